@@ -1,0 +1,35 @@
+# Velmora: every set-up step starts by installing what is missing.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
+
+.PHONY: deps build data play test test-asan bench clean
+
+deps:
+	@bash scripts/deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+data: build
+	@if [ -x $(BUILD)/velmora-data ]; then $(BUILD)/velmora-data --out $(BUILD)/velmora.app/Contents/Resources/data; fi
+
+play: data
+	@cd $(BUILD) && ./velmora.app/Contents/MacOS/velmora
+
+# Every test: the display tests run under Xvfb with Mesa's software OpenGL.
+test: build test-asan
+	@cd $(BUILD) && $(XVFB) ctest --output-on-failure -j 2
+
+# The readers of outside files, under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target velmora_tests
+	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ./velmora_tests --gtest_filter='Readers*:*Crasher*:*Fuzz*'
+
+bench: build
+	@cd $(BUILD) && $(XVFB) ./velmora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan

@@ -1,0 +1,197 @@
+// The game's own passes, measured where a player would feel them. Both need an X display
+// (run under xvfb-run); they are skipped without one.
+//
+// BM_JigsawPass300       one pass of the state "jigsaw" with 300 scattered pieces at
+//                        1024 x 768 on the OpenGL back-end: jigsaw() then present without
+//                        the vertical-blank wait. The time is the game thread's CPU time.
+// BM_JigsawPass300Finish the same pass, wall time until glFinish returns: what llvmpipe's
+//                        own threads add on a machine without a GPU.
+// BM_StartToFirstFrame   the real game from the bundle (build/velmora.app/...), run with a
+//                        fresh HOME: the time from just before it is started to the first
+//                        frame it presents in the state "anim". The game prints that
+//                        moment when VELMORA_TRACE_FIRST_FRAME is set; the figure is the
+//                        difference of two readings of the same monotonic clock.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/model.h"
+#include "puzzle/scatter.h"
+#include "table/table.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kPieces = 300;
+constexpr int kSize = 70;
+
+bool have_display(benchmark::State& state) {
+    const char* d = std::getenv("DISPLAY");
+    if (d && *d) return true;
+    state.SkipWithError("no X display");
+    return false;
+}
+
+// A piece with a knob and a hole, so that the masked blend has edges to cut.
+Image* make_piece(int index) {
+    PixelMap* pm = create_pixmap(kSize, kSize);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++) {
+            bool body = x >= 10 && x < 60 && y >= 10 && y < 60;
+            bool knob = std::hypot(x - 62.0, y - 35.0) < 8.0;
+            bool hole = std::hypot(x - 12.0, y - 35.0) < 8.0;
+            if (!(body || knob) || hole) continue;
+            uint32_t r = (uint32_t)(index * 7 + x) & 0xFF, g = (uint32_t)(index * 3 + y) & 0xFF;
+            write_pixel(pm, x, y, 0xFF000000u | (r << 16) | (g << 8) | 0x60u);
+        }
+    Image* img = image_from_pixmap(pm, IMG_MASK | IMG_FILTER);
+    free_pixmap(pm);
+    mid_handle(img);
+    return img;
+}
+
+// The table as the loader and shuffle leave it: 300 loose pieces scattered and turned.
+bool open_table(benchmark::State& state) {
+    if (!have_display(state)) return false;
+    reset_all_globals();
+    gfx_set_backend(BACKEND_OPENGL);
+    if (!open_display(1024, 768, 0, 60)) {
+        state.SkipWithError("OpenGL display did not open");
+        return false;
+    }
+    gnr = 15; gnc = 20; gtot = kPieces;
+    for (int n = 1; n <= kPieces; n++) {
+        gpiece[n].img = make_piece(n);
+        gpiece[n].x0 = 40 + ((n - 1) % 20) * 48;
+        gpiece[n].y0 = 40 + ((n - 1) / 20) * 46;
+        gz[n] = n;
+    }
+    gred = 115; green = 8; gblue = 33;
+    seed_rnd(1);
+    shuffle();
+    jigsaw();                       // the textures are made outside the timing
+    present(false);
+    gl_finish();
+    return true;
+}
+
+void close_table() {
+    reset_all_globals();
+    close_display();
+    gfx_set_backend(BACKEND_SOFTWARE);
+}
+
+void BM_JigsawPass300(benchmark::State& state) {
+    if (!open_table(state)) return;
+    for (auto _ : state) {
+        jigsaw();
+        present(false);
+    }
+    close_table();
+}
+
+void BM_JigsawPass300Finish(benchmark::State& state) {
+    if (!open_table(state)) return;
+    for (auto _ : state) {
+        jigsaw();
+        present(false);
+        gl_finish();
+    }
+    close_table();
+}
+
+// ---- start-up ------------------------------------------------------------------------
+
+int64_t monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Reads the child's stderr until the trace line; the moment it names, or -1.
+int64_t read_trace(int fd, pid_t pid) {
+    FILE* f = fdopen(fd, "r");
+    char line[512];
+    const char* mark = "first animation frame at monotonic ns ";
+    int64_t at = -1;
+    while (at < 0 && std::fgets(line, sizeof line, f)) {
+        const char* p = std::strstr(line, mark);
+        if (p) at = std::strtoll(p + std::strlen(mark), nullptr, 10);
+    }
+    kill(pid, SIGTERM);             // a terminate request: the game ends its loop
+    std::fclose(f);
+    return at;
+}
+
+// Starts the game with a fresh HOME; gives the milliseconds to its first animation
+// frame, or -1 when it printed none.
+double one_start(const std::string& exe, const std::string& home) {
+    delete_tree(home);
+    create_dir(home);
+    std::string home_var = "HOME=" + home;
+    std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
+    char* envp[] = {home_var.data(), display.data(), (char*)"VELMORA_TRACE_FIRST_FRAME=1", nullptr};
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t acts;
+    posix_spawn_file_actions_init(&acts);
+    posix_spawn_file_actions_adddup2(&acts, fds[1], 2);
+    posix_spawn_file_actions_addclose(&acts, fds[0]);
+    posix_spawn_file_actions_addopen(&acts, 1, "/dev/null", 0, 0);
+    char* argv[] = {(char*)exe.c_str(), nullptr};
+    pid_t pid = 0;
+    int64_t t0 = monotonic_ns();
+    int rc = posix_spawn(&pid, exe.c_str(), &acts, nullptr, argv, envp);
+    posix_spawn_file_actions_destroy(&acts);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    int64_t at = read_trace(fds[0], pid);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return at < 0 ? -1 : (double)(at - t0) / 1e6;
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    if (!have_display(state)) return;
+    std::string bin = VELMORA_BINARY_DIR;
+    std::string exe = bin + "/velmora.app/Contents/MacOS/velmora";
+    if (!file_readable(bin + "/velmora.app/Contents/Resources/data/jigsaws/0000quill/pieces.txt")) {
+        state.SkipWithError("no data folder in the bundle: run make data");
+        return;
+    }
+    std::string home = "/tmp/velmora_bench_home_" + std::to_string(getpid());
+    for (auto _ : state) {
+        double ms = one_start(exe, home);
+        if (ms < 0) {
+            state.SkipWithError("the game presented no animation frame");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+    delete_tree(home);
+}
+
+}  // namespace
+
+BENCHMARK(BM_JigsawPass300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JigsawPass300Finish)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -1,0 +1,337 @@
+// app/loop.cpp — the main loop, the game states and the command keys.
+//
+// Sections: the game states; one pass (steps 1 to 14); events; the key commands (the
+// global keys, the table keys, the three stages); the first-frame trace.
+//
+// One pass draws one frame and then waits for exactly one event. A click only raises a
+// pending flag here; the state function of the next pass acts on it, with the pointer
+// sampled right after this pass's frame.
+#include "app/loop.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "anim/anim.h"
+#include "app/app.h"
+#include "app/screen.h"
+#include "app/sound.h"
+#include "platform/files.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/model.h"
+#include "puzzle/scatter.h"
+#include "screens/popup.h"
+#include "table/picture.h"
+#include "table/table.h"
+
+const std::string gweb = "www.tarrowind.com";
+
+static bool gtrace_done = false;   // the first animation frame has been traced; set by trace_first_frame
+
+static void trace_first_frame(const std::string& state_of_pass);
+
+// ---- the game states --------------------------------------------------------------
+// "box", "new1", "delete1", "load1", "help", "unrotate" and "prefer" join this table with
+// their screens; until then those states draw nothing and take no click.
+
+// The fly-together, the table under it, then what follows its end.
+static void anim_pass() {
+    anim();
+    display();
+    if (ganim_state != 4) return;
+    if (gstart == 0) {   // a replay or the 7-7-7 command
+        // The celebration of the puzzle named "4975red_mixer" follows the replay here.
+        gstate = "jigsaw";
+        return;
+    }
+    std::string next = "jigsaw";   // the start-up run: the table, or its help page
+    if (ganim_int == 0 && gauto_help != 0) {
+        if (gfull_screen == 0) zoom();
+        gstate1 = "jigsaw";
+        next = "help";
+    }
+    gstart = 0;
+    gmouse_visible = 1;
+    gstate = next;
+}
+
+struct state_row {
+    const char* name;
+    void (*step)();
+};
+
+static const state_row STATES[] = {
+    {"title", title},
+    {"anim", anim_pass},
+    {"jigsaw", jigsaw},
+};
+
+// Step 1: the state function of gstate; a state without a row calls nothing.
+static void state_step() {
+    for (const state_row& s : STATES)
+        if (gstate == s.name) {
+            s.step();
+            return;
+        }
+}
+
+// ---- one pass, steps 2 to 8 and 11 to 13 ---------------------------------------------
+
+// Steps 2 to 4: the message, the pop-up and the pointer over the state's screen. While a
+// piece is carried on the table the piece stands in for the pointer.
+static void draw_overlays() {
+    if (!gmessage.empty()) message(0.5f, "", 0);
+    pop_display();
+    if (gmouse_visible != 0 && !(gmov > 0 && gstate == "jigsaw"))
+        draw_image(gpointer, (float)mouse_x(), (float)mouse_y());
+}
+
+// The page help drew for gstate1 (the same page numbers help uses), nullptr when none
+// was shown.
+static const Image* help_page_shown() {
+    static const char* const PAGES[5] = {"jigsaw", "box", "load1", "new1", "delete1"};
+    for (int32_t i = 0; i < 5; i++)
+        if (gstate1 == PAGES[i]) return ghelp[i];
+    return nullptr;
+}
+
+// Step 7: a left click that no state function took. Over help it closes help and, when
+// it missed the page, reaches the screen underneath in the same pass; elsewhere, with
+// auto help on, it opens help.
+static void unclaimed_click() {
+    if (gleft_click == 0) return;
+    if (gstate == "help") {
+        gstate = gstate1;
+        const Image* page = help_page_shown();
+        bool on_page = page != nullptr && cmouse_in(page, 0, 0, image_width(page), image_height(page)) != 0;
+        if (!on_page && gstate == "jigsaw") {
+            swatch();
+            if (gleft_click != 0) picture();
+            // Picking up the piece under the pointer comes next, with picking up.
+        }
+        // After the box page the click goes to the box screen, with the box screen.
+    } else if (gauto_help != 0) {
+        gstate1 = gstate;
+        gstate = "help";
+        gmx = g_mx;
+        gmy = g_my;
+    }
+    gleft_click = 0;
+}
+
+// Step 8: a finished picture is scattered again and flies together once more.
+static void completion() {
+    if (complete() == 0 || gfinale != 0) return;
+    music_start();
+    shuffle();
+    wow();
+    gfinale = 1;
+}
+
+// Steps 11 to 13, with the pointer sampled before the wait: a carried preview and a
+// carried piece follow it, and an open pop-up takes a pending left click first.
+static void follow_pointer() {
+    if (gpic_carrying != 0) {
+        gpic_x = g_mx - gpic_dx;
+        gpic_y = g_my - gpic_dy;
+    }
+    if (gleft_click != 0) pop_check();
+    if (gmov != 0) {
+        gpiece[gmov].x = g_mx - gmdx;
+        gpiece[gmov].y = g_my - gmdy;
+        align(gmov);
+    }
+}
+
+// ---- the key commands ---------------------------------------------------------------
+// Keys whose commands belong to screens and commands not built yet (Left, Right, D, K,
+// L, N, Q, S, Y; on the table 1 to 5, B, E, G, I, J, M, O, R, T, U, V, Z, =) are added
+// to these tables together with those commands.
+
+struct key_row {
+    int32_t key;
+    void (*action)();
+};
+
+static bool is_browser(const std::string& s) { return s == "new1" || s == "delete1" || s == "load1"; }
+
+// Escape: leaves during the start animation or at the exit question; otherwise goes
+// back to the table and asks whether to leave, except from help over another screen
+// and from the preferences.
+static void escape_key() {
+    if (gstate == "anim" && gstart != 0) end_program();
+    if (gpop == "X") end_program();
+    if (is_browser(gstate)) gstate = "jigsaw";
+    // The box screen returns to the table here, showing its box, with the box screen.
+    if (gstate == "help" && gstate1 != "jigsaw") {
+        gstate = "jigsaw";
+        gpop = "";
+    } else {
+        gpop = "X";
+    }
+    if (gstate == "prefer") {
+        gauto_helpk = -1;
+        gstate = "jigsaw";
+        gpop = "";
+    }
+}
+
+// F: the other screen size. The box screen's order list is laid out afresh for the new
+// width here once the box screen exists.
+static void f_key() { full_screen(); }
+
+// H: help over the five screens that have a page, remembering where the pointer was.
+static void h_key() {
+    if (gstate == "help") {
+        gstate = gstate1;
+    } else if (gstate == "box" || gstate == "jigsaw" || is_browser(gstate)) {
+        gstate1 = gstate;
+        gstate = "help";
+        gmov = 0;
+        gmx = g_mx;
+        gmy = g_my;
+    }
+}
+
+static void x_key() { gmessage = gtitle + " from " + gweb; }
+
+// F1: help from any state, remembering nothing.
+static void f1_key() {
+    if (gstate == "help") {
+        gstate = gstate1;
+    } else {
+        gstate1 = gstate;
+        gstate = "help";
+    }
+}
+
+static void control_down() { gcontrol = 1; }
+
+static const key_row GLOBAL_KEYS[] = {
+    {KEY_ESCAPE, escape_key},
+    {'F', f_key},
+    {'H', h_key},
+    {'W', window},
+    {'X', x_key},
+    {KEY_F1, f1_key},
+    {KEY_F2, f2},
+    {KEY_LCONTROL, control_down},
+    {KEY_RCONTROL, control_down},
+};
+
+// 7 three times in a row flies the pieces home; the puzzle ends solved, with no replay.
+static void seven_key() {
+    g777++;
+    if (g777 < 3) return;
+    g777 = 0;
+    gfinale = 1;
+    wow();
+}
+
+static void c_key() { gswatch_visible = gswatch_visible == 0 ? 1 : 0; }
+
+static void p_key() {
+    if (gpic_img != nullptr) gpic_visible = gpic_visible == 0 ? 1 : 0;
+}
+
+static const key_row TABLE_KEYS[] = {
+    {'7', seven_key},
+    {'A', all},
+    {'C', c_key},
+    {'P', p_key},
+};
+
+// Runs the row of k, if the table has one.
+template <size_t N>
+static void run_key(const key_row (&table)[N], int32_t k) {
+    for (const key_row& r : table)
+        if (r.key == k) {
+            r.action();
+            return;
+        }
+}
+
+// The screen whose keys work now: the one shown, or the one under help.
+static bool keys_of(const char* screen) {
+    return gstate == screen || (gstate == "help" && gstate1 == screen);
+}
+
+// A key press in three stages: the global keys, then the keys of the screen (as the
+// global keys left the state), then the tail that counts 7s and closes pop-ups.
+static void key_command(int32_t k) {
+    gmessage = "";
+    gstart_message = 0;
+    run_key(GLOBAL_KEYS, k);
+
+    if (keys_of("jigsaw")) {
+        run_key(TABLE_KEYS, k);
+        if (k != 'T') gtidy.k = 0;   // the tidy number stays only for its own key
+    }
+    // The box keys ("box" or help over it) and the delete keys ("delete1" or help over
+    // it) join here with their screens.
+
+    if (k != '7') g777 = 0;
+    pop_key(k);
+}
+
+// ---- events -------------------------------------------------------------------------
+
+// Step 10. A button press only leaves a pending click for the next pass; a Control-click
+// counts as a right click, which only the table and the box screen take.
+static void handle_event(const Event& ev) {
+    switch (ev.kind) {
+    case EV_QUIT:
+        end_program();
+    case EV_KEY_DOWN:
+        key_command(ev.data);
+        break;
+    case EV_KEY_UP:
+        if (ev.data == KEY_LCONTROL || ev.data == KEY_RCONTROL) gcontrol = 0;
+        break;
+    case EV_MOUSE_DOWN:
+        gmessage = "";
+        gstart_message = 0;
+        if (ev.data == 2 || (ev.data == 1 && gcontrol != 0)) {
+            if (gstate == "jigsaw" || gstate == "box") gright_click = 1;
+        } else if (ev.data == 1) {
+            gleft_click = 1;
+        }
+        break;
+    default:
+        break;   // a tick or a move only causes the next pass
+    }
+}
+
+// ---- the loop -----------------------------------------------------------------------
+
+void main_loop() {
+    for (;;) {
+        std::string state_of_pass = gstate;
+        state_step();                         // 1: the state draws its screen, acts on a click
+        draw_overlays();                      // 2-4: message, pop-up, pointer
+        present();                            // 5
+        trace_first_frame(state_of_pass);
+        g_mx = mouse_x();                     // 6
+        g_my = mouse_y();
+        unclaimed_click();                    // 7: help closes, or auto help opens
+        completion();                         // 8: the finished puzzle's replay
+        handle_event(wait_event());           // 9-10
+        follow_pointer();                     // 11-13
+        if (terminate_pending()) end_program();   // 14
+    }
+}
+
+void loop_reset() { gtrace_done = false; }
+
+// ---- the first-frame trace ----------------------------------------------------------
+// For measuring start-up: with VELMORA_TRACE_FIRST_FRAME set, the first frame presented
+// by the state "anim" writes one line with the monotonic clock to stderr. The game's
+// behaviour does not depend on it.
+static void trace_first_frame(const std::string& state_of_pass) {
+    if (gtrace_done || state_of_pass != "anim") return;
+    gtrace_done = true;
+    if (get_env("VELMORA_TRACE_FIRST_FRAME").empty()) return;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                  std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "velmora: first animation frame at monotonic ns %lld\n", (long long)ns);
+}

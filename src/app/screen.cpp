@@ -1,0 +1,106 @@
+// app/screen.cpp — opening the display at its two sizes, the mode report, and the text
+// helpers every screen uses.
+#include "app/screen.h"
+
+#include "app/app.h"
+#include "platform/gfx.h"
+
+int32_t screen_width() { return display_width(); }
+int32_t screen_height() { return display_height(); }
+
+// The highest rate the display offers for w x h at this depth, 0 when none.
+static int32_t best_rate(const std::vector<DisplayMode>& modes, int32_t w, int32_t h, int32_t depth) {
+    int32_t r = 0;
+    for (const DisplayMode& m : modes)
+        if (m.w == w && m.h == h && m.depth == depth && m.rate > r) r = m.rate;
+    return r;
+}
+
+// Opens the display as a window or full screen, as gwindow says. Gives 0 only when it
+// used the rate of refresh.txt, which the start-up sequence treats as a failed start.
+int32_t graphics_set(int32_t w, int32_t h) {
+    if (gwindow != 0) {
+        open_display(w, h, 0, 60);
+        return 1;
+    }
+    if (grefresh_rate > 0) {
+        open_display(w, h, 32, grefresh_rate);
+        return 0;
+    }
+    std::vector<DisplayMode> modes = display_modes();
+    if (int32_t r32 = best_rate(modes, w, h, 32); r32 > 0) {
+        open_display(w, h, 32, r32);
+        return 1;
+    }
+    if (int32_t r16 = best_rate(modes, w, h, 16); r16 > 0) {
+        open_display(w, h, 16, r16);
+        return 1;
+    }
+    open_display(w, h, 32, 60);
+    return 1;
+}
+
+void screen_set() {
+    if (gfull_screen == 1) graphics_set(1024, 768);
+    else graphics_set(800, 600);
+}
+
+void window() {
+    gwindow = gwindow == 0 ? 1 : 0;
+    screen_set();
+}
+
+void full_screen() {
+    // A browser page holds another number of thumbnails at the other size.
+    if (gnew_page > 0) gnew_page = 1;
+    if (gload_page > 0) gload_page = 1;
+    gfull_screen = gfull_screen == 0 ? 1 : 0;
+    if (gfull_screen == 1) graphics_set(1024, 768);
+    else graphics_set(800, 600);
+}
+
+void f2() {
+    gmessage = "width:" + std::to_string(display_width()) + " height:" + std::to_string(display_height()) +
+               " depth:" + std::to_string(display_depth()) + " freq:" + std::to_string(display_rate());
+}
+
+// A text in a framed box, centred across the screen; y = 0 centres it vertically too.
+void message(float alpha, const std::string& s, int32_t y) {
+    const std::string& t = s.empty() ? gmessage : s;
+    Blend old = get_blend();
+    set_font(gfont1);
+    int32_t tw = text_width(t), th = text_height(t);
+    int32_t cx = screen_width() / 2 - tw / 2;
+    if (y == 0) y = screen_height() / 2;
+    int32_t top = y - th / 2;
+
+    set_blend(BLEND_ALPHA);
+    set_alpha(alpha);
+    set_colour(64, 64, 255);
+    draw_rect((float)(cx - 12), (float)(top - 12), (float)(tw + 24), (float)(th + 24));
+    if (alpha == 1.0f) set_colour(0, 0, 128);
+    else set_colour(0, 255, 255);
+    draw_rect((float)(cx - 10), (float)(top - 10), (float)(tw + 20), (float)(th + 20));
+
+    set_alpha(1.0f);
+    set_colour(0, 0, 0);
+    draw_text(t, (float)(screen_width() / 2 - tw / 2 + 1), (float)(y + 1 - th / 2));
+    set_colour(255, 255, 192);
+    draw_text(t, (float)(screen_width() / 2 - tw / 2), (float)(y - th / 2));
+    set_colour(255, 255, 255);
+    set_blend(old);
+}
+
+// The message stays on screen while slow work runs without presenting frames: once on
+// the frame shown, once on the next one.
+void please_wait(const std::string& s) {
+    message(0.5f, s, 0);
+    present();
+    message(0.5f, s, 0);
+}
+
+void text(const std::string& s, int32_t x, int32_t y, int32_t centre_x, int32_t centre_y) {
+    int32_t dx = centre_x != 0 ? text_width(s) / 2 : 0;
+    int32_t dy = centre_y != 0 ? text_height(s) / 2 : 0;
+    draw_text(s, (float)(x - dx), (float)(y - dy));
+}

@@ -1,0 +1,233 @@
+// audio.cpp — sounds and channels over SDL audio.
+//
+// Every sound is decoded whole at load time into the one format the mixer speaks:
+// 44100 Hz, stereo, signed 16-bit. WAV files come through SDL_LoadWAV, Ogg Vorbis
+// through libvorbisfile; either is then converted and resampled here.
+//
+// The device is opened on the first load (or play, or audio_device_open) and only
+// tried once. When there is none, every call still works and plays nothing: a channel
+// then counts as playing until its sound's length has passed on the millisecond clock,
+// so the game's waits for a sound to end behave the same with and without speakers.
+#include "platform/audio.h"
+
+#include <SDL2/SDL.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/input.h"
+
+struct Sound {
+    std::vector<int16_t> pcm;           // interleaved stereo at MIX_RATE
+    size_t frames = 0;
+};
+
+namespace {
+constexpr int MIX_RATE = 44100;
+constexpr int MIX_CHANNELS = 2;
+
+struct Channel {
+    const Sound* snd = nullptr;
+    size_t pos = 0;                     // next frame to mix
+    float volume = 1.0f;
+    uint32_t start_ms = 0;              // the silent clock, without a device
+    bool done = false;
+};
+}  // namespace
+
+// ---- globals ------------------------------------------------------------------------
+static std::mutex g_mix_lock;                   // guards g_channels (the SDL callback mixes)
+static std::map<int32_t, Channel> g_channels;   // the live channels by number
+static int32_t g_next_channel = 1;              // channel numbers only grow
+static SDL_AudioDeviceID g_device = 0;          // 0 = no device (silent)
+static bool g_device_tried = false;
+// The device is closed before the channels go at exit: SDL's thread mixes from them.
+namespace {
+struct DeviceAtExit {
+    ~DeviceAtExit() {
+        if (g_device) SDL_CloseAudioDevice(g_device);
+        g_device = 0;
+    }
+};
+}  // namespace
+static DeviceAtExit g_device_at_exit;
+
+// ---- the mixer ----------------------------------------------------------------------
+// SDL's audio thread: adds every live channel into the buffer, scaled by its volume.
+static void mix_callback(void*, Uint8* stream, int len) {
+    int16_t* out = (int16_t*)stream;
+    size_t frames = (size_t)len / (sizeof(int16_t) * MIX_CHANNELS);
+    static std::vector<int32_t> acc;        // only this thread touches it
+    acc.assign(frames * MIX_CHANNELS, 0);
+    {
+        std::lock_guard<std::mutex> lock(g_mix_lock);
+        for (auto& [id, ch] : g_channels) {
+            if (ch.done) continue;
+            size_t n = std::min(frames, ch.snd->frames - ch.pos);
+            const int16_t* src = ch.snd->pcm.data() + ch.pos * MIX_CHANNELS;
+            int32_t vol = (int32_t)(ch.volume * 256.0f + 0.5f);
+            for (size_t i = 0; i < n * MIX_CHANNELS; i++) acc[i] += (src[i] * vol) >> 8;
+            ch.pos += n;
+            ch.done = ch.pos >= ch.snd->frames;
+        }
+    }
+    for (size_t i = 0; i < acc.size(); i++) out[i] = (int16_t)std::clamp(acc[i], -32768, 32767);
+}
+
+static void open_device() {
+    if (g_device_tried) return;
+    g_device_tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{}, have{};
+    want.freq = MIX_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = MIX_CHANNELS;
+    want.samples = 1024;
+    want.callback = mix_callback;
+    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);   // SDL converts for us
+    if (g_device) SDL_PauseAudioDevice(g_device, 0);
+}
+
+bool audio_device_open() {
+    open_device();
+    return g_device != 0;
+}
+
+// ---- decoding -----------------------------------------------------------------------
+// Linear interpolation to the mixer's rate. (SDL's own resampling stream drops the last
+// few hundred frames of a sound, so it is only used for format and channel changes.)
+static std::vector<int16_t> resample(const std::vector<int16_t>& in, int rate) {
+    size_t n = in.size() / MIX_CHANNELS;
+    if (rate == MIX_RATE || n == 0) return in;
+    size_t m = (size_t)((double)n * MIX_RATE / rate + 0.5);
+    std::vector<int16_t> out(m * MIX_CHANNELS);
+    for (size_t i = 0; i < m; i++) {
+        double pos = (double)i * rate / MIX_RATE;
+        size_t j = std::min((size_t)pos, n - 1), k = std::min(j + 1, n - 1);
+        double f = pos - (double)j;
+        for (int c = 0; c < MIX_CHANNELS; c++)
+            out[i * MIX_CHANNELS + c] = (int16_t)std::lround(in[j * MIX_CHANNELS + c] * (1 - f) +
+                                                            in[k * MIX_CHANNELS + c] * f);
+    }
+    return out;
+}
+
+// Turns any PCM that SDL knows into the mixer's format.
+static bool to_mix_format(const uint8_t* data, size_t len, SDL_AudioFormat fmt, int channels,
+                          int rate, Sound* out) {
+    if (rate <= 0 || rate > 1000000) return false;
+    SDL_AudioStream* st = SDL_NewAudioStream(fmt, (Uint8)channels, rate, AUDIO_S16SYS, MIX_CHANNELS, rate);
+    if (!st) return false;
+    bool ok = SDL_AudioStreamPut(st, data, (int)len) == 0 && SDL_AudioStreamFlush(st) == 0;
+    std::vector<int16_t> pcm;
+    int16_t chunk[8192];
+    int got;
+    while (ok && (got = SDL_AudioStreamGet(st, chunk, sizeof chunk)) != 0) {   // until empty
+        ok = got > 0;
+        if (ok) pcm.insert(pcm.end(), chunk, chunk + got / sizeof(int16_t));
+    }
+    SDL_FreeAudioStream(st);
+    out->pcm = resample(pcm, rate);
+    out->frames = out->pcm.size() / MIX_CHANNELS;
+    return ok && out->frames > 0;
+}
+
+static bool decode_wav(const std::string& path, Sound* out) {
+    SDL_AudioSpec spec{};
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return false;
+    bool ok = to_mix_format(buf, len, spec.format, spec.channels, spec.freq, out);
+    SDL_FreeWAV(buf);
+    return ok;
+}
+
+static bool decode_ogg(const std::string& path, Sound* out) {
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) return false;
+    vorbis_info* info = ov_info(&vf, -1);
+    bool ok = info && info->channels > 0;
+    std::vector<uint8_t> raw;
+    char buf[16384];
+    int section = 0;
+    while (ok) {
+        long n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);   // little-endian S16
+        if (n == 0) break;
+        if (n < 0) ok = n == OV_HOLE;     // a hole is a glitch in the stream, not its end
+        else raw.insert(raw.end(), buf, buf + n);
+    }
+    if (ok) ok = to_mix_format(raw.data(), raw.size(), AUDIO_S16LSB, info->channels, (int)info->rate, out);
+    ov_clear(&vf);
+    return ok;
+}
+
+static bool is_ogg_file(const std::string& path) {
+    SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
+    if (!f) return false;
+    char magic[4] = {};
+    bool ogg = SDL_RWread(f, magic, 1, 4) == 4 && std::equal(magic, magic + 4, "OggS");
+    SDL_RWclose(f);
+    return ogg;
+}
+
+// ---- sounds -------------------------------------------------------------------------
+Sound* load_sound(const std::string& path) {
+    open_device();
+    Sound* s = new Sound;
+    bool ok = is_ogg_file(path) ? decode_ogg(path, s) : decode_wav(path, s);
+    if (ok) return s;
+    delete s;
+    return nullptr;
+}
+
+// Channels still on the sound are ended first, so the mixer never reads freed samples.
+void free_sound(Sound* s) {
+    if (!s) return;
+    {
+        std::lock_guard<std::mutex> lock(g_mix_lock);
+        std::erase_if(g_channels, [s](const auto& kv) { return kv.second.snd == s; });
+    }
+    delete s;
+}
+
+double sound_seconds(const Sound* s) { return s ? (double)s->frames / MIX_RATE : 0.0; }
+
+// ---- channels -----------------------------------------------------------------------
+static bool channel_done(const Channel& ch) {
+    if (ch.done) return true;
+    if (g_device) return false;
+    return (double)(millisecs() - ch.start_ms) >= sound_seconds(ch.snd) * 1000.0;
+}
+
+int32_t play_sound(Sound* s) {
+    if (!s) return 0;
+    open_device();
+    std::lock_guard<std::mutex> lock(g_mix_lock);
+    std::erase_if(g_channels, [](const auto& kv) { return channel_done(kv.second); });
+    int32_t id = g_next_channel++;
+    Channel& ch = g_channels[id];
+    ch.snd = s;
+    ch.start_ms = millisecs();
+    return id;
+}
+
+bool channel_playing(int32_t ch) {
+    std::lock_guard<std::mutex> lock(g_mix_lock);
+    auto it = g_channels.find(ch);
+    return it != g_channels.end() && !channel_done(it->second);
+}
+
+void stop_channel(int32_t ch) {
+    std::lock_guard<std::mutex> lock(g_mix_lock);
+    g_channels.erase(ch);
+}
+
+void set_channel_volume(int32_t ch, float v) {
+    std::lock_guard<std::mutex> lock(g_mix_lock);
+    auto it = g_channels.find(ch);
+    if (it != g_channels.end()) it->second.volume = std::clamp(v, 0.0f, 1.0f);
+}

@@ -1,0 +1,15 @@
+// audio.h — sounds and channels. Without an audio device every call works and plays
+// nothing: a channel then counts as playing for the length of its sound.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct Sound;
+Sound* load_sound(const std::string& path);     // WAV or Ogg Vorbis; nullptr on failure
+void free_sound(Sound* s);
+int32_t play_sound(Sound* s);                   // on a new channel; returns its number (> 0), 0 on failure
+bool channel_playing(int32_t ch);
+void stop_channel(int32_t ch);
+void set_channel_volume(int32_t ch, float v);   // 0.0 .. 1.0
+bool audio_device_open();
+double sound_seconds(const Sound* s);           // length of the sound

@@ -1,0 +1,61 @@
+// backend.h — what the drawing front (gfx.cpp) hands to a back-end. Internal to the
+// platform layer.
+//
+// The front records every drawing call of a frame as a DrawCmd, with the drawing state
+// of that moment folded in. A back-end executes a list of commands into its frame.
+#pragma once
+#include "gfx.h"
+
+enum CmdKind : int32_t { CMD_CLEAR, CMD_IMAGE, CMD_RECT, CMD_LINE };
+
+struct DrawCmd {
+    CmdKind kind;
+    const Image* img;            // CMD_IMAGE
+    float x, y;                  // image handle position; rect top-left; line start
+    float x2, y2;                // line end; rect size (w, h)
+    int32_t sx, sy, sw, sh;      // source rectangle inside img (whole image by default)
+    int32_t hx, hy;              // handle relative to the source rectangle's top-left
+    float rot;                   // degrees, clockwise
+    float scx, scy;              // scale
+    uint8_t r, g, b;             // tint / colour (clear colour for CMD_CLEAR)
+    float alpha;
+    Blend blend;
+    int32_t vx, vy, vw, vh;      // viewport (clip) in game pixels
+};
+
+// The software back-end: executes commands into a CPU frame (0xFFRRGGBB per pixel).
+void sw_resize(int32_t w, int32_t h);
+void sw_execute(const DrawCmd* cmds, size_t n);
+const uint32_t* sw_frame();             // w * h pixels
+int32_t sw_width();
+int32_t sw_height();
+// The full-screen modes the software display offers (tests of mode selection set their own;
+// an empty list puts back the default: 800x600 and 1024x768, 32 and 16 bits, 60 Hz).
+void sw_set_modes(const std::vector<DisplayMode>& modes);
+std::vector<DisplayMode> sw_modes();
+
+// Called by free_image (and free_font) before the pixels go: runs the frame's pending
+// commands now if any of them draws img, so no command is left pointing at freed pixels.
+void gfx_release_image(const Image* img);
+
+// The OpenGL back-end (gl_backend.cpp). Only present when linked with a display.
+bool gl_available();                    // a display can be opened (SDL video works)
+bool gl_open(int32_t w, int32_t h, int32_t depth, int32_t rate);
+void gl_close();
+void gl_execute(const DrawCmd* cmds, size_t n);
+void gl_present(bool vsync);
+void gl_grab(int32_t x, int32_t y, int32_t w, int32_t h, PixelMap& out);   // from the game frame
+void gl_set_title(const std::string& title);
+std::vector<DisplayMode> gl_modes();
+int32_t gl_depth();
+int32_t gl_rate();
+bool gl_is_window();
+// Maps a window pixel position to game pixels (full-screen scaling).
+void gl_window_to_game(int32_t wx, int32_t wy, int32_t* gx, int32_t* gy);
+// Puts the pointer at a game pixel (through the full-screen scaling); no-op without a window.
+void gl_warp_pointer(int32_t gx, int32_t gy);
+// Blocks until the GPU has finished every command sent so far (benchmarks).
+void gl_finish();
+// Gives back the texture space of an image that is about to be freed; gfx_release_image
+// passes it on. Harmless for an image never drawn with OpenGL.
+void gl_release_image(const Image* img);

@@ -1,0 +1,267 @@
+// files.cpp — the file system, text lines and the text-to-number rule.
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string get_env(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return v ? std::string(v) : std::string();
+}
+
+std::string exe_path() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    buf[n] = 0;
+    return std::string(buf);
+}
+
+// The bundle lies at <folder>/<name>.app/Contents/MacOS/<name>; the game's data paths are
+// relative to <folder>.
+void enter_bundle_folder(const std::string& exe) {
+    std::string p = exe;
+    size_t k = p.find(".app/Contents/MacOS/");
+    if (k != std::string::npos) p = p.substr(0, k);
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return;
+    std::string dir = p.substr(0, slash);
+    if (dir.empty()) dir = "/";
+    if (chdir(dir.c_str()) != 0) return;
+}
+
+std::string strip_dir(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool list_dir(const std::string& path, std::vector<std::string>* names) {
+    DIR* d = opendir(path.c_str());
+    if (!d) return false;
+    names->clear();
+    while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        names->push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names->begin(), names->end());
+    return true;
+}
+
+bool dir_readable(const std::string& path) {
+    DIR* d = opendir(path.c_str());
+    if (!d) return false;
+    closedir(d);
+    return true;
+}
+
+bool file_readable(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool is_dir(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool create_dir(const std::string& path) {
+    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_dir(path));
+}
+
+bool set_mode(const std::string& path, uint32_t mode) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    return chmod(path.c_str(), (mode_t)mode) == 0;
+}
+
+// Copies one regular file; an existing destination (a link included) is replaced, never
+// written through.
+static bool copy_file(const std::string& src, const std::string& dst, mode_t mode) {
+    int in = open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return false;
+    unlink(dst.c_str());
+    int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+    if (out < 0) { close(in); return false; }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0) { ok = false; break; }
+        if (n == 0) break;
+        for (ssize_t off = 0; off < n;) {
+            ssize_t w = write(out, buf + off, (size_t)(n - off));
+            if (w <= 0) { ok = false; break; }
+            off += w;
+        }
+        if (!ok) break;
+    }
+    close(in);
+    if (close(out) != 0) ok = false;
+    return ok;
+}
+
+bool copy_tree(const std::string& src, const std::string& dst) {
+    struct stat st;
+    if (lstat(src.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    struct stat dt;
+    if (lstat(dst.c_str(), &dt) == 0 && !S_ISDIR(dt.st_mode)) return false;  // a link or a file in the way
+    if (!create_dir(dst)) return false;
+    std::vector<std::string> names;
+    if (!list_dir(src, &names)) return false;
+    bool ok = true;
+    for (const std::string& n : names) {
+        std::string s = src + "/" + n, d = dst + "/" + n;
+        struct stat e;
+        if (lstat(s.c_str(), &e) != 0) { ok = false; continue; }
+        if (S_ISLNK(e.st_mode)) continue;
+        if (S_ISDIR(e.st_mode)) ok = copy_tree(s, d) && ok;
+        else if (S_ISREG(e.st_mode)) ok = copy_file(s, d, e.st_mode) && ok;
+    }
+    return ok;
+}
+
+bool delete_file(const std::string& path) {
+    if (unlink(path.c_str()) == 0) return true;
+    struct stat st;
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool delete_tree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return delete_file(path);
+    std::vector<std::string> names;
+    if (list_dir(path, &names))
+        for (const std::string& n : names) delete_tree(path + "/" + n);
+    rmdir(path.c_str());
+    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool rename_path(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// ---- text lines ---------------------------------------------------------------------
+
+bool open_read(LineReader* r, const std::string& path) {
+    close_read(r);
+    r->f = std::fopen(path.c_str(), "rb");
+    if (!r->f) return false;
+    int c = std::fgetc(r->f);
+    r->at_end = (c == EOF);
+    if (c != EOF) std::ungetc(c, r->f);
+    return true;
+}
+
+std::string read_line(LineReader* r) {
+    std::string s;
+    if (!r->f || r->at_end) return s;
+    int c;
+    while ((c = std::fgetc(r->f)) != EOF && c != '\n')
+        if (c != '\r') s.push_back((char)c);
+    if (c == EOF) r->at_end = true;
+    else {
+        int d = std::fgetc(r->f);
+        if (d == EOF) r->at_end = true;
+        else std::ungetc(d, r->f);
+    }
+    return s;
+}
+
+bool eof(const LineReader* r) { return !r->f || r->at_end; }
+
+void close_read(LineReader* r) {
+    if (r->f) std::fclose(r->f);
+    r->f = nullptr;
+    r->at_end = true;
+}
+
+bool read_lines(const std::string& path, std::vector<std::string>* lines) {
+    LineReader r;
+    if (!open_read(&r, path)) return false;
+    lines->clear();
+    while (!eof(&r)) lines->push_back(read_line(&r));
+    close_read(&r);
+    return true;
+}
+
+bool open_write(LineWriter* w, const std::string& path) {
+    w->f = std::fopen(path.c_str(), "wb");
+    w->failed = (w->f == nullptr);
+    return w->f != nullptr;
+}
+
+void write_line(LineWriter* w, const std::string& s) {
+    if (!w->f) { w->failed = true; return; }
+    if (std::fwrite(s.data(), 1, s.size(), w->f) != s.size() || std::fputs("\r\n", w->f) < 0) w->failed = true;
+}
+
+bool close_write(LineWriter* w) {
+    if (!w->f) return false;
+    if (std::fflush(w->f) != 0) w->failed = true;
+    if (std::fclose(w->f) != 0) w->failed = true;
+    w->f = nullptr;
+    return !w->failed;
+}
+
+bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode) {
+    std::string tmp = path + ".tmp" + std::to_string((long)getpid());
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (mode_t)mode);
+    if (fd < 0) return false;
+    std::string all;
+    for (const std::string& s : lines) { all += s; all += "\r\n"; }
+    bool ok = true;
+    for (size_t off = 0; off < all.size();) {
+        ssize_t n = write(fd, all.data() + off, all.size() - off);
+        if (n <= 0) { ok = false; break; }
+        off += (size_t)n;
+    }
+    if (fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+// ---- numbers ------------------------------------------------------------------------
+
+int32_t to_int(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) i++;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = (s[i++] == '-');
+    int base = 10;
+    if (i < s.size() && s[i] == '$') { base = 16; i++; }
+    else if (i < s.size() && s[i] == '%') { base = 2; i++; }
+    uint32_t v = 0;  // wraps like a 32-bit integer on overflow
+    for (; i < s.size(); i++) {
+        int d;
+        char c = s[i];
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        if (d >= base) break;
+        v = v * (uint32_t)base + (uint32_t)d;
+    }
+    if (neg) v = 0u - v;
+    return (int32_t)v;
+}
+
+float to_float(const std::string& s) {
+    const char* p = s.c_str();
+    char* end = nullptr;
+    float f = std::strtof(p, &end);
+    return end == p ? 0.0f : f;
+}

@@ -1,0 +1,57 @@
+// files.h — the file system, text lines and numbers.
+//
+// Text files hold one value per line. A reader takes the bytes up to the next line feed
+// (or the end of the file) and drops every carriage return; a line past the end reads as
+// "". Lines the game writes end in carriage return and line feed.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+std::string get_env(const std::string& name);          // "" when unset
+std::string exe_path();                                 // full path of the running program
+// Changes the working directory to the folder that holds the application bundle.
+void enter_bundle_folder(const std::string& exe);
+std::string strip_dir(const std::string& path);         // the name after the last "/"
+
+bool list_dir(const std::string& path, std::vector<std::string>* names);  // sorted; false if unreadable
+bool dir_readable(const std::string& path);             // can be opened for listing
+bool file_readable(const std::string& path);
+bool is_dir(const std::string& path);
+bool create_dir(const std::string& path);               // one level; false on failure
+bool set_mode(const std::string& path, uint32_t mode);  // never follows a link
+// Copies a folder tree into dst (created when missing). Links are never followed or
+// copied; a file in dst that is a link is replaced, not written through.
+bool copy_tree(const std::string& src, const std::string& dst);
+bool delete_file(const std::string& path);             // true when the path no longer exists
+bool delete_tree(const std::string& path);             // true when the path no longer exists
+bool rename_path(const std::string& from, const std::string& to);
+
+// The text-line reader.
+struct LineReader {
+    FILE* f = nullptr;
+    bool at_end = true;
+};
+bool open_read(LineReader* r, const std::string& path);
+std::string read_line(LineReader* r);                   // "" past the end
+bool eof(const LineReader* r);
+void close_read(LineReader* r);
+// Reads a whole file as lines; false when it cannot be opened.
+bool read_lines(const std::string& path, std::vector<std::string>* lines);
+
+// The text-line writer: lines end in CR LF.
+struct LineWriter {
+    FILE* f = nullptr;
+    bool failed = false;
+};
+bool open_write(LineWriter* w, const std::string& path);   // created or emptied
+void write_line(LineWriter* w, const std::string& s);
+bool close_write(LineWriter* w);                         // false when any write failed
+// Writes lines to a temporary file beside path, then renames it over path.
+bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode);
+
+// The text-to-number rule: leading blanks skipped, an optional sign, digits up to the
+// first other character; "$" reads base 16 and "%" base 2; anything else gives 0.
+int32_t to_int(const std::string& s);
+float to_float(const std::string& s);

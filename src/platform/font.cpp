@@ -1,0 +1,259 @@
+// font.cpp — TrueType fonts through FreeType, and the built-in bitmap font.
+//
+// load_font renders every printable Latin-1 character (32..126 and 160..255) at load into
+// one atlas image, so a font never changes after the OpenGL back-end has uploaded it.
+// Glyphs are white with alpha = coverage; an unsmoothed font has coverage thresholded to
+// 0 or 255 and so draws crisply under every blend. Advances are whole pixels, so text
+// width is the plain sum of advances and glyphs land on whole pixels. No kerning.
+//
+// Failure contract: load_font returns nullptr for a missing or damaged file, a file that is
+// not a scalable font, or a pixel size below 1.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "platform/backend.h"
+#include "platform/font_internal.h"
+
+// ---- glyph bitmaps and the atlas --------------------------------------------------
+
+// One glyph's coverage before packing.
+struct GlyphBits {
+    uint32_t code;
+    int32_t w, h;
+    std::vector<uint8_t> cov;     // w * h, 0..255
+};
+
+// Shelf packing with a transparent pixel around every glyph, so a filtered draw never
+// picks up a neighbour's edge.
+static Image* pack_atlas(Font* f, const std::vector<GlyphBits>& bits, bool smooth) {
+    int32_t width = 256, widest = 0;
+    for (const GlyphBits& b : bits) widest = std::max(widest, b.w + 2);
+    while (width < std::max(widest, 16 * (f->size + 2))) width *= 2;
+    int32_t x = 0, y = 0, shelf = 0;
+    for (const GlyphBits& b : bits) {
+        if (x + b.w + 2 > width) { x = 0; y += shelf; shelf = 0; }
+        Glyph& g = f->glyphs[b.code];
+        g.x = x + 1; g.y = y + 1;
+        x += b.w + 2;
+        shelf = std::max(shelf, b.h + 2);
+    }
+    Image* img = new Image;
+    img->w = width;
+    img->h = std::max(y + shelf, 1);
+    img->flags = smooth ? IMG_FILTER : 0;
+    img->opaque = false;
+    img->rgba.assign((size_t)img->w * img->h * 4, 255);
+    for (size_t i = 3; i < img->rgba.size(); i += 4) img->rgba[i] = 0;
+    for (const GlyphBits& b : bits) {
+        const Glyph& g = f->glyphs[b.code];
+        for (int32_t r = 0; r < b.h; r++)
+            for (int32_t c = 0; c < b.w; c++)
+                img->rgba[((size_t)(g.y + r) * img->w + g.x + c) * 4 + 3] = b.cov[(size_t)r * b.w + c];
+    }
+    img->mask.resize((size_t)img->w * img->h);
+    for (size_t i = 0; i < img->mask.size(); i++) img->mask[i] = img->rgba[i * 4 + 3] >= 128;
+    return img;
+}
+
+// ---- TrueType through FreeType ----------------------------------------------------
+
+static FT_Library g_ft = nullptr;         // opened at the first load_font, kept for the run
+
+// Copies the rendered bitmap of the face's glyph slot (grey or one-bit) as coverage.
+static GlyphBits slot_bits(FT_GlyphSlot slot, uint32_t code, bool smooth) {
+    const FT_Bitmap& bm = slot->bitmap;
+    GlyphBits b{code, (int32_t)bm.width, (int32_t)bm.rows, {}};
+    b.cov.resize((size_t)b.w * b.h);
+    for (int32_t r = 0; r < b.h; r++) {
+        const uint8_t* row = bm.buffer + (ptrdiff_t)r * bm.pitch;
+        for (int32_t c = 0; c < b.w; c++) {
+            uint8_t v = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[c >> 3] >> (7 - (c & 7))) & 1) * 255
+                                                            : row[c];
+            if (!smooth) v = v >= 128 ? 255 : 0;
+            b.cov[(size_t)r * b.w + c] = v;
+        }
+    }
+    return b;
+}
+
+// Renders one character into the font's table and the list of bitmaps to pack.
+static void render_char(FT_Face face, Font* f, uint32_t code, bool smooth, std::vector<GlyphBits>& bits) {
+    FT_UInt index = FT_Get_Char_Index(face, code);
+    if (index == 0) return;
+    FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL | (smooth ? FT_LOAD_NO_BITMAP : 0);
+    if (FT_Load_Glyph(face, index, load) != 0) return;
+    FT_GlyphSlot slot = face->glyph;
+    Glyph& g = f->glyphs[code];
+    g.present = true;
+    g.adv = (int32_t)((slot->advance.x + 32) >> 6);
+    g.bx = slot->bitmap_left;
+    g.by = slot->bitmap_top;
+    if (slot->bitmap.width == 0 || slot->bitmap.rows == 0 || !slot->bitmap.buffer) return;
+    g.w = (int32_t)slot->bitmap.width;
+    g.h = (int32_t)slot->bitmap.rows;
+    bits.push_back(slot_bits(slot, code, smooth));
+}
+
+Font* load_font(const std::string& path, int32_t pixel_size, bool smooth) {
+    if (pixel_size < 1 || pixel_size > 1000) return nullptr;
+    if (!g_ft && FT_Init_FreeType(&g_ft) != 0) { g_ft = nullptr; return nullptr; }
+    FT_Face face = nullptr;
+    if (FT_New_Face(g_ft, path.c_str(), 0, &face) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    Font* f = new Font;
+    f->size = pixel_size;
+    f->ascender = (int32_t)((face->size->metrics.ascender + 32) >> 6);
+    std::vector<GlyphBits> bits;
+    for (uint32_t code = 32; code < 256; code++)
+        if (code < 127 || code >= 160) render_char(face, f, code, smooth, bits);
+    FT_Done_Face(face);
+    f->atlas = pack_atlas(f, bits, smooth);
+    return f;
+}
+
+// ---- the built-in font ------------------------------------------------------------
+
+// Characters 32..126 of our own 5 x 8 dot font, sixteen to a band, one row of every
+// character per line; rows 0..6 stand on the baseline, row 7 holds the descenders.
+static const char* const k_dots = R"(
+..... ..#.. .#.#. .#.#. ..#.. ##... .##.. ..#.. ...#. .#... ..... ..... ..... ..... ..... .....
+..... ..#.. .#.#. .#.#. .#### ##..# #..#. ..#.. ..#.. ..#.. ..#.. ..#.. ..... ..... ..... ....#
+..... ..#.. .#.#. ##### #.#.. ...#. #.#.. ..#.. .#... ...#. #.#.# ..#.. ..... ..... ..... ...#.
+..... ..#.. ..... .#.#. .###. ..#.. .#... ..... .#... ...#. .###. ##### ..... ##### ..... ..#..
+..... ..#.. ..... ##### ..#.# .#... #.#.# ..... .#... ...#. #.#.# ..#.. ..... ..... ..... .#...
+..... ..... ..... .#.#. ####. #..## #..#. ..... ..#.. ..#.. ..#.. ..#.. ..#.. ..... .##.. #....
+..... ..#.. ..... .#.#. ..#.. ...## .##.# ..... ...#. .#... ..... ..... ..#.. ..... .##.. .....
+..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... .#... ..... ..... .....
+.###. ..#.. .###. ##### ...#. ##### ..##. ##### .###. .###. ..... ..... ...#. ..... .#... .###.
+#...# .##.. #...# ...#. ..##. #.... .#... ....# #...# #...# .##.. .##.. ..#.. ..... ..#.. #...#
+#..## ..#.. ....# ..#.. .#.#. ####. #.... ...#. #...# #...# .##.. .##.. .#... ##### ...#. ....#
+#.#.# ..#.. ...#. ...#. #..#. ....# ####. ..#.. .###. .#### ..... ..... #.... ..... ....# ...#.
+##..# ..#.. ..#.. ....# ##### ....# #...# .#... #...# ....# .##.. .##.. .#... ##### ...#. ..#..
+#...# ..#.. .#... #...# ...#. #...# #...# .#... #...# ...#. .##.. .##.. ..#.. ..... ..#.. .....
+.###. .###. ##### .###. ...#. .###. .###. .#... .###. .##.. ..... ..#.. ...#. ..... .#... ..#..
+..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... .#... ..... ..... ..... .....
+.###. .###. ####. .###. ###.. ##### ##### .###. #...# .###. ..### #...# #.... #...# #...# .###.
+#...# #...# #...# #...# #..#. #.... #.... #...# #...# ..#.. ...#. #..#. #.... ##.## #...# #...#
+....# #...# #...# #.... #...# #.... #.... #.... #...# ..#.. ...#. #.#.. #.... #.#.# ##..# #...#
+.##.# ##### ####. #.... #...# ####. ####. #.### ##### ..#.. ...#. ##... #.... #.#.# #.#.# #...#
+#.#.# #...# #...# #.... #...# #.... #.... #...# #...# ..#.. ...#. #.#.. #.... #...# #..## #...#
+#.#.# #...# #...# #...# #..#. #.... #.... #...# #...# ..#.. #..#. #..#. #.... #...# #...# #...#
+.###. #...# ####. .###. ###.. ##### #.... .#### #...# .###. .##.. #...# ##### #...# #...# .###.
+..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... .....
+####. .###. ####. .#### ##### #...# #...# #...# #...# #...# ##### .###. ..... .###. ..#.. .....
+#...# #...# #...# #.... ..#.. #...# #...# #...# #...# #...# ....# .#... #.... ...#. .#.#. .....
+#...# #...# #...# #.... ..#.. #...# #...# #...# .#.#. .#.#. ...#. .#... .#... ...#. #...# .....
+####. #...# ####. .###. ..#.. #...# #...# #.#.# ..#.. ..#.. ..#.. .#... ..#.. ...#. ..... .....
+#.... #.#.# #.#.. ....# ..#.. #...# #...# #.#.# .#.#. ..#.. .#... .#... ...#. ...#. ..... .....
+#.... #..#. #..#. ....# ..#.. #...# .#.#. #.#.# #...# ..#.. #.... .#... ....# ...#. ..... .....
+#.... .##.# #...# ####. ..#.. .###. ..#.. .#.#. #...# ..#.. ##### .###. ..... .###. ..... .....
+..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... #####
+.#... ..... #.... ..... ....# ..... ..##. ..... #.... ..#.. ...#. #.... .##.. ..... ..... .....
+..#.. ..... #.... ..... ....# ..... .#..# ..... #.... ..... ..... #.... ..#.. ..... ..... .....
+...#. .###. #.##. .###. .##.# .###. .#... .#### #.##. .##.. ..##. #..#. ..#.. ##.#. #.##. .###.
+..... ....# ##..# #.... #..## #...# ###.. #...# ##..# ..#.. ...#. #.#.. ..#.. #.#.# ##..# #...#
+..... .#### #...# #.... #...# ##### .#... #...# #...# ..#.. ...#. ##... ..#.. #.#.# #...# #...#
+..... #...# #...# #...# #...# #.... .#... .#### #...# ..#.. ...#. #.#.. ..#.. #...# #...# #...#
+..... .#### ####. .###. .#### .###. .#... ....# #...# .###. #..#. #..#. .###. #...# #...# .###.
+..... ..... ..... ..... ..... ..... ..... .###. ..... ..... .##.. ..... ..... ..... ..... .....
+..... ..... ..... ..... .#... ..... ..... ..... ..... ..... ..... ...#. ..#.. .#... .....
+..... ..... ..... ..... .#... ..... ..... ..... ..... ..... ..... ..#.. ..#.. ..#.. .....
+####. .#### #.##. .#### ###.. #...# #...# #...# #...# #...# ##### ..#.. ..#.. ..#.. .#...
+#...# #...# ##..# #.... .#... #...# #...# #...# .#.#. #...# ...#. .#... ..#.. ...#. #.#.#
+#...# #...# #.... .###. .#... #...# #...# #.#.# ..#.. #...# ..#.. ..#.. ..#.. ..#.. ...#.
+####. .#### #.... ....# .#..# #..## .#.#. #.#.# .#.#. .#### .#... ..#.. ..#.. ..#.. .....
+#.... ....# #.... ####. ..##. .##.# ..#.. .#.#. #...# ....# ##### ...#. ..#.. .#... .....
+#.... ....# ..... ..... ..... ..... ..... ..... ..... .###. ..... ..... ..... ..... .....
+)";
+
+// Reads the dots of one character out of k_dots, split into its lines.
+static GlyphBits builtin_bits(const std::vector<std::string_view>& lines, uint32_t code) {
+    const uint32_t band = (code - 32) / 16, col = (code - 32) % 16;
+    GlyphBits b{code, 5, 8, std::vector<uint8_t>(40, 0)};
+    for (int32_t r = 0; r < 8; r++) {
+        std::string_view line = lines[band * 8 + r];
+        for (uint32_t c = 0; c < 5; c++) {
+            size_t at = col * 6 + c;
+            b.cov[r * 5 + c] = at < line.size() && line[at] == '#' ? 255 : 0;
+        }
+    }
+    return b;
+}
+
+static std::vector<std::string_view> dot_lines() {
+    std::vector<std::string_view> lines;
+    std::string_view all(k_dots + 1);        // the art starts after a line feed
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        if (end == std::string_view::npos) end = all.size();
+        lines.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The built-in font: 8 pixels high, 6 pixels per character, ASCII only. Built at the
+// first call and kept for the run.
+Font* builtin_font() {
+    static Font* font = nullptr;
+    if (font) return font;
+    Font* f = new Font;
+    f->size = 8;
+    f->ascender = 7;
+    std::vector<std::string_view> lines = dot_lines();
+    std::vector<GlyphBits> bits;
+    for (uint32_t code = 32; code < 127; code++) {
+        Glyph& g = f->glyphs[code];
+        g.present = true;
+        g.adv = 6;
+        g.by = 7;
+        if (code == ' ') continue;
+        g.w = 5; g.h = 8;
+        bits.push_back(builtin_bits(lines, code));
+    }
+    f->atlas = pack_atlas(f, bits, false);
+    font = f;
+    return font;
+}
+
+void free_font(Font* f) {
+    if (!f || f == builtin_font()) return;
+    gfx_forget_font(f);
+    gfx_release_image(f->atlas);
+    free_image(f->atlas);
+    delete f;
+}
+
+// ---- characters -------------------------------------------------------------------
+
+const Glyph& font_glyph(const Font* f, uint32_t code) {
+    static const Glyph none;
+    bool control = code < 32 || (code >= 127 && code < 160);
+    if (control) return none;
+    if (code < 256 && f->glyphs[code].present) return f->glyphs[code];
+    return f->glyphs['?'].present ? f->glyphs['?'] : none;
+}
+
+uint32_t font_next_code(const std::string& s, size_t* i) {
+    const uint8_t c0 = (uint8_t)s[*i];
+    int32_t extra = c0 >= 0xF0 && c0 < 0xF5 ? 3 : c0 >= 0xE0 ? 2 : c0 >= 0xC2 && c0 < 0xE0 ? 1 : 0;
+    if (c0 < 0x80 || extra == 0 || *i + extra >= s.size()) { ++*i; return c0; }
+    uint32_t code = c0 & (0x3F >> extra);
+    for (int32_t k = 1; k <= extra; k++) {
+        uint8_t ck = (uint8_t)s[*i + k];
+        if ((ck & 0xC0) != 0x80) { ++*i; return c0; }
+        code = (code << 6) | (ck & 0x3F);
+    }
+    static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    if (code < least[extra] || code > 0x10FFFF) { ++*i; return c0; }
+    *i += extra + 1;
+    return code;
+}

@@ -1,0 +1,695 @@
+// gl_backend.cpp — the OpenGL back-end: a window (or full screen) over SDL2, drawing the
+// front's command lists with the fixed-function pipeline of a compatibility context.
+//
+// Sections: globals; entry points past GL 1.1; the texture atlas; the window and its
+// modes; the game frame; GL state; building vertices; gl_execute; present, grab and the
+// pointer mapping.
+//
+// How it matches the software renderer pixel for pixel:
+//   * The game's frame is an off-screen frame buffer of exactly the game's size whose
+//     row 0 is the game's top row, with an orthographic projection that puts pixel
+//     (px, py) at [px, px+1) x [py, py+1): pixel centres sit at +0.5 as in xform.h, so a
+//     quad built with map_to_screen covers the pixels the software loop visits, and the
+//     interpolated texture coordinate at a centre is map_to_image of that centre.
+//   * The blends are the software renderer's: MASK is an alpha test at 0.5 on the texel
+//     (current alpha ignored), SOLID writes tinted rgb, ALPHA and LIGHT weight the source
+//     by texel alpha x current alpha, SHADE multiplies.
+//   * Lines are rasterised here on the CPU with the software renderer's steps, one
+//     quad per pixel.
+// Presenting copies the game frame to the window, scaled and centred when the full-screen
+// desktop mode is not the game's size. The frame buffer also keeps the frame between
+// presents, which the window's back buffer does not promise.
+//
+// Speed: with Mesa's llvmpipe every change of bound texture costs about 0.1 ms, so images
+// share big atlas pages, and each run of commands with the same page, blend, clip and
+// filter is one glDrawArrays. One GL context lives for the whole run, so textures survive
+// reopening the display.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/xform.h"
+
+namespace {
+
+// One corner of a quad: game pixel position, atlas texel position, tint and alpha.
+struct Vertex {
+    float x, y, u, v;
+    uint8_t r, g, b, a;
+};
+
+// A shelf of the atlas: a strip of rows [y, y + h) filled from the left up to x.
+struct Shelf { int32_t y, h, x; };
+
+struct Page {
+    GLuint tex = 0;
+    int32_t w = 0, h = 0;
+    bool atlas = false;             // shared page with a white block; else one big image
+    std::vector<Shelf> shelves;
+    int32_t next_y = 0;             // first row no shelf uses yet
+    int32_t live = 0;               // images placed here and not yet released
+    bool linear = false;            // the filter the texture is set to
+};
+
+// Where an image lives: its pixels start at (x, y) in the page, framed by one texel
+// repeating its edge so that linear filtering clamps like the software renderer.
+struct Slot {
+    int32_t page = -1;
+    int32_t x = 0, y = 0;
+    const Image* owner = nullptr;   // nullptr = free
+};
+
+// What one glDrawArrays shares.
+struct RunKey {
+    int32_t page = -1;
+    Blend blend = BLEND_MASK;
+    int32_t vx = 0, vy = 0, vw = 0, vh = 0;
+    bool linear = false;
+    bool operator==(const RunKey&) const = default;
+};
+
+constexpr int32_t ATLAS_SIZE = 2048;
+constexpr int32_t ATLAS_MAX_IMAGE = 512;    // larger images get a texture of their own
+
+}  // namespace
+
+// ---- globals ------------------------------------------------------------------------
+static int g_video_state = 0;                   // 0 untried, 1 works, -1 failed (gl_available)
+static SDL_Window* g_window = nullptr;          // created by the first gl_open, kept
+static SDL_GLContext g_context = nullptr;       // the one context of the run
+static uint32_t g_gen = 0;                      // context generation, for Image::tex_gen
+static bool g_open = false;                     // between gl_open and gl_close
+static std::string g_title = "Velmora";
+
+static int32_t g_game_w = 0, g_game_h = 0;      // the game frame, set by gl_open
+static int32_t g_depth = 0, g_rate = 0;         // what gl_open got; depth 0 = window
+static int g_swap_interval = -1;                // last value given to SDL
+
+static GLuint g_fbo = 0, g_fbo_colour = 0;      // the game frame
+
+static std::vector<Page> g_pages;               // atlas pages and big-image textures
+static std::vector<Slot> g_slots;               // Image::tex = slot index + 1
+static std::vector<int32_t> g_free_slots;
+
+static std::vector<Vertex> g_verts;             // the run being built by gl_execute
+static RunKey g_run;                            // its key
+static RunKey g_state;                          // what GL is set to now
+static bool g_state_valid = false;              // false after anything else touched GL state
+
+// ---- entry points past GL 1.1 -------------------------------------------------------
+static PFNGLGENFRAMEBUFFERSPROC p_glGenFramebuffers;
+static PFNGLBINDFRAMEBUFFERPROC p_glBindFramebuffer;
+static PFNGLCHECKFRAMEBUFFERSTATUSPROC p_glCheckFramebufferStatus;
+static PFNGLGENRENDERBUFFERSPROC p_glGenRenderbuffers;
+static PFNGLBINDRENDERBUFFERPROC p_glBindRenderbuffer;
+static PFNGLRENDERBUFFERSTORAGEPROC p_glRenderbufferStorage;
+static PFNGLFRAMEBUFFERRENDERBUFFERPROC p_glFramebufferRenderbuffer;
+static PFNGLBLITFRAMEBUFFERPROC p_glBlitFramebuffer;
+
+template <class T>
+static bool load_proc(T* p, const char* name) {
+    *p = (T)SDL_GL_GetProcAddress(name);
+    return *p != nullptr;
+}
+
+static bool load_entry_points() {
+    return load_proc(&p_glGenFramebuffers, "glGenFramebuffers") &&
+           load_proc(&p_glBindFramebuffer, "glBindFramebuffer") &&
+           load_proc(&p_glCheckFramebufferStatus, "glCheckFramebufferStatus") &&
+           load_proc(&p_glGenRenderbuffers, "glGenRenderbuffers") &&
+           load_proc(&p_glBindRenderbuffer, "glBindRenderbuffer") &&
+           load_proc(&p_glRenderbufferStorage, "glRenderbufferStorage") &&
+           load_proc(&p_glFramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+           load_proc(&p_glBlitFramebuffer, "glBlitFramebuffer");
+}
+
+// ---- the texture atlas --------------------------------------------------------------
+static Page make_page(int32_t w, int32_t h, bool atlas) {
+    Page pg;
+    pg.w = w;
+    pg.h = h;
+    pg.atlas = atlas;
+    glGenTextures(1, &pg.tex);
+    glBindTexture(GL_TEXTURE_2D, pg.tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    g_state_valid = false;
+    return pg;
+}
+
+// Rectangles and lines sample the 3x3 white block at the corner of every atlas page, so
+// they join the run of the images around them.
+static void reset_atlas_page(Page& pg) {
+    static const uint8_t white[3 * 3 * 4] = {
+        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    glBindTexture(GL_TEXTURE_2D, pg.tex);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    g_state_valid = false;
+    pg.shelves.assign(1, Shelf{0, 3, 3});
+    pg.next_y = 3;
+}
+
+static int32_t new_atlas_page() {
+    g_pages.push_back(make_page(ATLAS_SIZE, ATLAS_SIZE, true));
+    reset_atlas_page(g_pages.back());
+    return (int32_t)g_pages.size() - 1;
+}
+
+// Finds room for a pw x ph block in an atlas page: the snuggest shelf that fits, or a new
+// shelf when the snuggest would waste more than a third of its height.
+static bool place_in_page(Page& pg, int32_t pw, int32_t ph, int32_t* x, int32_t* y) {
+    Shelf* best = nullptr;
+    for (Shelf& s : pg.shelves)
+        if (s.h >= ph && pg.w - s.x >= pw && (!best || s.h < best->h)) best = &s;
+    bool roomy = pg.h - pg.next_y >= ph;
+    if (roomy && (!best || (best->h - ph) * 3 > best->h)) {
+        pg.shelves.push_back(Shelf{pg.next_y, ph, 0});
+        pg.next_y += ph;
+        best = &pg.shelves.back();
+    }
+    if (!best) return false;
+    *x = best->x;
+    *y = best->y;
+    best->x += pw;
+    return true;
+}
+
+static int32_t max_texture_size() {
+    GLint n = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &n);
+    return n;
+}
+
+// A page and the top-left of a pw x ph block in it; page -1 when there is no room.
+static int32_t allocate_block(int32_t pw, int32_t ph, int32_t* x, int32_t* y) {
+    if (pw > ATLAS_MAX_IMAGE + 2 || ph > ATLAS_MAX_IMAGE + 2) {
+        if (pw > max_texture_size() || ph > max_texture_size()) return -1;
+        *x = *y = 0;
+        for (size_t i = 0; i < g_pages.size(); i++)      // the record of a deleted one
+            if (!g_pages[i].atlas && g_pages[i].tex == 0) {
+                g_pages[i] = make_page(pw, ph, false);
+                return (int32_t)i;
+            }
+        g_pages.push_back(make_page(pw, ph, false));
+        return (int32_t)g_pages.size() - 1;
+    }
+    for (size_t i = 0; i < g_pages.size(); i++)
+        if (g_pages[i].atlas && place_in_page(g_pages[i], pw, ph, x, y)) return (int32_t)i;
+    int32_t p = new_atlas_page();
+    return place_in_page(g_pages[p], pw, ph, x, y) ? p : -1;
+}
+
+// The image's pixels with a one-texel frame that repeats the edge pixels.
+static std::vector<uint8_t> framed_pixels(const Image* img) {
+    int32_t fw = img->w + 2, fh = img->h + 2;
+    std::vector<uint8_t> out((size_t)fw * fh * 4);
+    for (int32_t y = 0; y < fh; y++) {
+        int32_t sy = std::clamp(y - 1, 0, img->h - 1);
+        const uint8_t* row = img->rgba.data() + (size_t)sy * img->w * 4;
+        uint8_t* dst = out.data() + (size_t)y * fw * 4;
+        std::memcpy(dst + 4, row, (size_t)img->w * 4);
+        std::memcpy(dst, row, 4);
+        std::memcpy(dst + (size_t)(fw - 1) * 4, row + (size_t)(img->w - 1) * 4, 4);
+    }
+    return out;
+}
+
+static bool slot_valid(const Image* img) {
+    if (img->tex == 0 || img->tex_gen != g_gen || img->tex > g_slots.size()) return false;
+    return g_slots[img->tex - 1].owner == img;
+}
+
+// The slot of an image, uploading it on first use. Images never change their pixels
+// after loading, so an upload stays good until the image is released.
+static const Slot* image_slot(const Image* img) {
+    if (slot_valid(img)) return &g_slots[img->tex - 1];
+    int32_t x, y;
+    int32_t page = allocate_block(img->w + 2, img->h + 2, &x, &y);
+    if (page < 0) return nullptr;
+    std::vector<uint8_t> px = framed_pixels(img);
+    glBindTexture(GL_TEXTURE_2D, g_pages[page].tex);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, img->w + 2, img->h + 2, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    g_state_valid = false;
+    g_pages[page].live++;
+    int32_t idx;
+    if (!g_free_slots.empty()) { idx = g_free_slots.back(); g_free_slots.pop_back(); }
+    else { idx = (int32_t)g_slots.size(); g_slots.emplace_back(); }
+    g_slots[idx] = Slot{page, x + 1, y + 1, img};
+    Image* mut = const_cast<Image*>(img);      // the texture slot is the back-end's to fill
+    mut->tex = (uint32_t)idx + 1;
+    mut->tex_gen = g_gen;
+    return &g_slots[idx];
+}
+
+// An atlas page whose last image goes is emptied for reuse, its texture kept; a big
+// image's own texture is deleted (their sizes seldom repeat).
+void gl_release_image(const Image* img) {
+    if (!img || !g_context || !slot_valid(img)) return;
+    int32_t idx = (int32_t)img->tex - 1;
+    Page& pg = g_pages[g_slots[idx].page];
+    g_slots[idx].owner = nullptr;
+    g_free_slots.push_back(idx);
+    if (--pg.live > 0) return;
+    if (pg.atlas) {
+        reset_atlas_page(pg);
+        return;
+    }
+    glDeleteTextures(1, &pg.tex);
+    pg = Page{};
+    g_state_valid = false;
+}
+
+// ---- the window and its modes -------------------------------------------------------
+bool gl_available() {
+    if (g_video_state == 0) {
+        const char* d = std::getenv("DISPLAY");
+        bool ok = d && *d && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        g_video_state = ok ? 1 : -1;
+    }
+    return g_video_state > 0;
+}
+
+std::vector<DisplayMode> gl_modes() {
+    std::vector<DisplayMode> out;
+    if (!gl_available()) return out;
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; i++) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) == 0)
+            out.push_back(DisplayMode{m.w, m.h, (int32_t)SDL_BITSPERPIXEL(m.format), m.refresh_rate});
+    }
+    return out;
+}
+
+// The display's mode of exactly w x h that best matches depth and rate, if there is one.
+static bool exact_mode(int32_t w, int32_t h, int32_t depth, int32_t rate, SDL_DisplayMode* out) {
+    int best_score = -1;
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; i++) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w != w || m.h != h) continue;
+        int score = ((int32_t)SDL_BITSPERPIXEL(m.format) == depth ? 2 : 0) + (m.refresh_rate == rate ? 1 : 0);
+        if (score > best_score) { best_score = score; *out = m; }
+    }
+    return best_score >= 0;
+}
+
+static bool create_window(int32_t w, int32_t h) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!g_window) return false;
+    g_context = SDL_GL_CreateContext(g_window);
+    if (!g_context || !load_entry_points()) {
+        if (g_context) SDL_GL_DeleteContext(g_context);
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+        g_context = nullptr;
+        return false;
+    }
+    g_gen++;
+    g_swap_interval = -1;
+    return true;
+}
+
+// Puts the kept window into the asked shape: a plain window, the exact full-screen
+// mode, or the desktop's own mode with the frame scaled to fit.
+static void shape_window(int32_t w, int32_t h, int32_t depth, int32_t rate) {
+    SDL_SetWindowFullscreen(g_window, 0);
+    SDL_DisplayMode mode;
+    if (depth == 0) {
+        SDL_SetWindowSize(g_window, w, h);
+        SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        g_depth = 0;
+        g_rate = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
+    } else if (exact_mode(w, h, depth, rate, &mode)) {
+        SDL_SetWindowSize(g_window, w, h);
+        SDL_SetWindowDisplayMode(g_window, &mode);
+        SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN);
+        g_depth = (int32_t)SDL_BITSPERPIXEL(mode.format);
+        g_rate = mode.refresh_rate;
+    } else {
+        SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+        g_depth = known ? (int32_t)SDL_BITSPERPIXEL(mode.format) : depth;
+        g_rate = known ? mode.refresh_rate : rate;
+    }
+    SDL_ShowWindow(g_window);
+}
+
+void gl_set_title(const std::string& title) {
+    g_title = title;
+    if (g_window) SDL_SetWindowTitle(g_window, title.c_str());
+}
+
+int32_t gl_depth() { return g_depth; }
+int32_t gl_rate() { return g_rate; }
+bool gl_is_window() { return g_depth == 0; }
+
+// ---- the game frame -----------------------------------------------------------------
+// A frame buffer of the game's size; a new display starts black, as in software.
+static bool make_game_frame(int32_t w, int32_t h) {
+    if (!g_fbo) {
+        p_glGenFramebuffers(1, &g_fbo);
+        p_glGenRenderbuffers(1, &g_fbo_colour);
+    }
+    p_glBindRenderbuffer(GL_RENDERBUFFER, g_fbo_colour);
+    p_glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, g_fbo);
+    p_glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g_fbo_colour);
+    if (p_glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+// ---- GL state -----------------------------------------------------------------------
+// The fixed state of all drawing into the game frame; row 0 of the frame is the top.
+static void set_frame_state() {
+    glViewport(0, 0, g_game_w, g_game_h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, g_game_w, 0, g_game_h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DITHER);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_SCISSOR_TEST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    g_state_valid = false;
+}
+
+static void apply_blend(Blend b) {
+    glAlphaFunc(GL_GEQUAL, 0.5f);
+    b == BLEND_MASK ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
+    if (b == BLEND_MASK || b == BLEND_SOLID) { glDisable(GL_BLEND); return; }
+    glEnable(GL_BLEND);
+    if (b == BLEND_ALPHA) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    else if (b == BLEND_LIGHT) glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else glBlendFunc(GL_DST_COLOR, GL_ZERO);
+}
+
+static void apply_clip(int32_t vx, int32_t vy, int32_t vw, int32_t vh) {
+    glScissor(vx, vy, std::max(vw, 0), std::max(vh, 0));
+}
+
+// Sets only what differs from the last run.
+static void apply_run_state(const RunKey& k) {
+    bool all = !g_state_valid;
+    Page& pg = g_pages[k.page];
+    if (all || k.page != g_state.page) glBindTexture(GL_TEXTURE_2D, pg.tex);
+    if (pg.linear != k.linear) {
+        GLint f = k.linear ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        pg.linear = k.linear;
+    }
+    if (all || k.blend != g_state.blend) apply_blend(k.blend);
+    if (all || k.vx != g_state.vx || k.vy != g_state.vy || k.vw != g_state.vw || k.vh != g_state.vh)
+        apply_clip(k.vx, k.vy, k.vw, k.vh);
+    g_state = k;
+    g_state_valid = true;
+}
+
+// ---- building vertices --------------------------------------------------------------
+static void flush_run() {
+    if (g_verts.empty()) return;
+    apply_run_state(g_run);
+    const Vertex* v = g_verts.data();
+    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->r);
+    glDrawArrays(GL_QUADS, 0, (GLsizei)g_verts.size());
+    g_verts.clear();
+}
+
+// Starts a new run when the command cannot join the one being built.
+static void join_run(const RunKey& k) {
+    if (!g_verts.empty() && !(k == g_run)) flush_run();
+    g_run = k;
+}
+
+static RunKey key_of(const DrawCmd& c, int32_t page, bool linear) {
+    return RunKey{page, c.blend, c.vx, c.vy, c.vw, c.vh, linear};
+}
+
+// MASK and SOLID ignore the current alpha; the others weight the source by it.
+static uint8_t vertex_alpha(const DrawCmd& c) {
+    if (c.blend != BLEND_ALPHA && c.blend != BLEND_LIGHT) return 255;
+    return (uint8_t)std::lround(std::clamp(c.alpha, 0.0f, 1.0f) * 255.0f);
+}
+
+// The atlas page whose white block plain shapes use: the current run's if it has one.
+static int32_t white_page() {
+    if (!g_verts.empty() && g_pages[g_run.page].atlas) return g_run.page;
+    for (size_t i = 0; i < g_pages.size(); i++)
+        if (g_pages[i].atlas) return (int32_t)i;
+    return new_atlas_page();
+}
+
+// A plain axis-aligned quad [x0, x1) x [y0, y1) in the command's colour.
+static void push_plain_quad(const DrawCmd& c, int32_t page, float x0, float y0, float x1, float y1) {
+    const Page& pg = g_pages[page];
+    float u = 1.5f / (float)pg.w, v = 1.5f / (float)pg.h;
+    uint8_t a = vertex_alpha(c);
+    g_verts.push_back(Vertex{x0, y0, u, v, c.r, c.g, c.b, a});
+    g_verts.push_back(Vertex{x1, y0, u, v, c.r, c.g, c.b, a});
+    g_verts.push_back(Vertex{x1, y1, u, v, c.r, c.g, c.b, a});
+    g_verts.push_back(Vertex{x0, y1, u, v, c.r, c.g, c.b, a});
+}
+
+// Plain colour does not care about the filter, so it takes the one the run already has.
+static RunKey plain_key(const DrawCmd& c, int32_t page) {
+    bool same = !g_verts.empty() && g_run.page == page;
+    return key_of(c, page, same ? g_run.linear : g_pages[page].linear);
+}
+
+static void build_rect(const DrawCmd& c) {
+    int32_t page = white_page();
+    join_run(plain_key(c, page));
+    push_plain_quad(c, page, c.x, c.y, c.x + c.x2, c.y + c.y2);
+}
+
+// The software renderer's line: one pixel per step along the longer axis, both ends in.
+static void build_line(const DrawCmd& c) {
+    float fx = std::floor(c.x), fy = std::floor(c.y);
+    float dx = c.x2 - c.x, dy = c.y2 - c.y;
+    float steps = std::max(std::fabs(std::floor(c.x2) - fx), std::fabs(std::floor(c.y2) - fy));
+    if (!(steps < 1e6f)) return;
+    int32_t n = (int32_t)steps;
+    int32_t page = white_page();
+    join_run(plain_key(c, page));
+    float cx0 = (float)std::max(c.vx, 0), cy0 = (float)std::max(c.vy, 0);
+    float cx1 = (float)std::min<int64_t>((int64_t)c.vx + c.vw, g_game_w);
+    float cy1 = (float)std::min<int64_t>((int64_t)c.vy + c.vh, g_game_h);
+    for (int32_t i = 0; i <= n; i++) {
+        float t = n ? (float)i / n : 0.0f;
+        float px = std::floor(c.x + dx * t), py = std::floor(c.y + dy * t);
+        if (px < cx0 || px >= cx1 || py < cy0 || py >= cy1) continue;
+        push_plain_quad(c, page, px, py, px + 1, py + 1);
+    }
+}
+
+// The same guards as the software renderer: nothing is drawn from outside the image.
+static bool sane_image_cmd(const DrawCmd& c) {
+    const Image* img = c.img;
+    if (!img || c.sw <= 0 || c.sh <= 0 || img->w <= 0 || img->h <= 0) return false;
+    if (c.sx < 0 || c.sy < 0 || c.sx + c.sw > img->w || c.sy + c.sh > img->h) return false;
+    if (img->rgba.size() < (size_t)img->w * img->h * 4) return false;
+    const float far = 1e7f;
+    return std::fabs(c.x) < far && std::fabs(c.y) < far && c.scx != 0 && c.scy != 0 &&
+           std::fabs(c.scx) < 1e4f && std::fabs(c.scy) < 1e4f;
+}
+
+// Filtered images are smoothed unless drawn at a quarter turn and unit size (mirrored
+// or not), where every pixel takes one image pixel whole.
+static bool wants_linear(const DrawCmd& c, const Placement& p) {
+    if (!(c.img->flags & IMG_FILTER)) return false;
+    bool quarter = p.c == 0.0f || p.s == 0.0f;
+    return !(quarter && std::fabs(c.scx) == 1.0f && std::fabs(c.scy) == 1.0f);
+}
+
+static void build_image(const DrawCmd& c) {
+    if (!sane_image_cmd(c)) return;
+    const Slot* slot = image_slot(c.img);
+    if (!slot) return;
+    Placement p = make_placement(c.x, c.y, (float)c.hx, (float)c.hy, c.rot, c.scx, c.scy, c.sw, c.sh);
+    join_run(key_of(c, slot->page, wants_linear(c, p)));
+    const Page& pg = g_pages[slot->page];
+    float iw = 1.0f / (float)pg.w, ih = 1.0f / (float)pg.h;
+    // A centre that falls exactly on a texel edge takes the texel after it in software
+    // (floor); the nudge keeps GL's interpolation from landing just short of the edge.
+    const float nudge = 1.0f / 64.0f;
+    float u0 = (float)(slot->x + c.sx) + nudge, v0 = (float)(slot->y + c.sy) + nudge;
+    uint8_t a = vertex_alpha(c);
+    static const float corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& k : corner) {
+        float u = k[0] * (float)c.sw, v = k[1] * (float)c.sh;
+        Vertex vx{0, 0, (u0 + u) * iw, (v0 + v) * ih, c.r, c.g, c.b, a};
+        map_to_screen(p, u, v, &vx.x, &vx.y);
+        g_verts.push_back(vx);
+    }
+}
+
+// A clear ends the run before it: it writes straight into the frame.
+static void run_clear(const DrawCmd& c) {
+    flush_run();
+    apply_clip(c.vx, c.vy, c.vw, c.vh);
+    g_state.vx = c.vx; g_state.vy = c.vy; g_state.vw = c.vw; g_state.vh = c.vh;
+    glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// ---- gl_execute ---------------------------------------------------------------------
+// Called by the front when a frame is presented or grabbed.
+void gl_execute(const DrawCmd* cmds, size_t n) {
+    if (!g_open) return;
+    for (size_t i = 0; i < n; i++) {
+        const DrawCmd& c = cmds[i];
+        switch (c.kind) {
+        case CMD_CLEAR: run_clear(c); break;
+        case CMD_IMAGE: build_image(c); break;
+        case CMD_RECT: build_rect(c); break;
+        case CMD_LINE: build_line(c); break;
+        }
+    }
+    flush_run();
+}
+
+// ---- opening and closing ------------------------------------------------------------
+bool gl_open(int32_t w, int32_t h, int32_t depth, int32_t rate) {
+    if (w <= 0 || h <= 0 || !gl_available()) return false;
+    if (!g_window && !create_window(w, h)) return false;
+    SDL_GL_MakeCurrent(g_window, g_context);
+    shape_window(w, h, depth, rate);
+    g_game_w = w;
+    g_game_h = h;
+    if (!make_game_frame(w, h)) {
+        SDL_HideWindow(g_window);
+        return false;
+    }
+    set_frame_state();
+    g_verts.clear();
+    g_open = true;
+    return true;
+}
+
+// The window is hidden, not destroyed: the context, and every texture, stay.
+void gl_close() {
+    if (!g_window) return;
+    SDL_SetWindowFullscreen(g_window, 0);
+    SDL_HideWindow(g_window);
+    g_open = false;
+}
+
+void gl_finish() {
+    if (g_open) glFinish();
+}
+
+// ---- present, grab and the pointer mapping ------------------------------------------
+// Where the game frame sits in a window of ww x wh: scaled to fit and centred.
+namespace {
+struct Letterbox { float scale, ox, oy; };
+}  // namespace
+
+static Letterbox letterbox(int32_t ww, int32_t wh) {
+    if (g_game_w <= 0 || g_game_h <= 0 || ww <= 0 || wh <= 0) return Letterbox{1, 0, 0};
+    float s = std::min((float)ww / g_game_w, (float)wh / g_game_h);
+    return Letterbox{s, (ww - g_game_w * s) / 2, (wh - g_game_h * s) / 2};
+}
+
+// Copies the game frame to the window's back buffer, flipping it upright, and shows it.
+void gl_present(bool vsync) {
+    if (!g_open) return;
+    int interval = vsync ? 1 : 0;
+    if (interval != g_swap_interval) {
+        SDL_GL_SetSwapInterval(interval);
+        g_swap_interval = interval;
+    }
+    int ww, wh;
+    SDL_GL_GetDrawableSize(g_window, &ww, &wh);
+    Letterbox lb = letterbox(ww, wh);
+    int x0 = (int)std::lround(lb.ox), y0 = (int)std::lround(lb.oy);
+    int x1 = x0 + (int)std::lround(g_game_w * lb.scale), y1 = y0 + (int)std::lround(g_game_h * lb.scale);
+    bool exact = x1 - x0 == g_game_w && y1 - y0 == g_game_h;
+    glDisable(GL_SCISSOR_TEST);
+    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, g_fbo);
+    glViewport(0, 0, ww, wh);
+    if (!exact || ww != g_game_w || wh != g_game_h) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    p_glBlitFramebuffer(0, 0, g_game_w, g_game_h, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT,
+                        exact ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(g_window);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, g_fbo);
+    glViewport(0, 0, g_game_w, g_game_h);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+// The frame buffer's rows run top to bottom already. As in software, pixels outside the
+// frame come back transparent black and those inside opaque (blending leaves the frame's
+// own alpha meaningless).
+void gl_grab(int32_t x, int32_t y, int32_t w, int32_t h, PixelMap& out) {
+    out.w = std::max(w, 0);
+    out.h = std::max(h, 0);
+    out.rgba.assign((size_t)out.w * out.h * 4, 0);
+    int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int32_t x1 = (int32_t)std::min<int64_t>((int64_t)x + out.w, g_game_w);
+    int32_t y1 = (int32_t)std::min<int64_t>((int64_t)y + out.h, g_game_h);
+    if (g_open && x0 < x1 && y0 < y1) {
+        std::vector<uint8_t> block((size_t)(x1 - x0) * (y1 - y0) * 4);
+        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, g_fbo);
+        glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+        for (size_t i = 3; i < block.size(); i += 4) block[i] = 255;
+        for (int32_t r = y0; r < y1; r++)
+            std::memcpy(&out.rgba[((size_t)(r - y) * out.w + (x0 - x)) * 4],
+                        &block[(size_t)(r - y0) * (x1 - x0) * 4], (size_t)(x1 - x0) * 4);
+    }
+}
+
+// Window points to game pixels. A pointer over the bars beside a scaled frame is held
+// to the frame's edge.
+void gl_window_to_game(int32_t wx, int32_t wy, int32_t* gx, int32_t* gy) {
+    if (!g_window || g_game_w <= 0) { *gx = wx; *gy = wy; return; }
+    int ww, wh;
+    SDL_GetWindowSize(g_window, &ww, &wh);
+    if (ww == g_game_w && wh == g_game_h) { *gx = wx; *gy = wy; return; }
+    Letterbox lb = letterbox(ww, wh);
+    *gx = std::clamp((int32_t)std::floor((wx + 0.5f - lb.ox) / lb.scale), 0, g_game_w - 1);
+    *gy = std::clamp((int32_t)std::floor((wy + 0.5f - lb.oy) / lb.scale), 0, g_game_h - 1);
+}
+
+void gl_warp_pointer(int32_t gx, int32_t gy) {
+    if (!g_open) return;
+    int ww, wh;
+    SDL_GetWindowSize(g_window, &ww, &wh);
+    Letterbox lb = letterbox(ww, wh);
+    if (ww == g_game_w && wh == g_game_h) lb = Letterbox{1, 0, 0};
+    SDL_WarpMouseInWindow(g_window, (int)std::floor(lb.ox + (gx + 0.5f) * lb.scale),
+                          (int)std::floor(lb.oy + (gy + 0.5f) * lb.scale));
+}

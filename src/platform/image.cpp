@@ -1,0 +1,74 @@
+// image.cpp — images: the pixels the game draws, with a handle and the overlap mask.
+//
+// An image is built once, when loaded, and never changes its pixels afterwards: the
+// mask and the `opaque` flag that the overlap test reads are made here, and the
+// OpenGL back-end uploads the pixels to a texture the first time the image is drawn
+// (it keeps its own record of textures, so freeing an image leaves `tex` to it).
+#include "platform/gfx.h"
+
+// Pictures without alpha mark their see-through parts with pure black (the key
+// colour of masked images).
+static void key_out_black(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        if (rgba[i] == 0 && rgba[i + 1] == 0 && rgba[i + 2] == 0) rgba[i + 3] = 0;
+}
+
+static bool all_alpha_full(const std::vector<uint8_t>& rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return true;
+}
+
+// Takes the pixels over and makes the overlap mask; the handle starts at the top-left.
+static Image* build_image(int32_t w, int32_t h, std::vector<uint8_t>&& rgba, int32_t flags) {
+    if (w <= 0 || h <= 0 || rgba.size() != (size_t)w * h * 4) return nullptr;
+    Image* img = new Image;
+    img->w = w;
+    img->h = h;
+    img->flags = flags;
+    img->rgba = std::move(rgba);
+    img->mask.resize((size_t)w * h);
+    img->opaque = true;
+    for (size_t i = 0; i < img->mask.size(); i++) {
+        uint8_t a = img->rgba[i * 4 + 3];
+        img->mask[i] = a >= 128;
+        img->opaque &= a == 255;
+    }
+    return img;
+}
+
+Image* load_image(const std::string& path, int32_t flags) {
+    PixelMap pm;
+    bool has_alpha = false;
+    if (!decode_png_file(path, pm, &has_alpha) && !decode_bmp_file(path, pm, &has_alpha)) return nullptr;
+    if ((flags & IMG_MASK) && !has_alpha) key_out_black(pm.rgba);
+    return build_image(pm.w, pm.h, std::move(pm.rgba), flags);
+}
+
+// A pixel map does not remember whether its file had alpha; one whose every pixel is
+// fully opaque is taken as a picture without alpha, so IMG_MASK keys out its black.
+Image* image_from_pixmap(const PixelMap* pm, int32_t flags) {
+    if (!pm) return nullptr;
+    std::vector<uint8_t> rgba = pm->rgba;
+    if ((flags & IMG_MASK) && all_alpha_full(rgba)) key_out_black(rgba);
+    return build_image(pm->w, pm->h, std::move(rgba), flags);
+}
+
+Image* image_from_decoded(PixelMap&& pm, bool has_alpha, int32_t flags) {
+    if ((flags & IMG_MASK) && !has_alpha) key_out_black(pm.rgba);
+    return build_image(pm.w, pm.h, std::move(pm.rgba), flags);
+}
+
+void free_image(Image* img) { delete img; }
+
+void set_handle(Image* img, int32_t x, int32_t y) {
+    if (!img) return;
+    img->hx = x;
+    img->hy = y;
+}
+
+void mid_handle(Image* img) {
+    if (!img) return;
+    img->hx = img->w / 2;
+    img->hy = img->h / 2;
+}

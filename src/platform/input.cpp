@@ -1,0 +1,387 @@
+// input.cpp — the event queue, the pointer, the timer, the clock and random numbers.
+//
+// Sections: globals; key and button tables; the system queue (coalescing); SDL
+// translation; waiting; the public event calls; the script source; the pointer; the
+// timer thread; clock; random numbers.
+//
+// Events reach the game from one of two sources. The system source drains SDL into
+// our own queue, where the coalescing rule holds: at most one EV_TIMER and at most one
+// EV_MOUSE_MOVE wait at a time (a tick that finds one waiting is dropped; a move
+// replaces the waiting one and goes to the back, so it follows any click before it).
+// The script source, installed by tests, hands out its events exactly as given and
+// answers EV_QUIT once it runs dry.
+//
+// The timer is a thread of our own, so ticks come with or without SDL video: without
+// it the main thread sleeps on a condition variable; with it the main thread sleeps in
+// SDL_WaitEventTimeout and the timer pushes a wake-up event to SDL.
+#include "platform/input.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/backend.h"
+
+// ---- globals ------------------------------------------------------------------------
+static std::mutex g_queue_lock;                 // guards g_queue (the timer thread posts)
+static std::condition_variable g_queue_cv;      // signalled when g_queue grows
+static std::deque<Event> g_queue;               // the system source, coalesced
+static bool g_waiting_in_sdl = false;           // main thread sleeps in SDL; under g_queue_lock
+
+static std::deque<Event> g_script;              // the script source; set by script_events
+static bool g_scripting = false;
+
+static int32_t g_mouse_x = 0, g_mouse_y = 0;    // written when a move (or real click) is delivered
+
+static std::thread g_timer;                     // started by start_timer, joined by stop_timer
+static std::mutex g_timer_lock;
+static std::condition_variable g_timer_cv;      // wakes the timer thread to stop early
+static bool g_timer_stop = false;               // under g_timer_lock
+// A running timer is stopped when the program ends (main returns after ProgramEnd), so
+// no thread is left to touch the queue while the statics go.
+namespace {
+struct TimerAtExit { ~TimerAtExit() { stop_timer(); } };
+}  // namespace
+static TimerAtExit g_timer_at_exit;
+
+static const std::chrono::steady_clock::time_point g_clock_start = std::chrono::steady_clock::now();
+
+static uint64_t g_rng_state = 0x853c49e6748fea9bULL;   // PCG32; seed_rnd resets both
+static uint64_t g_rng_inc = 0xda3e39cb94b95bdbULL;
+
+// ---- key and button tables -------------------------------------------------------------
+// SDL keys that are not letters or digits, with the virtual code the game knows them by.
+namespace {
+struct KeyName { SDL_Keycode sdl; int32_t code; };
+}  // namespace
+static const KeyName g_key_table[] = {
+    {SDLK_ESCAPE, KEY_ESCAPE}, {SDLK_LEFT, KEY_LEFT}, {SDLK_UP, KEY_UP},
+    {SDLK_RIGHT, KEY_RIGHT}, {SDLK_DOWN, KEY_DOWN}, {SDLK_F1, KEY_F1}, {SDLK_F2, KEY_F2},
+    {SDLK_F3, 114}, {SDLK_F4, 115}, {SDLK_F5, 116}, {SDLK_F6, 117}, {SDLK_F7, 118},
+    {SDLK_F8, 119}, {SDLK_F9, 120}, {SDLK_F10, 121}, {SDLK_F11, 122}, {SDLK_F12, 123},
+    {SDLK_LCTRL, KEY_LCONTROL}, {SDLK_RCTRL, KEY_RCONTROL}, {SDLK_LSHIFT, 160},
+    {SDLK_RSHIFT, 161}, {SDLK_EQUALS, KEY_EQUALS}, {SDLK_MINUS, 189}, {SDLK_COMMA, 188},
+    {SDLK_PERIOD, 190}, {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8},
+    {SDLK_TAB, 9}, {SDLK_SPACE, 32}, {SDLK_DELETE, 46}, {SDLK_INSERT, 45},
+    {SDLK_HOME, 36}, {SDLK_END, 35}, {SDLK_PAGEUP, 33}, {SDLK_PAGEDOWN, 34},
+};
+
+// The game's code for an SDL key, 0 for keys it does not know.
+static int32_t virtual_key(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    for (const KeyName& kn : g_key_table)
+        if (kn.sdl == k) return kn.code;
+    return 0;
+}
+
+// SDL numbers the middle button 2 and the right 3; the game numbers them the other way.
+static int32_t game_button(uint8_t sdl_button) {
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 3;
+    default: return 0;
+    }
+}
+
+// ---- the system queue ------------------------------------------------------------------
+// Adds an event under the coalescing rule. Called by the SDL drain and the timer thread.
+void post_event(const Event& ev) {
+    bool wake_sdl = false;
+    {
+        std::lock_guard<std::mutex> lock(g_queue_lock);
+        if (ev.kind == EV_TIMER || ev.kind == EV_QUIT) {
+            for (const Event& q : g_queue)
+                if (q.kind == ev.kind) return;        // one of these waiting says it all
+        } else if (ev.kind == EV_MOUSE_MOVE) {
+            auto old = std::find_if(g_queue.begin(), g_queue.end(),
+                                    [](const Event& q) { return q.kind == EV_MOUSE_MOVE; });
+            if (old != g_queue.end()) g_queue.erase(old);
+        }
+        g_queue.push_back(ev);
+        wake_sdl = g_waiting_in_sdl;
+    }
+    g_queue_cv.notify_all();
+    if (wake_sdl) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+    }
+}
+
+static bool take_queued(Event* ev) {
+    std::lock_guard<std::mutex> lock(g_queue_lock);
+    if (g_queue.empty()) return false;
+    *ev = g_queue.front();
+    g_queue.pop_front();
+    return true;
+}
+
+// ---- SDL translation -------------------------------------------------------------------
+static void translate(const SDL_Event& e) {
+    Event ev;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (e.key.repeat) return;                 // a held key is one press
+        ev.kind = e.type == SDL_KEYDOWN ? EV_KEY_DOWN : EV_KEY_UP;
+        ev.data = virtual_key(e.key.keysym.sym);
+        if (!ev.data) return;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        ev.kind = EV_MOUSE_DOWN;
+        ev.data = game_button(e.button.button);
+        if (!ev.data) return;
+        gl_window_to_game(e.button.x, e.button.y, &ev.x, &ev.y);
+        break;
+    case SDL_MOUSEMOTION:
+        ev.kind = EV_MOUSE_MOVE;
+        gl_window_to_game(e.motion.x, e.motion.y, &ev.x, &ev.y);
+        break;
+    case SDL_QUIT:
+        ev.kind = EV_QUIT;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event != SDL_WINDOWEVENT_CLOSE) return;
+        ev.kind = EV_QUIT;
+        break;
+    default:
+        return;                                   // wake-ups and everything we do not use
+    }
+    post_event(ev);
+}
+
+static bool sdl_events_up() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
+// Moves everything SDL holds into our queue.
+static void drain_sdl() {
+    if (!sdl_events_up()) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate(e);
+}
+
+// ---- waiting ---------------------------------------------------------------------------
+// Sleeps until the queue may have grown: in SDL when a window can send events, otherwise
+// on the queue's condition variable (the timer thread is then the only poster).
+static void wait_for_more() {
+    if (sdl_events_up()) {
+        {
+            std::lock_guard<std::mutex> lock(g_queue_lock);
+            if (!g_queue.empty()) return;
+            g_waiting_in_sdl = true;              // set before the check ends: no lost wake-up
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 50)) translate(e);
+        std::lock_guard<std::mutex> lock(g_queue_lock);
+        g_waiting_in_sdl = false;
+        return;
+    }
+    std::unique_lock<std::mutex> lock(g_queue_lock);
+    g_queue_cv.wait_for(lock, std::chrono::milliseconds(100), [] { return !g_queue.empty(); });
+}
+
+// What the game sees of an event it takes: the pointer follows the moves handed out,
+// and a real click carries the place it happened.
+static Event deliver(const Event& ev) {
+    bool from_system = !g_scripting;
+    if (ev.kind == EV_MOUSE_MOVE || (ev.kind == EV_MOUSE_DOWN && from_system)) {
+        g_mouse_x = ev.x;
+        g_mouse_y = ev.y;
+    }
+    return ev;
+}
+
+static Event quit_event() {
+    Event ev;
+    ev.kind = EV_QUIT;
+    return ev;
+}
+
+// ---- the public event calls ------------------------------------------------------------
+Event wait_event() {
+    if (g_scripting) {
+        if (g_script.empty()) return quit_event();
+        Event ev = g_script.front();
+        g_script.pop_front();
+        return deliver(ev);
+    }
+    for (;;) {
+        drain_sdl();
+        Event ev;
+        if (take_queued(&ev)) return deliver(ev);
+        wait_for_more();
+    }
+}
+
+bool poll_event(Event* ev) {
+    if (g_scripting) {
+        *ev = wait_event();                       // a dry script answers EV_QUIT at once
+        return true;
+    }
+    drain_sdl();
+    Event got;
+    if (!take_queued(&got)) return false;
+    *ev = deliver(got);
+    return true;
+}
+
+// A dry script counts as a quit request, so that loops waiting for something a test
+// never sends still come to an end.
+bool terminate_pending() {
+    if (g_scripting)
+        return g_script.empty() || std::any_of(g_script.begin(), g_script.end(),
+                                               [](const Event& e) { return e.kind == EV_QUIT; });
+    drain_sdl();
+    std::lock_guard<std::mutex> lock(g_queue_lock);
+    return std::any_of(g_queue.begin(), g_queue.end(), [](const Event& e) { return e.kind == EV_QUIT; });
+}
+
+static bool is_key_event(const Event& e) { return e.kind == EV_KEY_DOWN || e.kind == EV_KEY_UP; }
+
+// A script is input still to come, not input already typed, so it keeps its keys.
+void flush_keys() {
+    if (g_scripting) return;
+    drain_sdl();
+    std::lock_guard<std::mutex> lock(g_queue_lock);
+    std::erase_if(g_queue, is_key_event);
+}
+
+// Puts an event taken by wait_key back at the front of its source.
+static void put_back(const Event& ev) {
+    if (g_scripting) {
+        g_script.push_front(ev);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_queue_lock);
+    g_queue.push_front(ev);
+}
+
+// The press that ends the wait, or a quit that arrives meanwhile, is put back, so the
+// game's loop still sees it as an ordinary event.
+int32_t wait_key() {
+    flush_keys();
+    for (;;) {
+        if (g_scripting && g_script.empty()) return 0;
+        Event ev = wait_event();
+        if (ev.kind != EV_KEY_DOWN && ev.kind != EV_QUIT) continue;
+        put_back(ev);
+        return ev.kind == EV_KEY_DOWN ? ev.data : 0;
+    }
+}
+
+// ---- the script source -----------------------------------------------------------------
+void script_events(const std::deque<Event>& events) {
+    g_script = events;
+    g_scripting = true;
+}
+
+void script_push(const Event& ev) { g_script.push_back(ev); }
+
+void script_end() {
+    g_script.clear();
+    g_scripting = false;
+}
+
+bool scripting() { return g_scripting; }
+
+[[noreturn]] void end_program() { throw ProgramEnd(); }
+
+// ---- the pointer -----------------------------------------------------------------------
+int32_t mouse_x() { return g_mouse_x; }
+int32_t mouse_y() { return g_mouse_y; }
+
+void hide_pointer() {
+    if (sdl_events_up()) SDL_ShowCursor(SDL_DISABLE);
+}
+
+void show_pointer() {
+    if (sdl_events_up()) SDL_ShowCursor(SDL_ENABLE);
+}
+
+void move_pointer(int32_t x, int32_t y) {
+    g_mouse_x = x;
+    g_mouse_y = y;
+    if (!g_scripting) gl_warp_pointer(x, y);
+}
+
+// ---- the timer thread ------------------------------------------------------------------
+// Sleeps to fixed deadlines so the rate does not drift; after a stall it starts afresh
+// from now rather than firing a burst (the queue would drop the burst anyway).
+static void timer_loop(int32_t hz) {
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::nanoseconds(1000000000LL / hz);
+    auto next = clock::now() + period;
+    std::unique_lock<std::mutex> lock(g_timer_lock);
+    while (!g_timer_cv.wait_until(lock, next, [] { return g_timer_stop; })) {
+        Event tick;
+        tick.kind = EV_TIMER;
+        post_event(tick);
+        next += period;
+        if (next < clock::now()) next = clock::now() + period;
+    }
+}
+
+void start_timer(int32_t hz) {
+    stop_timer();
+    if (hz <= 0) return;
+    g_timer_stop = false;
+    g_timer = std::thread(timer_loop, hz);
+}
+
+void stop_timer() {
+    if (!g_timer.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(g_timer_lock);
+        g_timer_stop = true;
+    }
+    g_timer_cv.notify_all();
+    g_timer.join();
+}
+
+// ---- clock -----------------------------------------------------------------------------
+uint32_t millisecs() {
+    auto d = std::chrono::steady_clock::now() - g_clock_start;
+    return (uint32_t)std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+void delay_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// ---- random numbers --------------------------------------------------------------------
+// PCG32 (XSH RR): small, fast, and the same sequence for a seed on every machine.
+static uint32_t rng_next() {
+    uint64_t old = g_rng_state;
+    g_rng_state = old * 6364136223846793005ULL + g_rng_inc;
+    uint32_t xorshifted = (uint32_t)(((old >> 18u) ^ old) >> 27u);
+    uint32_t rot = (uint32_t)(old >> 59u);
+    return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
+}
+
+void seed_rnd(uint32_t seed) {
+    g_rng_state = 0;
+    g_rng_inc = 0xda3e39cb94b95bdbULL | 1u;
+    rng_next();
+    g_rng_state += seed;
+    rng_next();
+}
+
+// Rejection sampling: draws below 2^32 mod span would favour the low values.
+int32_t rnd_int(int32_t lo, int32_t hi) {
+    if (lo > hi) std::swap(lo, hi);
+    uint64_t span = (uint64_t)((int64_t)hi - (int64_t)lo) + 1;
+    if (span > 0xFFFFFFFFull) return (int32_t)((int64_t)lo + rng_next());
+    uint32_t threshold = (uint32_t)((0x100000000ull - span) % span);
+    uint32_t r;
+    do r = rng_next(); while (r < threshold);
+    return (int32_t)((int64_t)lo + (int64_t)(r % span));
+}
+
+double rnd_double() {
+    uint64_t hi = rng_next() >> 5, lo = rng_next() >> 6;   // 27 + 26 = 53 bits
+    return (double)((hi << 26) | lo) / 9007199254740992.0;
+}

@@ -1,0 +1,70 @@
+// input.h — the event queue, the pointer, the timer, the clock and random numbers.
+//
+// Events come from SDL when a display is open, or from a script that a test installs.
+// Timer ticks and pointer moves are coalesced: at most one of each waits in the queue,
+// so a loop that draws one frame per event never falls behind.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+
+enum EventKind : int32_t {
+    EV_NONE = 0,
+    EV_KEY_DOWN,        // data = virtual key code; the first event of a press only
+    EV_KEY_UP,          // data = virtual key code
+    EV_MOUSE_DOWN,      // data = button: 1 left, 2 right, 3 middle
+    EV_MOUSE_MOVE,      // x, y = new pointer position in game pixels
+    EV_TIMER,           // one tick of the 50 Hz timer
+    EV_QUIT,            // terminate request (window closed, quit command)
+};
+
+struct Event {
+    EventKind kind = EV_NONE;
+    int32_t data = 0;
+    int32_t x = 0, y = 0;
+};
+
+// Virtual key codes the game uses.
+enum : int32_t {
+    KEY_ESCAPE = 27, KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40,
+    KEY_F1 = 112, KEY_F2 = 113, KEY_LCONTROL = 162, KEY_RCONTROL = 163, KEY_EQUALS = 187,
+};
+
+Event wait_event();                 // blocks until the next event
+bool poll_event(Event* ev);         // the next event if one waits
+bool terminate_pending();           // a quit request is waiting in the queue
+void flush_keys();                  // forget pending key presses
+int32_t wait_key();                 // flush_keys, then wait for a new key press; returns its code
+                                    // and leaves the press in the queue (0 and the quit on a quit)
+int32_t mouse_x();                  // pointer position in game pixels, from the top of the display
+int32_t mouse_y();
+void hide_pointer();
+void show_pointer();
+void move_pointer(int32_t x, int32_t y);
+// Queues an event on the system side, under the coalescing rule. The timer's ticks and
+// the translated SDL events come this way; tests use it to feed the queue without a display.
+void post_event(const Event& ev);
+
+// A scripted event source for tests: events are taken from the front of the queue.
+// When the script runs dry, wait_event() returns EV_QUIT.
+void script_events(const std::deque<Event>& events);
+void script_push(const Event& ev);
+void script_end();                  // back to the real event source
+bool scripting();
+
+// "End the program": thrown by end_program(), caught by main() (and by tests), so that
+// the game's loop can be run to its end inside a test.
+struct ProgramEnd : std::runtime_error {
+    ProgramEnd() : std::runtime_error("program end") {}
+};
+[[noreturn]] void end_program();
+
+// ---- timer, clock, random numbers -----------------------------------------------
+void start_timer(int32_t hz);       // posts EV_TIMER at this rate (coalesced)
+void stop_timer();
+uint32_t millisecs();               // milliseconds since the platform started
+void delay_ms(uint32_t ms);
+void seed_rnd(uint32_t seed);
+int32_t rnd_int(int32_t lo, int32_t hi);   // uniform in [lo, hi], both included; lo > hi swaps
+double rnd_double();                       // uniform in [0, 1)

@@ -1,0 +1,377 @@
+// sw_backend.cpp — the software renderer: executes a frame's draw commands into a CPU
+// frame of 0xFFRRGGBB pixels. Used when there is no display, by the tests, and as the
+// reference the OpenGL output is compared with.
+//
+// Placement follows xform.h exactly: a screen pixel takes the image pixel under its
+// centre, floor(map_to_image(px + 0.5, py + 0.5)), so what is drawn is what the overlap
+// test hits. Pieces are drawn turned by quarter turns at scale 1 every frame, so that
+// case steps through the source with a constant pointer stride and no float per pixel.
+//
+// Sections: frame and modes; pixel arithmetic and blends; clip; clear, rectangles and
+// lines; images (quarter turns, any placement, bilinear filter); the command loop.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/xform.h"
+
+// ---- frame and modes --------------------------------------------------------------
+
+static std::vector<uint32_t> g_sw_frame;            // sized by sw_resize, drawn by sw_execute
+static int32_t g_sw_w = 0, g_sw_h = 0;
+// The full-screen modes the software display claims to offer; tests replace them.
+static const std::vector<DisplayMode> k_sw_default_modes = {
+    {800, 600, 32, 60}, {800, 600, 16, 60}, {1024, 768, 32, 60}, {1024, 768, 16, 60}};
+static std::vector<DisplayMode> g_sw_modes = k_sw_default_modes;   // written by sw_set_modes
+
+// Called by open_display: a new display starts black.
+void sw_resize(int32_t w, int32_t h) {
+    g_sw_w = std::max(w, 0);
+    g_sw_h = std::max(h, 0);
+    g_sw_frame.assign((size_t)g_sw_w * g_sw_h, 0xFF000000u);
+}
+
+const uint32_t* sw_frame() { return g_sw_frame.data(); }
+int32_t sw_width() { return g_sw_w; }
+int32_t sw_height() { return g_sw_h; }
+void sw_set_modes(const std::vector<DisplayMode>& modes) { g_sw_modes = modes.empty() ? k_sw_default_modes : modes; }
+std::vector<DisplayMode> sw_modes() { return g_sw_modes; }
+
+// ---- pixel arithmetic and blends --------------------------------------------------
+
+// a * b / 255, rounded, for a, b in 0..255 (and sums of such products up to 255 * 255).
+static inline uint32_t div255(uint32_t t) {
+    t += 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Image bytes R, G, B, A read as one little-endian word -> 0xAARRGGBB.
+static inline uint32_t rgba_to_argb(uint32_t p) {
+    return (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+}
+
+static inline uint32_t load_px(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// What one command brings to every pixel it writes: the tint and the current alpha.
+struct Ink {
+    uint32_t tr, tg, tb;     // tint, 0..255 per channel
+    uint32_t a8;             // current alpha, 0..255
+};
+
+static inline uint32_t tint(uint32_t s, const Ink& k) {
+    uint32_t r = div255(((s >> 16) & 0xFF) * k.tr);
+    uint32_t g = div255(((s >> 8) & 0xFF) * k.tg);
+    uint32_t b = div255((s & 0xFF) * k.tb);
+    return (s & 0xFF000000u) | (r << 16) | (g << 8) | b;
+}
+
+static inline uint32_t mix(uint32_t s, uint32_t d, uint32_t a) {
+    uint32_t na = 255 - a;
+    uint32_t r = div255(((s >> 16) & 0xFF) * a + ((d >> 16) & 0xFF) * na);
+    uint32_t g = div255(((s >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * na);
+    uint32_t b = div255((s & 0xFF) * a + (d & 0xFF) * na);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+static inline uint32_t add(uint32_t s, uint32_t d, uint32_t a) {
+    uint32_t r = std::min(255u, ((d >> 16) & 0xFF) + div255(((s >> 16) & 0xFF) * a));
+    uint32_t g = std::min(255u, ((d >> 8) & 0xFF) + div255(((s >> 8) & 0xFF) * a));
+    uint32_t b = std::min(255u, (d & 0xFF) + div255((s & 0xFF) * a));
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+static inline uint32_t multiply(uint32_t s, uint32_t d) {
+    uint32_t r = div255(((s >> 16) & 0xFF) * ((d >> 16) & 0xFF));
+    uint32_t g = div255(((s >> 8) & 0xFF) * ((d >> 8) & 0xFF));
+    uint32_t b = div255((s & 0xFF) * (d & 0xFF));
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+// Writes source s (0xAARRGGBB, already tinted) onto *d under blend B.
+template <Blend B>
+static inline void put(uint32_t* d, uint32_t s, uint32_t a8) {
+    if constexpr (B == BLEND_MASK) {
+        if (s & 0x80000000u) *d = s | 0xFF000000u;
+    } else if constexpr (B == BLEND_SOLID) {
+        *d = s | 0xFF000000u;
+    } else if constexpr (B == BLEND_ALPHA) {
+        uint32_t a = div255((s >> 24) * a8);
+        if (a) *d = mix(s, *d, a);
+    } else if constexpr (B == BLEND_LIGHT) {
+        uint32_t a = div255((s >> 24) * a8);
+        if (a) *d = add(s, *d, a);
+    } else {
+        *d = multiply(s, *d);
+    }
+}
+
+// Runs f.template operator()<B, TINT>() for the blend and tint of one command, so that
+// each inner loop is compiled once per blend with no test of the blend per pixel.
+template <class F>
+static void with_blend(Blend b, bool tinted, F&& f) {
+    switch (b) {
+    case BLEND_SOLID: tinted ? f.template operator()<BLEND_SOLID, true>() : f.template operator()<BLEND_SOLID, false>(); break;
+    case BLEND_ALPHA: tinted ? f.template operator()<BLEND_ALPHA, true>() : f.template operator()<BLEND_ALPHA, false>(); break;
+    case BLEND_LIGHT: tinted ? f.template operator()<BLEND_LIGHT, true>() : f.template operator()<BLEND_LIGHT, false>(); break;
+    case BLEND_SHADE: tinted ? f.template operator()<BLEND_SHADE, true>() : f.template operator()<BLEND_SHADE, false>(); break;
+    default:          tinted ? f.template operator()<BLEND_MASK, true>() : f.template operator()<BLEND_MASK, false>(); break;
+    }
+}
+
+static Ink ink_of(const DrawCmd& c) {
+    float a = std::clamp(c.alpha, 0.0f, 1.0f);
+    return Ink{c.r, c.g, c.b, (uint32_t)std::lround(a * 255.0f)};
+}
+
+// ---- clip -------------------------------------------------------------------------
+
+struct Clip { int32_t x0, y0, x1, y1; };    // [x0, x1) x [y0, y1), inside the frame
+
+static Clip clip_of(const DrawCmd& c) {
+    int64_t x1 = (int64_t)c.vx + std::max(c.vw, 0), y1 = (int64_t)c.vy + std::max(c.vh, 0);
+    Clip k;
+    k.x0 = std::max(c.vx, 0);
+    k.y0 = std::max(c.vy, 0);
+    k.x1 = (int32_t)std::min<int64_t>(x1, g_sw_w);
+    k.y1 = (int32_t)std::min<int64_t>(y1, g_sw_h);
+    return k;
+}
+
+static bool empty(const Clip& k) { return k.x0 >= k.x1 || k.y0 >= k.y1; }
+
+// First pixel whose centre lies at or after coordinate a, clamped to the int range.
+static int32_t first_centre(float a) {
+    float f = std::ceil(a - 0.5f);
+    return (int32_t)std::clamp(f, -1e9f, 1e9f);
+}
+
+// ---- clear, rectangles and lines --------------------------------------------------
+
+static void run_clear(const DrawCmd& c) {
+    Clip k = clip_of(c);
+    if (empty(k)) return;
+    uint32_t v = 0xFF000000u | ((uint32_t)c.r << 16) | ((uint32_t)c.g << 8) | c.b;
+    for (int32_t y = k.y0; y < k.y1; y++)
+        std::fill_n(&g_sw_frame[(size_t)y * g_sw_w + k.x0], k.x1 - k.x0, v);
+}
+
+// A rectangle covers the pixels whose centres lie inside it. Its source is the colour
+// itself at full alpha, so there is nothing left to tint.
+static void run_rect(const DrawCmd& c) {
+    Clip k = clip_of(c);
+    float x = c.x, y = c.y, w = c.x2, h = c.y2;
+    if (w < 0) { x += w; w = -w; }
+    if (h < 0) { y += h; h = -h; }
+    int32_t x0 = std::max(first_centre(x), k.x0), x1 = std::min(first_centre(x + w), k.x1);
+    int32_t y0 = std::max(first_centre(y), k.y0), y1 = std::min(first_centre(y + h), k.y1);
+    if (x0 >= x1 || y0 >= y1) return;
+    uint32_t s = 0xFF000000u | ((uint32_t)c.r << 16) | ((uint32_t)c.g << 8) | c.b;
+    uint32_t a8 = ink_of(c).a8;
+    with_blend(c.blend, false, [&]<Blend B, bool T>() {
+        for (int32_t py = y0; py < y1; py++) {
+            uint32_t* d = &g_sw_frame[(size_t)py * g_sw_w];
+            for (int32_t px = x0; px < x1; px++) put<B>(d + px, s, a8);
+        }
+    });
+}
+
+// A one-pixel line through the pixels that contain its points, both ends included:
+// one pixel per step along the longer axis.
+static void run_line(const DrawCmd& c) {
+    Clip k = clip_of(c);
+    if (empty(k)) return;
+    float fx = std::floor(c.x), fy = std::floor(c.y);
+    float dx = c.x2 - c.x, dy = c.y2 - c.y;
+    float steps = std::max(std::fabs(std::floor(c.x2) - fx), std::fabs(std::floor(c.y2) - fy));
+    if (!(steps < 1e6f)) return;            // far off screen, or not a number
+    int32_t n = (int32_t)steps;
+    uint32_t s = 0xFF000000u | ((uint32_t)c.r << 16) | ((uint32_t)c.g << 8) | c.b;
+    uint32_t a8 = ink_of(c).a8;
+    with_blend(c.blend, false, [&]<Blend B, bool T>() {
+        for (int32_t i = 0; i <= n; i++) {
+            float t = n ? (float)i / n : 0.0f;
+            float px = std::floor(c.x + dx * t), py = std::floor(c.y + dy * t);
+            if (px < k.x0 || px >= k.x1 || py < k.y0 || py >= k.y1) continue;
+            put<B>(&g_sw_frame[(size_t)py * g_sw_w + (size_t)px], s, a8);
+        }
+    });
+}
+
+// ---- images -----------------------------------------------------------------------
+
+// Narrows [lo, hi) to the steps k for which base + d * k lies in [0, limit); d is -1, 0 or 1.
+static void narrow(int32_t base, int32_t d, int32_t limit, int32_t* lo, int32_t* hi) {
+    int32_t a, b;
+    if (d == 0) { a = 0; b = (base >= 0 && base < limit) ? INT32_MAX : 0; }
+    else if (d > 0) { a = -base; b = limit - base; }
+    else { a = base - limit + 1; b = base + 1; }
+    *lo = std::max(*lo, a);
+    *hi = std::min(*hi, b);
+}
+
+// Everything one image command needs while it walks its pixels.
+struct ImageJob {
+    const DrawCmd* c;
+    const Image* img;
+    Placement p;
+    int32_t x0, y0, x1, y1;       // screen pixels to visit, already clipped
+    Ink ink;
+};
+
+// A quarter turn at scale 1: along a screen row the source moves by (c, -s) pixels, a
+// constant pointer stride, so one map_to_image per row is enough.
+static void image_quarter(const ImageJob& j) {
+    const int32_t iw = j.img->w, ci = (int32_t)j.p.c, si = (int32_t)j.p.s;
+    const ptrdiff_t step = ((ptrdiff_t)ci - (ptrdiff_t)si * iw) * 4;
+    const uint8_t* base = j.img->rgba.data();
+    with_blend(j.c->blend, j.ink.tr != 255 || j.ink.tg != 255 || j.ink.tb != 255,
+               [&]<Blend B, bool T>() {
+        for (int32_t py = j.y0; py < j.y1; py++) {
+            float u, v;
+            map_to_image(j.p, (float)j.x0 + 0.5f, (float)py + 0.5f, &u, &v);
+            int32_t iu = (int32_t)std::floor(u), iv = (int32_t)std::floor(v);
+            int32_t lo = 0, hi = j.x1 - j.x0;
+            narrow(iu, ci, j.p.w, &lo, &hi);
+            narrow(iv, -si, j.p.h, &lo, &hi);
+            if (lo >= hi) continue;
+            int32_t su = j.c->sx + iu + ci * lo, sv = j.c->sy + iv - si * lo;
+            const uint8_t* src = base + ((ptrdiff_t)sv * iw + su) * 4;
+            uint32_t* d = &g_sw_frame[(size_t)py * g_sw_w + j.x0 + lo];
+            for (int32_t n = hi - lo; n > 0; n--, src += step, d++) {
+                uint32_t s = rgba_to_argb(load_px(src));
+                if constexpr (T) s = tint(s, j.ink);
+                put<B>(d, s, j.ink.a8);
+            }
+        }
+    });
+}
+
+// Blends two packed words channel by channel; w is the weight of b, 0..256.
+static inline uint32_t lerp_px(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    uint32_t ga = ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    return rb | (ga << 8);
+}
+
+// The source pixel under an image point given in 16.16 fixed point, clamped to the
+// source rectangle (the walk along a row may drift by a hair at its ends).
+static inline uint32_t sample_nearest(const ImageJob& j, int64_t fu, int64_t fv) {
+    int64_t u = std::clamp<int64_t>(fu >> 16, 0, j.p.w - 1) + j.c->sx;
+    int64_t v = std::clamp<int64_t>(fv >> 16, 0, j.p.h - 1) + j.c->sy;
+    return load_px(j.img->rgba.data() + (v * j.img->w + u) * 4);
+}
+
+// The four source pixels around an image point in 16.16 fixed point, edges clamped to
+// the source rectangle.
+static inline uint32_t sample_bilinear(const ImageJob& j, int64_t fu, int64_t fv) {
+    fu -= 32768;                                       // centres of source pixels
+    fv -= 32768;
+    int64_t u0 = fu >> 16, v0 = fv >> 16;
+    uint32_t wu = (uint32_t)((fu >> 8) & 0xFF), wv = (uint32_t)((fv >> 8) & 0xFF);
+    int64_t ua = std::clamp<int64_t>(u0, 0, j.p.w - 1) + j.c->sx, ub = std::clamp<int64_t>(u0 + 1, 0, j.p.w - 1) + j.c->sx;
+    int64_t va = std::clamp<int64_t>(v0, 0, j.p.h - 1) + j.c->sy, vb = std::clamp<int64_t>(v0 + 1, 0, j.p.h - 1) + j.c->sy;
+    const uint8_t* base = j.img->rgba.data();
+    const int64_t iw = j.img->w;
+    uint32_t top = lerp_px(load_px(base + (va * iw + ua) * 4), load_px(base + (va * iw + ub) * 4), wu);
+    uint32_t bot = lerp_px(load_px(base + (vb * iw + ua) * 4), load_px(base + (vb * iw + ub) * 4), wu);
+    return lerp_px(top, bot, wv);
+}
+
+// Narrows [lo, hi) to the steps k for which a + d * k may lie in [0, limit), with a
+// pixel to spare on each side.
+static void narrow_f(double a, double d, double limit, int32_t* lo, int32_t* hi) {
+    if (std::fabs(d) < 1e-9) {
+        if (a < -1e-3 || a > limit + 1e-3) *hi = *lo;
+        return;
+    }
+    double k0 = -a / d, k1 = (limit - a) / d;
+    if (k0 > k1) std::swap(k0, k1);
+    *lo = std::max(*lo, (int32_t)std::max(std::floor(k0) - 1.0, -1e9));
+    *hi = std::min(*hi, (int32_t)std::min(std::ceil(k1) + 2.0, 1e9));
+}
+
+// Whether screen pixel (px, py) takes an image pixel: its centre mapped exactly as the
+// overlap test maps it lands inside the source rectangle.
+static inline bool covers(const ImageJob& j, int32_t px, int32_t py, float* u, float* v) {
+    map_to_image(j.p, (float)px + 0.5f, (float)py + 0.5f, u, v);
+    return *u >= 0.0f && *v >= 0.0f && *u < (float)j.p.w && *v < (float)j.p.h;
+}
+
+// Any other placement. Along a screen row the image is a straight run of pixels, so each
+// row finds its two ends with the exact test and walks between them in fixed point.
+template <bool FILTER>
+static void image_general(const ImageJob& j) {
+    const double du = j.p.c / j.p.sx, dv = -j.p.s / j.p.sy;     // image step per screen pixel
+    const int64_t fdu = std::llround(du * 65536.0), fdv = std::llround(dv * 65536.0);
+    with_blend(j.c->blend, j.ink.tr != 255 || j.ink.tg != 255 || j.ink.tb != 255,
+               [&]<Blend B, bool T>() {
+        for (int32_t py = j.y0; py < j.y1; py++) {
+            float u, v;
+            map_to_image(j.p, (float)j.x0 + 0.5f, (float)py + 0.5f, &u, &v);
+            int32_t lo = 0, hi = j.x1 - j.x0;
+            narrow_f(u, du, j.p.w, &lo, &hi);
+            narrow_f(v, dv, j.p.h, &lo, &hi);
+            while (lo < hi && !covers(j, j.x0 + hi - 1, py, &u, &v)) hi--;
+            while (lo < hi && !covers(j, j.x0 + lo, py, &u, &v)) lo++;
+            if (lo >= hi) continue;
+            int64_t fu = std::llround((double)u * 65536.0), fv = std::llround((double)v * 65536.0);
+            uint32_t* d = &g_sw_frame[(size_t)py * g_sw_w + j.x0 + lo];
+            for (int32_t n = hi - lo; n > 0; n--, d++, fu += fdu, fv += fdv) {
+                uint32_t s = rgba_to_argb(FILTER ? sample_bilinear(j, fu, fv) : sample_nearest(j, fu, fv));
+                if constexpr (T) s = tint(s, j.ink);
+                put<B>(d, s, j.ink.a8);
+            }
+        }
+    });
+}
+
+static bool sane_image_cmd(const DrawCmd& c) {
+    const Image* img = c.img;
+    if (!img || c.sw <= 0 || c.sh <= 0) return false;
+    if (c.sx < 0 || c.sy < 0 || c.sx + c.sw > img->w || c.sy + c.sh > img->h) return false;
+    if (img->rgba.size() < (size_t)img->w * img->h * 4) return false;
+    // Keeps screen_bounds inside the int range; nothing drawn that far off can show.
+    const float far = 1e7f;
+    return std::fabs(c.x) < far && std::fabs(c.y) < far && c.scx != 0 && c.scy != 0 &&
+           std::fabs(c.scx) < 1e4f && std::fabs(c.scy) < 1e4f;
+}
+
+static void run_image(const DrawCmd& c) {
+    if (!sane_image_cmd(c)) return;
+    Clip k = clip_of(c);
+    if (empty(k)) return;
+    ImageJob j{&c, c.img, make_placement(c.x, c.y, (float)c.hx, (float)c.hy, c.rot, c.scx, c.scy, c.sw, c.sh),
+               0, 0, 0, 0, ink_of(c)};
+    screen_bounds(j.p, &j.x0, &j.y0, &j.x1, &j.y1);
+    j.x0 = std::max(j.x0, k.x0); j.y0 = std::max(j.y0, k.y0);
+    j.x1 = std::min(j.x1, k.x1); j.y1 = std::min(j.y1, k.y1);
+    if (j.x0 >= j.x1 || j.y0 >= j.y1) return;
+    bool quarter = j.p.c == 0.0f || j.p.s == 0.0f;     // rot_cs is exact for quarter turns
+    bool unit = c.scx == 1.0f && c.scy == 1.0f;
+    bool pixel_exact = quarter && std::fabs(c.scx) == 1.0f && std::fabs(c.scy) == 1.0f;
+    if (quarter && unit) image_quarter(j);
+    else if ((j.img->flags & IMG_FILTER) && !pixel_exact) image_general<true>(j);
+    else image_general<false>(j);
+}
+
+// ---- the command loop -------------------------------------------------------------
+
+// Called by the drawing front when a frame is presented or grabbed.
+void sw_execute(const DrawCmd* cmds, size_t n) {
+    if (g_sw_frame.empty()) return;
+    for (size_t i = 0; i < n; i++) {
+        const DrawCmd& c = cmds[i];
+        switch (c.kind) {
+        case CMD_CLEAR: run_clear(c); break;
+        case CMD_IMAGE: run_image(c); break;
+        case CMD_RECT: run_rect(c); break;
+        case CMD_LINE: run_line(c); break;
+        }
+    }
+}

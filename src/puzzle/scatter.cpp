@@ -1,0 +1,69 @@
+// puzzle/scatter.cpp — putting a loaded puzzle on the table: scattering it, solving it,
+// showing everything, starting the fly-together, and the first puzzle of a run.
+#include "puzzle/scatter.h"
+
+#include "app/app.h"
+#include "boxes/boxes.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/loader.h"
+#include "puzzle/model.h"
+
+// Called after every load of a new puzzle and when a finished puzzle is replayed. The
+// draws are x, y, then the turn, piece by piece, so that a seeded generator always lays
+// out the same table. The drawing order and the edge marks stay as they are.
+void shuffle() {
+    for (int32_t p = 1; p <= gtot; p++) {
+        piece_type& c = gpiece[p];
+        int32_t hw = image_width(c.img) / 2, hh = image_height(c.img) / 2;
+        c.x = rnd_int(hw, SCATTER_W - hw);
+        c.y = rnd_int(hh, SCATTER_H - hh);
+        c.a = rnd_int(0, 3);
+        c.gp = 0;
+        c.visible = 1;
+        c.box = 0;
+    }
+    gp_curr = 0;
+}
+
+// The last step of every fly-together. gp_curr is left alone: group 1 is the only one.
+void solve() {
+    for (int32_t p = 1; p <= gtot; p++) {
+        piece_type& c = gpiece[p];
+        c.x = c.x0;
+        c.y = c.y0;
+        c.a = 0;
+        c.gp = 1;
+    }
+}
+
+// The A key, and the first half of wow, title and the unrotate command.
+void all() {
+    for (int32_t p = 1; p <= gtot; p++) gpiece[p].visible = 1;
+    for (int32_t b = 1; b <= NUM_BOXES; b++) gbox_vis[b] = 1;
+    group_vis = 1;
+    gorphan_vis = 1;
+}
+
+// The next pass of the loop starts the fly-together from where the pieces lie.
+void wow() {
+    all();
+    gstate = "anim";
+    ganim_state = 1;
+}
+
+void load_quill() {
+    gname = "0000quill";
+    load_fixed("0000quill");
+    shuffle();
+}
+
+// The state "title", run once in the first pass: the first puzzle flies together with
+// the start hint over it.
+void title() {
+    if (gname.empty()) load_quill();
+    all();
+    gstate = "anim";
+    ganim_state = 1;
+    gstart_message = 1;
+}

@@ -1,0 +1,16 @@
+// screens/popup.h — the pop-up panel centred over every screen, and the two helpers for
+// centred images that the pop-up, help and preferences screens share.
+//
+// gpop (app/app.h) holds the code of the panel shown, "" when none. Only the exit
+// question "X" is in play now; the other panels come with the commands they confirm.
+#pragma once
+#include <cstdint>
+
+struct Image;
+
+void centre_draw(const Image* img, int32_t shadow);   // centred, with a drop shadow when shadow != 0
+// 1 when the pointer lies in (x1, y1)..(x2, y2), relative to where centre_draw puts img.
+int32_t cmouse_in(const Image* img, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void pop_display();            // the panel of gpop, over everything drawn so far
+void pop_check();              // a pending left click goes to the panel shown
+void pop_key(int32_t k);       // any key but the panel's own closes it

@@ -1,0 +1,164 @@
+// table/table.cpp — drawing the table, the state "jigsaw", the preview picture and the
+// colour swatch, the zoom of the first help page, the outlined number and the frame.
+//
+// Everything on the table is drawn in the masked blend the screen starts in; code that
+// switches blend (message, the animations) puts it back.
+#include "table/table.h"
+
+#include <algorithm>
+#include <string>
+
+#include "anim/anim.h"
+#include "app/app.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/model.h"
+#include "table/picture.h"
+
+// The zoom of help page 0: 200 steps of at least 11 ms, centred on the small screen.
+static const int32_t ZOOM_STEPS = 200;
+static const uint32_t ZOOM_STEP_MS = 11;
+
+// A piece is drawn about the centre of its image, turned by its quarter turns. A record
+// whose image failed to load is never drawn.
+void draw_piece(int32_t p) {
+    const piece_type& c = gpiece[p];
+    if (c.img == nullptr) return;
+    set_rotation((float)(c.a * 90));
+    draw_image(c.img, (float)c.x, (float)c.y);
+    set_rotation(0.0f);
+}
+
+// The table: called by jigsaw, by the loop in "anim" and "unrotate", and by the commands
+// that redraw before they wait. The start hint is its last layer.
+void display() {
+    set_clear_colour(gred, green, gblue);
+    cls();
+    for (int32_t i = 1; i <= gtot; i++) {
+        int32_t p = gz[i];
+        if (p >= 1 && p <= MAX_PIECES && gpiece[p].visible != 0) draw_piece(p);
+    }
+    if (gtidy.k > 0) number_display(gtidy.k, gtidy.x, gtidy.y);
+    start_message();
+}
+
+// The state "jigsaw", once per pass: the pending click goes to the table's aids, then
+// the table is drawn with the swatch, the preview and the carried group on top.
+void jigsaw() {
+    // Dropping a carried piece, picking one up and the right-click turn arrive with
+    // picking up; until then a click the aids do not take stays pending for the loop.
+    if (gleft_click != 0) picture();
+    if (gleft_click != 0) swatch();
+
+    display();
+    if (gswatch_visible != 0) draw_image(gswatch_img, (float)gswatch_x, (float)gswatch_y);
+    if (gpic_visible != 0) draw_image(gpic_img, (float)gpic_x, (float)gpic_y);
+    if (gmov != 0) carry_draw();
+}
+
+// The carried piece or its whole group a second time, last, so that it lies over the
+// preview and the swatch; a carried piece that was hidden shows again.
+void carry_draw() {
+    piece_type& c = gpiece[gmov];
+    if (c.gp <= 0) {
+        c.visible = 1;
+        draw_piece(gmov);
+        return;
+    }
+    for (int32_t m = 1; m <= gtot; m++) {
+        if (gpiece[m].gp != c.gp) continue;
+        gpiece[m].visible = 1;
+        draw_piece(m);
+    }
+}
+
+// White digits with a black outline made of four offset copies. Used by the tidy number
+// and the box screen. Leaves the colour white.
+void number_display(int32_t k, int32_t x, int32_t y) {
+    set_font(gfont1);
+    std::string s = std::to_string(k);
+    int32_t hw = text_width(s) / 2, hh = text_height(s) / 2;
+    static const int32_t OUTLINE[4][2] = {{-2, -2}, {2, 2}, {-2, 2}, {2, -2}};
+    set_colour(0, 0, 0);
+    for (const auto& d : OUTLINE) draw_text(s, (float)(x + d[0] - hw), (float)(y + d[1] - hh));
+    set_colour(255, 255, 255);
+    draw_text(s, (float)(x - hw), (float)(y - hh));
+}
+
+// A click on the shown preview picks it up; the next click on it puts it down. The loop
+// moves a carried preview with the pointer after every event. Bounds are inclusive, so
+// the column just right of the picture and the row just below it count.
+void picture() {
+    if (gpic_visible == 0) return;
+    int32_t px = mouse_x(), py = mouse_y();
+    if (px < gpic_x || px > gpic_x + gpic_w || py < gpic_y || py > gpic_y + gpic_h) return;
+    gleft_click = 0;
+    if (gpic_carrying == 0) {
+        gpic_dx = g_mx - gpic_x;
+        gpic_dy = g_my - gpic_y;
+        gpic_carrying = 1;
+    } else {
+        gpic_carrying = 0;
+    }
+}
+
+// A click on the shown swatch takes the colour under the pointer for the table. The
+// inclusive test also accepts the line just past the last column and row; those clicks
+// read the nearest edge pixel, never outside the pixel map.
+void swatch() {
+    if (gswatch_visible == 0 || gswatch_px == nullptr) return;
+    int32_t w = image_width(gswatch_img), h = image_height(gswatch_img);
+    int32_t px = mouse_x(), py = mouse_y();
+    if (px < gswatch_x || px > gswatch_x + w || py < gswatch_y || py > gswatch_y + h) return;
+    gleft_click = 0;
+    int32_t u = std::clamp(g_mx - gswatch_x, 0, std::max(gswatch_px->w - 1, 0));
+    int32_t v = std::clamp(g_my - gswatch_y, 0, std::max(gswatch_px->h - 1, 0));
+    uint32_t argb = read_pixel(gswatch_px, u, v);
+    gred = (int32_t)((argb >> 16) & 0xFF);
+    green = (int32_t)((argb >> 8) & 0xFF);
+    gblue = (int32_t)(argb & 0xFF);
+}
+
+// Waits out the rest of one zoom step. Gives false when a left click ends the zoom;
+// Escape ends the program, and so does a close of the window, which would otherwise be
+// swallowed here.
+static bool zoom_wait(uint32_t t0) {
+    for (;;) {
+        Event ev;
+        while (poll_event(&ev)) {
+            if (ev.kind == EV_MOUSE_DOWN && ev.data == 1) return false;
+            if (ev.kind == EV_KEY_DOWN && ev.data == KEY_ESCAPE) end_program();
+            if (ev.kind == EV_QUIT) end_program();
+        }
+        if (millisecs() - t0 >= ZOOM_STEP_MS) return true;
+        delay_ms(1);
+    }
+}
+
+// Run by the loop once, when the start animation ran to its end with auto help on at
+// 800x600: help page 0 grows out of the middle of the table before help opens.
+void zoom() {
+    present();
+    display();
+    Image* page = load_image(gdata + "images/help0.png", 0);
+    if (page != nullptr) mid_handle(page);
+    for (int32_t i = 1; i <= ZOOM_STEPS; i++) {
+        uint32_t t0 = millisecs();
+        float s = (float)i / (float)ZOOM_STEPS;
+        set_scale(s, s);
+        draw_image(page, 400.0f, 300.0f);
+        present();
+        if (!zoom_wait(t0)) break;
+    }
+    set_scale(1.0f, 1.0f);
+    free_image(page);   // help keeps its own unscaled copy, handle at the corner
+}
+
+// A frame of thickness t whose outer edge is the rectangle (x, y, w, h), in the current
+// colour. The help pages frame the entry under the pointer with it.
+void box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t t) {
+    draw_rect((float)x, (float)y, (float)w, (float)t);
+    draw_rect((float)x, (float)y, (float)t, (float)h);
+    draw_rect((float)x, (float)(y + h - t), (float)w, (float)t);
+    draw_rect((float)(x + w - t), (float)y, (float)t, (float)h);
+}

@@ -1,0 +1,221 @@
+// collection.cpp — the included puzzles: reading data/collection.txt and cutting what is
+// missing or out of date into the data folder's jigsaws folder.
+//
+// Each puzzle folder the builder makes holds a hidden stamp file: the cutter's version
+// and the collection line it was cut from. A puzzle is cut again when its folder or stamp
+// is missing, when the stamp's text differs (another picture, count or seed, or a newer
+// cutter), or when its picture file is newer than the stamp.
+//
+// Work is shared out by picture: one worker reads a picture once and cuts every puzzle
+// listed for it, so the large wallpapers are decoded only once per run.
+#include "tools/collection.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/gfx.h"
+#include "tools/cutter.h"
+
+namespace {
+
+// Raise this whenever the cutter's output changes, so that every puzzle is cut again.
+const char* const CUTTER_VERSION = "velmora-cut 1";
+const char* const STAMP_FILE = ".stamp";
+
+bool fail(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return false;
+}
+
+// A whole decimal number, nothing else.
+bool parse_number(const std::string& s, int64_t* v) {
+    if (s.empty() || s.size() > 10) return false;
+    *v = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        *v = *v * 10 + (ch - '0');
+    }
+    return true;
+}
+
+// Included puzzles are named by four digits and a word, so the browser lists them in
+// the order the collection intends.
+bool collection_name(const std::string& name) {
+    if (name.size() < 5) return false;
+    for (size_t i = 0; i < name.size(); i++) {
+        char ch = name[i];
+        bool digit = ch >= '0' && ch <= '9';
+        if (i < 4 ? !digit : !(digit || (ch >= 'a' && ch <= 'z') || ch == '_')) return false;
+    }
+    return true;
+}
+
+bool parse_entry(const std::string& line, CollectionEntry* e, std::string* why) {
+    std::istringstream in(line);
+    std::string pieces, seed, extra;
+    in >> e->name >> e->picture >> pieces >> seed;
+    int64_t n = 0, s = 0;
+    if (!collection_name(e->name)) *why = "the name must be four digits and a word";
+    else if (e->picture.empty() || e->picture[0] != '/') *why = "the picture must be a full path";
+    else if (!parse_number(pieces, &n) || n < CUT_MIN_PIECES || n > CUT_MAX_PIECES) *why = "the piece count must be 2..300";
+    else if (!parse_number(seed, &s) || s > 0xFFFFFFFFll) *why = "the seed must be a number";
+    else if (in >> extra) *why = "there is more than name, picture, count and seed";
+    else {
+        e->pieces = (int32_t)n;
+        e->seed = (uint32_t)s;
+        e->line = line;
+        return true;
+    }
+    return false;
+}
+
+double modified_time(const std::string& path) {
+    std::error_code ec;
+    auto t = std::filesystem::last_write_time(path, ec);
+    return ec ? -1.0 : std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+std::string stamp_text(const CollectionEntry& e) { return std::string(CUTTER_VERSION) + "|" + e.line; }
+
+bool up_to_date(const CollectionEntry& e, const std::string& jigsaws_dir) {
+    std::string stamp = jigsaws_dir + "/" + e.name + "/" + STAMP_FILE;
+    std::vector<std::string> lines;
+    if (!read_lines(stamp, &lines) || lines.empty() || lines[0] != stamp_text(e)) return false;
+    return modified_time(e.picture) <= modified_time(stamp);
+}
+
+// One picture's share of the work.
+struct Job {
+    std::string picture;
+    std::vector<CollectionEntry> entries;
+    int64_t cost = 0;
+};
+
+// The shared state of one build_puzzles run; the workers write it under `lock`.
+struct Run {
+    std::string jigsaws_dir;
+    std::vector<Job> jobs;
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    int32_t done = 0, total = 0, failed = 0;
+    std::string first_error;
+};
+
+void report(Run* run, const CollectionEntry& e, const std::string& error) {
+    std::lock_guard<std::mutex> hold(run->lock);
+    run->done++;
+    if (error.empty()) {
+        std::printf("puzzles: %d of %d: %s (%d pieces)\n", run->done, run->total, e.name.c_str(), e.pieces);
+    } else {
+        std::fprintf(stderr, "puzzles: %s: %s\n", e.name.c_str(), error.c_str());
+        if (run->failed++ == 0) run->first_error = e.name + ": " + error;
+    }
+    std::fflush(stdout);
+}
+
+// Cuts one puzzle beside its old folder, stamps it, and only then swaps it in, so an
+// interrupted run leaves either the old puzzle or the new one.
+bool cut_entry(const CollectionEntry& e, const PixelMap* source, const std::string& dir, std::string* error) {
+    std::string staging = "." + e.name + ".new";
+    delete_tree(dir + "/" + staging);
+    CutOptions opt;
+    opt.picture = e.picture;
+    opt.source = source;
+    opt.pieces = e.pieces;
+    opt.seed = e.seed;
+    opt.name = staging;
+    opt.out_dir = dir;
+    if (!cut_puzzle(opt, error)) return false;
+    std::string fresh = dir + "/" + staging, target = dir + "/" + e.name;
+    bool ok = write_lines_atomic(fresh + "/" + STAMP_FILE, {stamp_text(e)}, 0644) &&
+              delete_tree(target) && rename_path(fresh, target);
+    if (!ok) {
+        delete_tree(fresh);
+        return fail(error, "cannot put the new puzzle in place at " + target);
+    }
+    return true;
+}
+
+void run_job(Run* run, const Job& job) {
+    std::unique_ptr<PixelMap, void (*)(PixelMap*)> source(load_picture(job.picture), free_pixmap);
+    for (const CollectionEntry& e : job.entries) {
+        std::string error;
+        if (!source) error = "cannot read the picture " + job.picture;
+        else cut_entry(e, source.get(), run->jigsaws_dir, &error);
+        report(run, e, error);
+    }
+}
+
+void worker(Run* run) {
+    for (size_t i = run->next++; i < run->jobs.size(); i = run->next++) run_job(run, run->jobs[i]);
+}
+
+// The puzzles that need cutting, grouped by picture, the biggest work first so that the
+// workers finish together.
+std::vector<Job> plan_jobs(const std::vector<CollectionEntry>& entries, const std::string& jigsaws_dir) {
+    std::map<std::string, Job> by_picture;
+    for (const CollectionEntry& e : entries) {
+        if (up_to_date(e, jigsaws_dir)) continue;
+        Job& job = by_picture[e.picture];
+        job.picture = e.picture;
+        job.entries.push_back(e);
+        job.cost += 2000 + e.pieces * 10;
+    }
+    std::vector<Job> jobs;
+    for (auto& [picture, job] : by_picture) {
+        std::error_code ec;
+        job.cost += (int64_t)(std::filesystem::file_size(picture, ec) / 1000);
+        jobs.push_back(std::move(job));
+    }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.cost > b.cost; });
+    return jobs;
+}
+
+}  // namespace
+
+bool read_collection(const std::string& path, std::vector<CollectionEntry>* out, std::string* error) {
+    std::vector<std::string> lines;
+    if (!read_lines(path, &lines)) return fail(error, "cannot read " + path);
+    std::vector<CollectionEntry> entries;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string& l = lines[i];
+        if (l.find_first_not_of(" \t") == std::string::npos || l[l.find_first_not_of(" \t")] == '#') continue;
+        CollectionEntry e;
+        std::string why;
+        std::string where = path + " line " + std::to_string(i + 1);
+        if (!parse_entry(l, &e, &why)) return fail(error, where + ": " + why);
+        for (const CollectionEntry& seen : entries)
+            if (seen.name == e.name) return fail(error, where + ": " + e.name + " is listed twice");
+        entries.push_back(e);
+    }
+    *out = std::move(entries);
+    return true;
+}
+
+bool build_puzzles(const std::string& collection_path, const std::string& jigsaws_dir, int32_t jobs, std::string* error) {
+    std::vector<CollectionEntry> entries;
+    if (!read_collection(collection_path, &entries, error)) return false;
+    if (!is_dir(jigsaws_dir) && !create_dir(jigsaws_dir)) return fail(error, "cannot create " + jigsaws_dir);
+    Run run;
+    run.jigsaws_dir = jigsaws_dir;
+    run.jobs = plan_jobs(entries, jigsaws_dir);
+    for (const Job& j : run.jobs) run.total += (int32_t)j.entries.size();
+    int32_t workers = std::clamp<int32_t>(jobs, 1, std::max<int32_t>(1, (int32_t)run.jobs.size()));
+    std::vector<std::thread> threads;
+    for (int32_t i = 1; i < workers; i++) threads.emplace_back(worker, &run);
+    worker(&run);
+    for (std::thread& t : threads) t.join();
+    if (run.failed > 0)
+        return fail(error, std::to_string(run.failed) + " of " + std::to_string(run.total) +
+                           " puzzles could not be cut; the first: " + run.first_error);
+    return true;
+}

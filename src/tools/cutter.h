@@ -1,0 +1,60 @@
+// cutter.h — the puzzle cutter: one picture in, one puzzle folder out.
+//
+// A puzzle folder holds "pieces.txt" (grid, assembled picture size, the centre of every
+// piece when assembled, a table colour), one RGBA PNG per piece ("1.png" … "N.png",
+// row by row from the top-left) and "tn.png" (the assembled picture at 264×198).
+//
+// The picture (PNG or JPEG) is cropped about its centre to the assembled picture's shape
+// (4:3 within a pixel or two per cell) and scaled by area averaging to about 760×570,
+// centred in the 800×600 play area. Border edges are straight; every inner edge is one
+// knob-and-hole curve shared by both pieces, so neighbours interlock exactly. The same
+// picture, grid and seed give the same bytes.
+//
+// Failure contract: cut_puzzle returns false with one line in *error and leaves no
+// folder behind; it writes into a temporary sibling folder and renames it at the end.
+// Used by velmora-cut and by the data folder builder (collection.h).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct PixelMap;
+
+struct CutOptions {
+    std::string picture;            // PNG or JPEG file
+    int32_t pieces = 0;             // wanted piece count, 2..300; used when rows/cols are 0
+    int32_t rows = 0, cols = 0;     // an exact grid instead (rows × cols in 2..300)
+    std::string name;               // the puzzle's folder name
+    std::string out_dir;            // the folder that receives the puzzle folder (a jigsaws folder)
+    uint32_t seed = 1;              // shapes of the edges
+    // The picture already decoded (the data builder reads each picture once for all the
+    // puzzles cut from it); when set, `picture` only names it in messages.
+    const PixelMap* source = nullptr;
+    // Called after each piece is written, from the cutting thread: done of total.
+    std::function<void(int32_t done, int32_t total)> progress;
+};
+
+enum : int32_t {
+    CUT_PLAY_W = 800, CUT_PLAY_H = 600,     // the play area the assembled picture sits in
+    CUT_MIN_PIECES = 2, CUT_MAX_PIECES = 300,
+    CUT_MIN_PICTURE = 64,                   // smallest picture side accepted
+    CUT_THUMB_W = 264, CUT_THUMB_H = 198,
+};
+
+bool cut_puzzle(const CutOptions& opt, std::string* error);
+
+// The near-square grid closest to n pieces for a 4:3 picture (cells about square),
+// with 2 <= rows × cols <= 300. False when n is outside 2..300.
+bool choose_grid(int32_t n, int32_t* rows, int32_t* cols);
+
+// The assembled picture's size for a grid: about 760×570, a whole even number of pixels
+// per cell in both directions.
+void picture_size(int32_t rows, int32_t cols, int32_t* w, int32_t* h);
+
+// A puzzle name is usable as a folder name: not empty, no "/", not "." or "..".
+bool valid_puzzle_name(const std::string& name, std::string* error);
+
+// Reads a JPEG file into RGBA (opaque); nullptr when it is not a readable JPEG.
+PixelMap* load_jpeg(const std::string& path);
+// Reads a picture by its contents: PNG (or BMP) through the platform, else JPEG.
+PixelMap* load_picture(const std::string& path);

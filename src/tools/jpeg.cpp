@@ -1,0 +1,97 @@
+// jpeg.cpp — the cutter's picture reader: JPEG through libjpeg-turbo, PNG and BMP through
+// the platform layer, chosen by the file's first bytes rather than its name.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+
+#include "platform/gfx.h"
+#include "tools/cutter.h"
+
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: we jump
+// back into load_jpeg and give up on the file.
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf escape;
+};
+
+void jpeg_fail(j_common_ptr cinfo) {
+    JpegError* err = reinterpret_cast<JpegError*>(cinfo->err);
+    longjmp(err->escape, 1);
+}
+
+void jpeg_quiet(j_common_ptr, int) {}    // warnings about slightly damaged files
+
+// Adobe writes CMYK JPEGs inverted; a white sheet is (255, 255, 255, 255) there.
+void cmyk_row_to_rgba(const uint8_t* in, uint8_t* out, int32_t w) {
+    for (int32_t x = 0; x < w; x++, in += 4, out += 4) {
+        int32_t k = in[3];
+        out[0] = (uint8_t)(in[0] * k / 255);
+        out[1] = (uint8_t)(in[1] * k / 255);
+        out[2] = (uint8_t)(in[2] * k / 255);
+        out[3] = 255;
+    }
+}
+
+void rgb_row_to_rgba(const uint8_t* in, uint8_t* out, int32_t w) {
+    for (int32_t x = 0; x < w; x++, in += 3, out += 4) {
+        out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; out[3] = 255;
+    }
+}
+
+// The decoding proper; everything that must survive a longjmp lives in the caller.
+bool decode_jpeg(FILE* f, jpeg_decompress_struct* cinfo, PixelMap* out, std::vector<uint8_t>* row) {
+    jpeg_stdio_src(cinfo, f);
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(cinfo);
+    int32_t w = (int32_t)cinfo->output_width, h = (int32_t)cinfo->output_height;
+    if (w <= 0 || h <= 0 || (int64_t)w * h > (int64_t)1 << 28) return false;
+    out->w = w; out->h = h;
+    out->rgba.assign((size_t)w * h * 4, 0);
+    row->assign((size_t)w * cinfo->output_components, 0);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        int32_t y = (int32_t)cinfo->output_scanline;
+        JSAMPROW rows[1] = {row->data()};
+        jpeg_read_scanlines(cinfo, rows, 1);
+        uint8_t* dst = out->rgba.data() + (size_t)y * w * 4;
+        if (cmyk) cmyk_row_to_rgba(row->data(), dst, w);
+        else rgb_row_to_rgba(row->data(), dst, w);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+}  // namespace
+
+PixelMap* load_jpeg(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpeg_fail;
+    err.mgr.emit_message = jpeg_quiet;
+    PixelMap* pm = new PixelMap;
+    std::vector<uint8_t> row;
+    jpeg_create_decompress(&cinfo);
+    volatile bool ok = false;         // read after a longjmp
+    if (setjmp(err.escape) == 0) ok = decode_jpeg(f, &cinfo, pm, &row);
+    jpeg_destroy_decompress(&cinfo);
+    fclose(f);
+    if (!ok) { delete pm; return nullptr; }
+    return pm;
+}
+
+PixelMap* load_picture(const std::string& path) {
+    uint8_t head[4] = {0, 0, 0, 0};
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    size_t got = fread(head, 1, sizeof head, f);
+    fclose(f);
+    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return load_jpeg(path);
+    return load_pixmap(path);                 // PNG or BMP; nullptr for anything else
+}

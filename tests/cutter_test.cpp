@@ -1,0 +1,679 @@
+// cutter_test.cpp — the puzzle cutter: grids, the folder it writes, how its pieces fit,
+// and every way it refuses bad input.
+//
+// Pictures are generated here (gradients with noise) and cut into a temporary folder.
+// A picture of exactly the assembled size is scaled 1:1, so each piece can be compared
+// with the very pixels it was cut from.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <jpeglib.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "platform/gfx.h"
+#include "tools/collection.h"
+#include "tools/cutter.h"
+
+namespace {
+
+using PixelMapPtr = std::unique_ptr<PixelMap, void (*)(PixelMap*)>;
+PixelMapPtr own(PixelMap* pm) { return PixelMapPtr(pm, free_pixmap); }
+
+// A folder under /tmp that lives as long as the test.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/velmora_cut_XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { delete_tree(path); }
+};
+
+// A smooth colour field with a little noise, so that every pixel is told apart.
+PixelMapPtr make_picture(int32_t w, int32_t h, uint32_t seed) {
+    PixelMapPtr pm = own(create_pixmap(w, h));
+    uint32_t s = seed * 2654435761u + 1;
+    for (int32_t y = 0; y < h; y++) {
+        for (int32_t x = 0; x < w; x++) {
+            s = s * 1664525u + 1013904223u;
+            int32_t noise = (int32_t)(s >> 28) - 8;
+            uint8_t* p = &pm->rgba[((size_t)y * w + x) * 4];
+            p[0] = (uint8_t)std::clamp(40 + 180 * x / w + noise, 0, 255);
+            p[1] = (uint8_t)std::clamp(60 + 150 * y / h - noise, 0, 255);
+            p[2] = (uint8_t)std::clamp(200 - 120 * (x + y) / (w + h) + noise, 0, 255);
+            p[3] = 255;
+        }
+    }
+    return pm;
+}
+
+std::string write_picture(const TempDir& dir, const std::string& name, const PixelMap* pm) {
+    std::string path = dir.path + "/" + name;
+    EXPECT_TRUE(save_png(pm, path, 1));
+    return path;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A puzzle folder read back: the numbers of pieces.txt and every piece image.
+struct Folder {
+    std::vector<int32_t> numbers;
+    std::vector<PixelMapPtr> pieces;
+    int32_t rows = 0, cols = 0, w = 0, h = 0;
+    int32_t x0(int32_t i) const { return numbers[4 + 2 * i]; }
+    int32_t y0(int32_t i) const { return numbers[5 + 2 * i]; }
+};
+
+Folder read_folder(const std::string& dir) {
+    Folder f;
+    std::vector<std::string> lines;
+    EXPECT_TRUE(read_lines(dir + "/pieces.txt", &lines));
+    for (const std::string& l : lines) f.numbers.push_back(to_int(l));
+    if (f.numbers.size() < 4) return f;
+    f.rows = f.numbers[0]; f.cols = f.numbers[1]; f.w = f.numbers[2]; f.h = f.numbers[3];
+    for (int32_t i = 1; i <= f.rows * f.cols; i++) f.pieces.push_back(own(load_pixmap(dir + "/" + std::to_string(i) + ".png")));
+    return f;
+}
+
+CutOptions grid_options(const std::string& picture, const TempDir& out, const std::string& name, int32_t rows, int32_t cols, uint32_t seed) {
+    CutOptions opt;
+    opt.picture = picture;
+    opt.rows = rows;
+    opt.cols = cols;
+    opt.name = name;
+    opt.out_dir = out.path;
+    opt.seed = seed;
+    return opt;
+}
+
+// A puzzle cut from a picture of exactly its assembled size (so scaled 1:1).
+struct CutFixture {
+    TempDir tmp;
+    PixelMapPtr pic = own(nullptr);
+    Folder f;
+    void cut(int32_t rows, int32_t cols, uint32_t seed) {
+        int32_t w, h;
+        picture_size(rows, cols, &w, &h);
+        pic = make_picture(w, h, seed);
+        std::string error;
+        CutOptions opt = grid_options(write_picture(tmp, "pic.png", pic.get()), tmp, "p", rows, cols, seed);
+        ASSERT_TRUE(cut_puzzle(opt, &error)) << error;
+        f = read_folder(tmp.path + "/p");
+        ASSERT_EQ((int32_t)f.pieces.size(), rows * cols);
+        for (const PixelMapPtr& p : f.pieces) ASSERT_TRUE(p);
+    }
+    // Picture coordinates of a piece image's top-left corner.
+    int32_t left(int32_t i) const { return f.x0(i) - (CUT_PLAY_W - f.w) / 2 - f.pieces[i]->w / 2; }
+    int32_t top(int32_t i) const { return f.y0(i) - (CUT_PLAY_H - f.h) / 2 - f.pieces[i]->h / 2; }
+};
+
+uint8_t alpha_at(const PixelMap* pm, int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= pm->w || y >= pm->h) return 0;
+    return pm->rgba[((size_t)y * pm->w + x) * 4 + 3];
+}
+
+// No pixel within `band` of a pixel that is not fully opaque (or of the image's edge).
+bool deep_inside(const PixelMap* pm, int32_t x, int32_t y, int32_t band) {
+    for (int32_t dy = -band; dy <= band; dy++)
+        for (int32_t dx = -band; dx <= band; dx++)
+            if (alpha_at(pm, x + dx, y + dy) != 255) return false;
+    return true;
+}
+
+double luma(const uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+
+}  // namespace
+
+// ---- grids and sizes -------------------------------------------------------------------
+
+TEST(CutterGrid, NearSquareGridClosestToCount) {
+    struct Case { int32_t n, rows, cols; } cases[] = {
+        {2, 1, 2}, {12, 3, 4}, {20, 4, 5}, {48, 6, 8}, {63, 7, 9}, {80, 8, 10},
+        {100, 9, 11}, {192, 12, 16}, {299, 15, 20}, {300, 15, 20},
+    };
+    for (const Case& c : cases) {
+        int32_t r = 0, k = 0;
+        ASSERT_TRUE(choose_grid(c.n, &r, &k)) << c.n;
+        EXPECT_EQ(r, c.rows) << c.n;
+        EXPECT_EQ(k, c.cols) << c.n;
+    }
+}
+
+TEST(CutterGrid, CountsOutsideTwoToThreeHundredAreRefused) {
+    for (int32_t n : {-5, 0, 1, 301, 1000}) {
+        int32_t r = 0, k = 0;
+        EXPECT_FALSE(choose_grid(n, &r, &k)) << n;
+    }
+}
+
+TEST(CutterGrid, EveryChosenGridStaysWithinLimitsAndIsNearSquare) {
+    for (int32_t n = 2; n <= 300; n++) {
+        int32_t r = 0, c = 0;
+        ASSERT_TRUE(choose_grid(n, &r, &c));
+        EXPECT_GE(r * c, 2);
+        EXPECT_LE(r * c, 300);
+        EXPECT_LE(std::fabs(r * c - n), 0.12 * n + 1) << n;
+        if (n >= 12) {
+            EXPECT_LE(std::fabs(std::log(4.0 * r / (3.0 * c))), 0.35) << n << ": " << r << "x" << c;
+        }
+    }
+}
+
+TEST(CutterGrid, PictureSizeHasEvenWholeCellsInsideThePlayArea) {
+    for (int32_t rows = 1; rows <= 20; rows++) {
+        for (int32_t cols = 1; cols <= 25; cols++) {
+            int32_t w, h;
+            picture_size(rows, cols, &w, &h);
+            ASSERT_EQ(w % cols, 0);
+            ASSERT_EQ(h % rows, 0);
+            EXPECT_EQ((w / cols) % 2, 0) << rows << "x" << cols;
+            EXPECT_EQ((h / rows) % 2, 0) << rows << "x" << cols;
+            EXPECT_LE(w, CUT_PLAY_W);
+            EXPECT_LE(h, CUT_PLAY_H);
+            EXPECT_NEAR(w, 760, cols + 1);
+            EXPECT_NEAR(h, 570, rows + 1);
+        }
+    }
+}
+
+// ---- the folder and how the pieces fit -----------------------------------------------------
+
+class CutterPieces : public ::testing::TestWithParam<std::tuple<int32_t, int32_t>> {};
+
+// The masked pieces at their assembled places cover every pixel of the picture exactly
+// once: no gap, no overlap, nothing outside the picture.
+TEST_P(CutterPieces, OpaquePixelsTileThePictureExactlyOnce) {
+    auto [rows, cols] = GetParam();
+    CutFixture fx;
+    fx.cut(rows, cols, 11);
+    if (HasFatalFailure()) return;
+    std::vector<int32_t> count((size_t)fx.f.w * fx.f.h, 0);
+    for (size_t i = 0; i < fx.f.pieces.size(); i++) {
+        const PixelMap* pm = fx.f.pieces[i].get();
+        for (int32_t y = 0; y < pm->h; y++) {
+            for (int32_t x = 0; x < pm->w; x++) {
+                if (alpha_at(pm, x, y) < 128) continue;
+                int32_t px = fx.left((int32_t)i) + x, py = fx.top((int32_t)i) + y;
+                ASSERT_TRUE(px >= 0 && py >= 0 && px < fx.f.w && py < fx.f.h) << "piece " << i + 1 << " at " << x << "," << y;
+                count[(size_t)py * fx.f.w + px]++;
+            }
+        }
+    }
+    for (int32_t y = 0; y < fx.f.h; y++)
+        for (int32_t x = 0; x < fx.f.w; x++) ASSERT_EQ(count[(size_t)y * fx.f.w + x], 1) << x << "," << y;
+}
+
+// Away from the bevelled rim a piece is the picture itself; transparent pixels are black,
+// so the colour analysis never counts them.
+TEST_P(CutterPieces, PieceEqualsPictureWhereOpaqueAndIsBlackWhereTransparent) {
+    auto [rows, cols] = GetParam();
+    CutFixture fx;
+    fx.cut(rows, cols, 12);
+    if (HasFatalFailure()) return;
+    int64_t compared = 0;
+    for (size_t i = 0; i < fx.f.pieces.size(); i++) {
+        const PixelMap* pm = fx.f.pieces[i].get();
+        for (int32_t y = 0; y < pm->h; y++) {
+            for (int32_t x = 0; x < pm->w; x++) {
+                const uint8_t* p = &pm->rgba[((size_t)y * pm->w + x) * 4];
+                if (p[3] == 0) { ASSERT_EQ(p[0] | p[1] | p[2], 0) << "piece " << i + 1; continue; }
+                if (!deep_inside(pm, x, y, 10)) continue;
+                int32_t px = fx.left((int32_t)i) + x, py = fx.top((int32_t)i) + y;
+                const uint8_t* q = &fx.pic->rgba[((size_t)py * fx.f.w + px) * 4];
+                ASSERT_TRUE(p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) << "piece " << i + 1 << " at " << x << "," << y;
+                compared++;
+            }
+        }
+    }
+    EXPECT_GT(compared, (int64_t)fx.f.w * fx.f.h / 3);    // the band spares most of the picture
+}
+
+// pieces.txt: grid, picture size, the centre of every cell as the centre of an
+// even-sized image, a table colour; every line ends in CR LF; nothing else in the folder.
+TEST_P(CutterPieces, PiecesFileAgreesWithTheImages) {
+    auto [rows, cols] = GetParam();
+    CutFixture fx;
+    fx.cut(rows, cols, 13);
+    if (HasFatalFailure()) return;
+    int32_t w, h, n = rows * cols;
+    picture_size(rows, cols, &w, &h);
+    ASSERT_EQ((int32_t)fx.f.numbers.size(), 4 + 2 * n + 3);
+    EXPECT_EQ(fx.f.rows, rows);
+    EXPECT_EQ(fx.f.cols, cols);
+    EXPECT_EQ(fx.f.w, w);
+    EXPECT_EQ(fx.f.h, h);
+    int32_t cw = w / cols, ch = h / rows;
+    for (int32_t i = 0; i < n; i++) {
+        EXPECT_EQ(fx.f.x0(i), (800 - w) / 2 + (i % cols) * cw + cw / 2) << i;
+        EXPECT_EQ(fx.f.y0(i), (600 - h) / 2 + (i / cols) * ch + ch / 2) << i;
+        EXPECT_EQ(fx.f.pieces[i]->w % 2, 0) << i;
+        EXPECT_EQ(fx.f.pieces[i]->h % 2, 0) << i;
+        EXPECT_GE(fx.f.pieces[i]->w, cw);
+        EXPECT_GE(fx.f.pieces[i]->h, ch);
+    }
+    std::string text = file_bytes(fx.tmp.path + "/p/pieces.txt");
+    size_t lf = 0;
+    for (size_t i = 0; i < text.size(); i++)
+        if (text[i] == '\n') { lf++; EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "line " << lf; }
+    EXPECT_EQ(lf, (size_t)(4 + 2 * n + 3));
+    PixelMapPtr tn = own(load_pixmap(fx.tmp.path + "/p/tn.png"));
+    ASSERT_TRUE(tn);
+    EXPECT_EQ(tn->w, CUT_THUMB_W);
+    EXPECT_EQ(tn->h, CUT_THUMB_H);
+    std::vector<std::string> names;
+    ASSERT_TRUE(list_dir(fx.tmp.path + "/p", &names));
+    EXPECT_EQ((int32_t)names.size(), n + 2);
+}
+
+// Along every inner edge one piece's knob reaches well into its neighbour's cell while
+// the neighbour stays (all but the shoulders' wobble) inside its own.
+TEST_P(CutterPieces, EveryInnerEdgeHasOneKnobAndOneHole) {
+    auto [rows, cols] = GetParam();
+    CutFixture fx;
+    fx.cut(rows, cols, 14);
+    if (HasFatalFailure()) return;
+    int32_t cw = fx.f.w / cols, ch = fx.f.h / rows, u = std::min(cw, ch);
+    // How far piece i's opaque pixels reach past its cell's side (dx, dy) = one of ±1.
+    auto reach = [&](int32_t i, int32_t dx, int32_t dy) {
+        const PixelMap* pm = fx.f.pieces[i].get();
+        int32_t cx = (i % cols) * cw, cy = (i / cols) * ch, best = 0;
+        for (int32_t y = 0; y < pm->h; y++) {
+            for (int32_t x = 0; x < pm->w; x++) {
+                if (alpha_at(pm, x, y) < 128) continue;
+                int32_t px = fx.left(i) + x, py = fx.top(i) + y;
+                if (dx > 0) best = std::max(best, px - (cx + cw) + 1);
+                if (dx < 0) best = std::max(best, cx - px);
+                if (dy > 0) best = std::max(best, py - (cy + ch) + 1);
+                if (dy < 0) best = std::max(best, cy - py);
+            }
+        }
+        return best;
+    };
+    int32_t knob = u / 6, wobble = std::max(2, u / 20);
+    for (int32_t i = 0; i < rows * cols; i++) {
+        int32_t r = i / cols, c = i % cols;
+        if (c + 1 < cols) {
+            int32_t a = reach(i, 1, 0), b = reach(i + 1, -1, 0);
+            EXPECT_TRUE((a >= knob && b <= wobble) || (b >= knob && a <= wobble)) << "pieces " << i + 1 << "|" << i + 2 << ": " << a << " " << b;
+        }
+        if (r + 1 < rows) {
+            int32_t a = reach(i, 0, 1), b = reach(i + cols, 0, -1);
+            EXPECT_TRUE((a >= knob && b <= wobble) || (b >= knob && a <= wobble)) << "pieces " << i + 1 << "/" << i + 1 + cols << ": " << a << " " << b;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cutter, CutterPieces, ::testing::Values(std::make_tuple(3, 4), std::make_tuple(5, 7), std::make_tuple(1, 2)));
+
+// The rim is lighter along the top and darker along the bottom of a piece.
+TEST(CutterBevel, LightFromTheTopLeft) {
+    CutFixture fx;
+    fx.cut(3, 4, 15);
+    if (HasFatalFailure()) return;
+    const PixelMap* pm = fx.f.pieces[5].get();      // row 2, column 2: four inner edges
+    double top = 0, bottom = 0;
+    int32_t x = pm->w / 2;
+    // Walk the middle column: the first and last opaque pixels are on the rim.
+    int32_t first = -1, last = -1;
+    for (int32_t y = 0; y < pm->h; y++)
+        if (alpha_at(pm, x, y) == 255) { if (first < 0) first = y; last = y; }
+    ASSERT_GE(first, 0);
+    for (int32_t k = 0; k < 3; k++) {
+        const uint8_t* a = &pm->rgba[((size_t)(first + k) * pm->w + x) * 4];
+        const uint8_t* b = &pm->rgba[((size_t)(last - k) * pm->w + x) * 4];
+        const uint8_t* pa = &fx.pic->rgba[((size_t)(fx.top(5) + first + k) * fx.f.w + fx.left(5) + x) * 4];
+        const uint8_t* pb = &fx.pic->rgba[((size_t)(fx.top(5) + last - k) * fx.f.w + fx.left(5) + x) * 4];
+        top += luma(a) - luma(pa);
+        bottom += luma(b) - luma(pb);
+    }
+    EXPECT_GT(top, 10.0);
+    EXPECT_LT(bottom, -10.0);
+}
+
+// ---- the picture ----------------------------------------------------------------------------
+
+// A wide picture loses its sides: only the middle 4:3 part reaches the pieces.
+TEST(CutterPicture, CroppedToTheMiddleAboutItsCentre) {
+    TempDir tmp;
+    PixelMapPtr wide = own(create_pixmap(800, 300));
+    for (int32_t y = 0; y < 300; y++) {
+        for (int32_t x = 0; x < 800; x++) {
+            bool side = x < 200 || x >= 600;
+            uint32_t c = side ? 0xFFFF0000u : 0xFF20A040u;
+            write_pixel(wide.get(), x, y, c);
+        }
+    }
+    std::string error;
+    CutOptions opt = grid_options(write_picture(tmp, "wide.png", wide.get()), tmp, "w", 2, 2, 1);
+    ASSERT_TRUE(cut_puzzle(opt, &error)) << error;
+    Folder f = read_folder(tmp.path + "/w");
+    ASSERT_EQ(f.pieces.size(), 4u);
+    for (const PixelMapPtr& pm : f.pieces) {
+        ASSERT_TRUE(pm);
+        for (int32_t y = 0; y < pm->h; y++)
+            for (int32_t x = 0; x < pm->w; x++)
+                if (deep_inside(pm.get(), x, y, 10)) {
+                    ASSERT_EQ(read_pixel(pm.get(), x, y), 0xFF20A040u) << x << "," << y;
+                }
+    }
+}
+
+// Shrinking averages areas: a one-pixel checkerboard at twice the size becomes even grey,
+// where point sampling would keep black and white.
+TEST(CutterPicture, ShrinkingAveragesTheArea) {
+    TempDir tmp;
+    int32_t w, h;
+    picture_size(3, 4, &w, &h);
+    PixelMapPtr board = own(create_pixmap(2 * w, 2 * h));
+    for (int32_t y = 0; y < 2 * h; y++)
+        for (int32_t x = 0; x < 2 * w; x++) write_pixel(board.get(), x, y, ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u);
+    std::string error;
+    CutOptions opt = grid_options(write_picture(tmp, "board.png", board.get()), tmp, "b", 3, 4, 1);
+    ASSERT_TRUE(cut_puzzle(opt, &error)) << error;
+    Folder f = read_folder(tmp.path + "/b");
+    ASSERT_EQ(f.pieces.size(), 12u);
+    const PixelMap* pm = f.pieces[5].get();
+    int32_t checked = 0;
+    for (int32_t y = 0; y < pm->h; y++) {
+        for (int32_t x = 0; x < pm->w; x++) {
+            if (!deep_inside(pm, x, y, 10)) continue;
+            const uint8_t* p = &pm->rgba[((size_t)y * pm->w + x) * 4];
+            ASSERT_NEAR(p[0], 128, 2) << x << "," << y;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// ---- the same seed, another seed ----------------------------------------------------------------
+
+TEST(CutterSeed, SameSeedSameBytesOtherSeedOtherShapes) {
+    TempDir tmp;
+    PixelMapPtr pic = make_picture(400, 300, 3);
+    std::string path = write_picture(tmp, "pic.png", pic.get());
+    std::string error;
+    for (auto [name, seed] : {std::pair<const char*, uint32_t>{"a", 5}, {"b", 5}, {"c", 6}}) {
+        CutOptions opt = grid_options(path, tmp, name, 0, 0, seed);
+        opt.pieces = 12;
+        ASSERT_TRUE(cut_puzzle(opt, &error)) << error;
+    }
+    std::vector<std::string> files;
+    ASSERT_TRUE(list_dir(tmp.path + "/a", &files));
+    ASSERT_EQ(files.size(), 14u);
+    int32_t differ = 0;
+    for (const std::string& name : files) {
+        std::string a = file_bytes(tmp.path + "/a/" + name);
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_EQ(a, file_bytes(tmp.path + "/b/" + name)) << name;
+        if (a != file_bytes(tmp.path + "/c/" + name)) differ++;
+    }
+    // Another seed leaves the picture, the grid and the places alone and changes the shapes:
+    // every piece has at least one inner edge.
+    EXPECT_EQ(file_bytes(tmp.path + "/a/tn.png"), file_bytes(tmp.path + "/c/tn.png"));
+    EXPECT_EQ(differ, 12);
+}
+
+// ---- progress --------------------------------------------------------------------------------------
+
+TEST(CutterProgress, ReportsEveryPieceInOrder) {
+    TempDir tmp;
+    PixelMapPtr pic = make_picture(400, 300, 4);
+    std::vector<std::pair<int32_t, int32_t>> calls;
+    CutOptions opt = grid_options(write_picture(tmp, "pic.png", pic.get()), tmp, "p", 2, 3, 1);
+    opt.progress = [&calls](int32_t done, int32_t total) { calls.push_back({done, total}); };
+    std::string error;
+    ASSERT_TRUE(cut_puzzle(opt, &error)) << error;
+    ASSERT_EQ(calls.size(), 6u);
+    for (int32_t i = 0; i < 6; i++) EXPECT_EQ(calls[i], std::make_pair(i + 1, 6));
+}
+
+// ---- bad input ------------------------------------------------------------------------------------
+
+// Every refusal says why and leaves the output folder as it was: no puzzle, no temporary
+// folder, and an existing puzzle of the same name untouched.
+TEST(ReadersCutterInput, BadInputIsRefusedWithItsMessageAndLeavesNothing) {
+    TempDir tmp;
+    PixelMapPtr pic = make_picture(400, 300, 5);
+    std::string good = write_picture(tmp, "good.png", pic.get());
+    PixelMapPtr tiny = make_picture(40, 30, 5);
+    std::string small = write_picture(tmp, "tiny.png", tiny.get());
+    std::string text = tmp.path + "/notes.png";
+    { std::ofstream(text) << "not a picture\n"; }
+    std::string broken = tmp.path + "/broken.jpg";
+    { std::ofstream(broken, std::ios::binary) << "\xFF\xD8\xFF\xE0 this is no JPEG at all"; }
+    ASSERT_TRUE(create_dir(tmp.path + "/out"));
+    ASSERT_TRUE(create_dir(tmp.path + "/out/taken"));
+    ASSERT_TRUE(write_lines_atomic(tmp.path + "/out/taken/pieces.txt", {"7"}, 0644));
+
+    struct Case { std::string picture; int32_t pieces, rows, cols; std::string name, out, message; } cases[] = {
+        {tmp.path + "/missing.png", 12, 0, 0, "m", "out", "cannot read the picture"},
+        {text, 12, 0, 0, "t", "out", "cannot read the picture"},
+        {broken, 12, 0, 0, "j", "out", "cannot read the picture"},
+        {small, 12, 0, 0, "s", "out", "too small"},
+        {good, 1, 0, 0, "n1", "out", "outside 2..300"},
+        {good, 301, 0, 0, "n301", "out", "outside 2..300"},
+        {good, 0, 0, 0, "n0", "out", "outside 2..300"},
+        {good, 12, 1, 1, "g1", "out", "a puzzle has 2 to 300 pieces"},
+        {good, 12, 16, 20, "g320", "out", "a puzzle has 2 to 300 pieces"},
+        {good, 12, 2, 150, "thin", "out", "narrower than"},
+        {good, 12, 0, 0, "a/b", "out", "contains '/'"},
+        {good, 12, 0, 0, ".", "out", "cannot be '.'"},
+        {good, 12, 0, 0, "..", "out", "cannot be '..'"},
+        {good, 12, 0, 0, "", "out", "name is empty"},
+        {good, 12, 0, 0, "taken", "out", "already exists"},
+        {good, 12, 0, 0, "x", "nowhere", "does not exist"},
+    };
+    for (const Case& c : cases) {
+        CutOptions opt;
+        opt.picture = c.picture;
+        opt.pieces = c.pieces;
+        opt.rows = c.rows;
+        opt.cols = c.cols;
+        opt.name = c.name;
+        opt.out_dir = tmp.path + "/" + c.out;
+        std::string error;
+        EXPECT_FALSE(cut_puzzle(opt, &error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        std::vector<std::string> names;
+        ASSERT_TRUE(list_dir(tmp.path + "/out", &names));
+        EXPECT_EQ(names, std::vector<std::string>{"taken"}) << c.name;
+    }
+    std::vector<std::string> kept;
+    ASSERT_TRUE(list_dir(tmp.path + "/out/taken", &kept));
+    EXPECT_EQ(kept, std::vector<std::string>{"pieces.txt"});
+}
+
+// ---- JPEG ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Writes pm as a JPEG of the given quality, colour or grey.
+bool write_jpeg(const PixelMap* pm, const std::string& path, bool grey) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = pm->w;
+    cinfo.image_height = pm->h;
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(pm->w * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint8_t* src = &pm->rgba[(size_t)cinfo.next_scanline * pm->w * 4];
+        for (int32_t x = 0; x < pm->w; x++) {
+            if (grey) row[x] = src[x * 4 + 1];
+            else for (int32_t ch = 0; ch < 3; ch++) row[x * 3 + ch] = src[x * 4 + ch];
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    fclose(f);
+    return true;
+}
+
+}  // namespace
+
+TEST(ReadersCutterJpeg, ColourAndGreyJpegsReadCloseToTheirPixels) {
+    TempDir tmp;
+    PixelMapPtr pic = make_picture(160, 120, 6);
+    for (bool grey : {false, true}) {
+        std::string path = tmp.path + (grey ? "/grey.jpg" : "/colour.jpg");
+        ASSERT_TRUE(write_jpeg(pic.get(), path, grey));
+        PixelMapPtr back = own(load_picture(path));
+        ASSERT_TRUE(back) << path;
+        ASSERT_EQ(back->w, 160);
+        ASSERT_EQ(back->h, 120);
+        double err = 0;
+        for (size_t i = 0; i < (size_t)160 * 120; i++) {
+            EXPECT_EQ(back->rgba[i * 4 + 3], 255);
+            for (int32_t ch = 0; ch < 3; ch++) {
+                int32_t want = grey ? pic->rgba[i * 4 + 1] : pic->rgba[i * 4 + ch];
+                err += std::abs(back->rgba[i * 4 + ch] - want);
+            }
+        }
+        EXPECT_LT(err / (160.0 * 120 * 3), 6.0) << path;
+    }
+}
+
+TEST(ReadersCutterJpeg, JpegPictureCutsIntoAPuzzle) {
+    TempDir tmp;
+    PixelMapPtr pic = make_picture(400, 300, 7);
+    ASSERT_TRUE(write_jpeg(pic.get(), tmp.path + "/photo.jpg", false));
+    CutOptions opt = grid_options(tmp.path + "/photo.jpg", tmp, "photo", 0, 0, 1);
+    opt.pieces = 20;
+    std::string error;
+    ASSERT_TRUE(cut_puzzle(opt, &error)) << error;
+    Folder f = read_folder(tmp.path + "/photo");
+    EXPECT_EQ(f.rows * f.cols, 20);
+    for (const PixelMapPtr& p : f.pieces) EXPECT_TRUE(p);
+}
+
+TEST(ReadersCutterJpeg, DamagedJpegsFailOrReadWithoutHarm) {
+    TempDir tmp;
+    PixelMapPtr pic = make_picture(64, 48, 8);
+    std::string path = tmp.path + "/cut.jpg";
+    ASSERT_TRUE(write_jpeg(pic.get(), path, false));
+    std::string whole = file_bytes(path);
+    for (size_t keep : {(size_t)3, (size_t)20, whole.size() / 3, whole.size() - 10}) {
+        std::string part = tmp.path + "/part.jpg";
+        { std::ofstream(part, std::ios::binary) << whole.substr(0, keep); }
+        PixelMapPtr back = own(load_jpeg(part));
+        if (back) {     // a cut-short scan still yields the full size, the rest filled in
+            EXPECT_EQ(back->w, 64);
+            EXPECT_EQ(back->h, 48);
+        }
+    }
+    EXPECT_FALSE(load_jpeg(tmp.path + "/none.jpg"));
+}
+
+// ---- the included puzzles ----------------------------------------------------------------------
+
+TEST(ReadersCollection, MalformedLinesAreRefusedWithTheirLineNumber) {
+    TempDir tmp;
+    std::string pic = tmp.path + "/p.png";
+    struct Case { std::string line, message; } cases[] = {
+        {"quill " + pic + " 12 1", "four digits and a word"},
+        {"00quill " + pic + " 12 1", "four digits and a word"},
+        {"0000Quill " + pic + " 12 1", "four digits and a word"},
+        {"0000quill p.png 12 1", "full path"},
+        {"0000quill " + pic + " 1 1", "2..300"},
+        {"0000quill " + pic + " 301 1", "2..300"},
+        {"0000quill " + pic + " twelve 1", "2..300"},
+        {"0000quill " + pic + " 12", "seed"},
+        {"0000quill " + pic + " 12 1 more", "more than"},
+        {"0001first " + pic + " 12 1", "listed twice"},
+    };
+    for (const Case& c : cases) {
+        std::string path = tmp.path + "/collection.txt";
+        ASSERT_TRUE(write_lines_atomic(path, {"# comment", "0001first " + pic + " 20 3", "", c.line}, 0644));
+        std::vector<CollectionEntry> entries;
+        std::string error;
+        EXPECT_FALSE(read_collection(path, &entries, &error)) << c.line;
+        EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.line << ": " << error;
+    }
+}
+
+namespace {
+
+uint64_t inode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (uint64_t)st.st_ino : 0;
+}
+
+}  // namespace
+
+// A second run cuts nothing; a changed line or a newer picture cuts that puzzle only.
+TEST(CollectionBuild, SecondRunRedoesOnlyWhatChanged) {
+    TempDir tmp;
+    PixelMapPtr a = make_picture(400, 300, 21), b = make_picture(320, 240, 22);
+    std::string pa = write_picture(tmp, "a.png", a.get()), pb = write_picture(tmp, "b.png", b.get());
+    std::string list = tmp.path + "/collection.txt", jig = tmp.path + "/jigsaws";
+    std::vector<std::string> lines = {"0000quill " + pa + " 12 1", "0100other " + pa + " 20 2", "0200third " + pb + " 6 3"};
+    ASSERT_TRUE(write_lines_atomic(list, lines, 0644));
+    std::string error;
+    ASSERT_TRUE(build_puzzles(list, jig, 2, &error)) << error;
+    std::vector<std::string> names;
+    ASSERT_TRUE(list_dir(jig, &names));
+    EXPECT_EQ(names, (std::vector<std::string>{"0000quill", "0100other", "0200third"}));
+    Folder f = read_folder(jig + "/0100other");
+    EXPECT_EQ(f.rows * f.cols, 20);
+    auto inodes = [&]() {
+        std::vector<uint64_t> v;
+        for (const char* n : {"0000quill", "0100other", "0200third"}) v.push_back(inode_of(jig + "/" + n));
+        return v;
+    };
+    std::vector<uint64_t> before = inodes();
+
+    ASSERT_TRUE(build_puzzles(list, jig, 2, &error)) << error;
+    EXPECT_EQ(inodes(), before);
+
+    lines[1] = "0100other " + pa + " 30 2";
+    ASSERT_TRUE(write_lines_atomic(list, lines, 0644));
+    std::filesystem::last_write_time(pb, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    ASSERT_TRUE(build_puzzles(list, jig, 2, &error)) << error;
+    std::vector<uint64_t> after = inodes();
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_NE(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);
+    f = read_folder(jig + "/0100other");
+    EXPECT_EQ(f.rows * f.cols, 30);
+    ASSERT_TRUE(list_dir(jig, &names));
+    EXPECT_EQ(names.size(), 3u);          // no staging folder left behind
+}
+
+// A picture that cannot be read fails its puzzles and names them; the others are cut.
+TEST(CollectionBuild, UnreadablePictureFailsOnlyItsOwnPuzzles) {
+    TempDir tmp;
+    PixelMapPtr a = make_picture(400, 300, 23);
+    std::string pa = write_picture(tmp, "a.png", a.get());
+    std::string list = tmp.path + "/collection.txt", jig = tmp.path + "/jigsaws";
+    ASSERT_TRUE(write_lines_atomic(list, {"0000quill " + pa + " 12 1", "0100lost " + tmp.path + "/gone.png 12 1"}, 0644));
+    std::string error;
+    EXPECT_FALSE(build_puzzles(list, jig, 2, &error));
+    EXPECT_NE(error.find("0100lost"), std::string::npos) << error;
+    std::vector<std::string> names;
+    ASSERT_TRUE(list_dir(jig, &names));
+    EXPECT_EQ(names, std::vector<std::string>{"0000quill"});
+}

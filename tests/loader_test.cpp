@@ -1,0 +1,422 @@
+// loader_test.cpp — load_fixed on small puzzle folders written by the tests: the grid,
+// the neighbours and edges, the table colour, the masking of pictures without alpha, and
+// what each failure shows and leaves behind.
+#include <png.h>
+
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include "app/startup.h"
+#include "colour_reference.h"
+#include "puzzle/loader.h"
+#include "puzzle/model.h"
+#include "table/picture.h"
+#include "test_support.h"
+
+namespace {
+
+// ---- fixtures ---------------------------------------------------------------------
+
+// Piece n of a fixture: a w x h picture, its size and colour told by n, with a
+// transparent black border around a coloured block.
+static int32_t fixture_w(int32_t n) { return 20 + n % 3; }
+static int32_t fixture_h(int32_t n) { return 17 + n % 4; }
+static uint32_t fixture_colour(int32_t n) {
+    return 0xff000000u | (uint32_t)(10 + n) << 16 | (uint32_t)(200 - n) << 8 | (uint32_t)(3 * n);
+}
+static int32_t fixture_x0(int32_t n) { return 100 + 31 * n; }
+static int32_t fixture_y0(int32_t n) { return 50 + 17 * n; }
+
+static void write_piece_png(const std::string& path, int32_t n) {
+    PixelMap* pm = create_pixmap(fixture_w(n), fixture_h(n));
+    for (int32_t y = 2; y < pm->h - 2; y++)
+        for (int32_t x = 2; x < pm->w - 2; x++) write_pixel(pm, x, y, fixture_colour(n));
+    ASSERT_TRUE(save_png(pm, path, 1));
+    free_pixmap(pm);
+}
+
+// An RGB file (no alpha): opaque pure black around a block of colour.
+static void write_rgb_png(const std::string& path, int32_t w, int32_t h, uint32_t rgb) {
+    std::vector<uint8_t> px((size_t)w * h * 3, 0);
+    for (int32_t y = 2; y < h - 2; y++)
+        for (int32_t x = 2; x < w - 2; x++) {
+            uint8_t* p = &px[((size_t)y * w + x) * 3];
+            p[0] = (uint8_t)(rgb >> 16); p[1] = (uint8_t)(rgb >> 8); p[2] = (uint8_t)rgb;
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = (png_uint_32)w;
+    image.height = (png_uint_32)h;
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, px.data(), 0, nullptr));
+}
+
+// The lines of a pieces.txt for a rows x cols grid, then any extra lines.
+static std::vector<std::string> pieces_lines(int32_t rows, int32_t cols, const std::vector<std::string>& extra) {
+    std::vector<std::string> lines = {std::to_string(rows), std::to_string(cols), "9", "9"};
+    for (int32_t n = 1; n <= rows * cols; n++) {
+        lines.push_back(std::to_string(fixture_x0(n)));
+        lines.push_back(std::to_string(fixture_y0(n)));
+    }
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return lines;
+}
+
+static std::string joined(const std::vector<std::string>& lines, const std::string& eol) {
+    std::string s;
+    for (const std::string& l : lines) s += l + eol;
+    return s;
+}
+
+// A data folder in a temporary folder; gnew points at it.
+struct Puzzles {
+    TempDir root;
+    Puzzles() {
+        create_dir(root / "jigsaws");
+        gnew = root.path + "/";
+    }
+    std::string dir(const std::string& name) const { return root.path + "/jigsaws/" + name; }
+    // Writes a whole puzzle; pieces.txt holds `text` when given, else the grid's lines.
+    void add(const std::string& name, int32_t rows, int32_t cols, const std::string& text = "") {
+        create_dir(dir(name));
+        write_file(dir(name) + "/pieces.txt", text.empty() ? joined(pieces_lines(rows, cols, {}), "\n") : text);
+        for (int32_t n = 1; n <= rows * cols; n++) write_piece_png(dir(name) + "/" + std::to_string(n) + ".png", n);
+        PixelMap* tn = create_pixmap(40 + rows, 30 + cols);
+        save_png(tn, dir(name) + "/tn.png", 1);
+        free_pixmap(tn);
+    }
+};
+
+// ---- what the player sees of a failure ----------------------------------------------
+
+static std::vector<uint8_t> frame() {
+    PixelMap* pm = grab_frame(0, 0, display_width(), display_height());
+    std::vector<uint8_t> px = pm ? pm->rgba : std::vector<uint8_t>();
+    free_pixmap(pm);
+    return px;
+}
+
+static bool frame_is_blank(const std::vector<uint8_t>& px) {
+    for (size_t i = 0; i < px.size(); i += 4)
+        if (px[i] | px[i + 1] | px[i + 2]) return false;
+    return true;
+}
+
+// Runs `act` and expects the screen it leaves to be exactly error_exit(message)'s.
+static void expect_shows(const std::function<void()>& act, const std::string& message) {
+    script_events({key('A')});
+    act();
+    std::vector<uint8_t> shown = frame();
+    ASSERT_FALSE(frame_is_blank(shown));
+    script_events({key('A')});
+    error_exit(message);
+    EXPECT_TRUE(shown == frame()) << "expected on screen: " << message;
+}
+
+// Every field of the game the loader may write, to compare before and after.
+static auto piece_fields(const piece_type& p) {
+    return std::make_tuple(p.img, p.x0, p.y0, p.x, p.y, p.a, p.n, p.e, p.w, p.s, p.gp, p.edge, p.visible, p.box,
+                           p.wd, p.ht, p.r, p.g, p.b, p.intensity, p.complexity);
+}
+
+struct Snapshot {
+    std::vector<decltype(piece_fields(piece_type()))> pieces;
+    std::vector<int32_t> z;
+    std::vector<int32_t> globals;
+    Image* pic = nullptr;
+};
+
+static Snapshot snapshot() {
+    Snapshot s;
+    for (const piece_type& p : gpiece) s.pieces.push_back(piece_fields(p));
+    s.z.assign(gz, gz + MAX_PIECES + 1);
+    s.globals = {gnr, gnc, gtot, gp_curr, gred, green, gblue, gpic_visible, gpic_w, gpic_h,
+                 gpic_x, gpic_y, gpic_dx, gpic_dy, gpic_carrying};
+    s.pic = gpic_img;
+    return s;
+}
+
+static void expect_unchanged(const Snapshot& before) {
+    Snapshot now = snapshot();
+    for (size_t i = 0; i < before.pieces.size(); i++) EXPECT_TRUE(before.pieces[i] == now.pieces[i]) << "piece " << i;
+    EXPECT_EQ(before.z, now.z);
+    EXPECT_EQ(before.globals, now.globals);
+    EXPECT_EQ(before.pic, now.pic);
+}
+
+// A game that has played a 3 x 4 puzzle "old", with pieces moved, turned, boxed and
+// joined, a coloured table and the preview moved: what a later load must overwrite or keep.
+static void play_old_puzzle(Puzzles& p) {
+    p.add("old", 3, 4);
+    load_fixed("old");
+    ASSERT_EQ(gtot, 12);
+    for (int32_t n = 1; n <= 12; n++) {
+        gpiece[n].x = 7 * n; gpiece[n].y = 5 * n; gpiece[n].a = n % 4; gpiece[n].box = n % 6; gpiece[n].gp = 2;
+    }
+    gz[1] = 12; gz[12] = 1;
+    gp_curr = 7;
+    gred = 1; green = 2; gblue = 3;
+    gpic_x = 300; gpic_y = 200; gpic_visible = 1; gpic_carrying = 1;
+}
+
+// ---- loading --------------------------------------------------------------------------
+
+struct Neighbours { int32_t piece, n, e, w, s, edge; };
+
+TEST(ReadersLoader, ThreeByFourGridHasItsNeighboursEdgesAndPictures) {
+    fresh_game();
+    Puzzles p;
+    p.add("grid", 3, 4);
+    gpiece[6].x = 11; gpiece[6].y = 12; gpiece[6].a = 3; gpiece[6].box = 4;
+    gpiece[13].x0 = 99;                                   // beyond the puzzle: never touched
+    gp_curr = 5;
+    load_fixed("grid");
+
+    EXPECT_TRUE(frame_is_blank(frame()));
+    EXPECT_EQ(gjigsaw_dir, p.dir("grid"));
+    EXPECT_EQ(std::make_tuple(gnr, gnc, gtot, gp_curr), std::make_tuple(3, 4, 12, 0));
+    const Neighbours cases[] = {
+        {1, 0, 2, 0, 5, 1}, {2, 0, 3, 1, 6, 1}, {4, 0, 0, 3, 8, 1}, {5, 1, 6, 0, 9, 1}, {6, 2, 7, 5, 10, 0},
+        {7, 3, 8, 6, 11, 0}, {8, 4, 0, 7, 12, 1}, {9, 5, 10, 0, 0, 1}, {12, 8, 0, 11, 0, 1},
+    };
+    for (const Neighbours& c : cases) {
+        const piece_type& q = gpiece[c.piece];
+        EXPECT_EQ(std::make_tuple(q.n, q.e, q.w, q.s, q.edge), std::make_tuple(c.n, c.e, c.w, c.s, c.edge))
+            << "piece " << c.piece;
+    }
+    for (int32_t n = 1; n <= 12; n++) {
+        const piece_type& q = gpiece[n];
+        ASSERT_NE(q.img, nullptr);
+        EXPECT_EQ(gz[n], n);
+        EXPECT_EQ(std::make_tuple(q.x0, q.y0, q.wd, q.ht, q.gp, q.visible),
+                  std::make_tuple(fixture_x0(n), fixture_y0(n), fixture_w(n), fixture_h(n), 0, 1));
+        EXPECT_EQ(std::make_tuple(q.img->hx, q.img->hy), std::make_tuple(fixture_w(n) / 2, fixture_h(n) / 2));
+        uint32_t c = fixture_colour(n);
+        EXPECT_EQ(std::make_tuple(q.r, q.g, q.b), std::make_tuple((int32_t)(c >> 16 & 255), (int32_t)(c >> 8 & 255),
+                                                                   (int32_t)(c & 255)));
+        EXPECT_EQ(q.img->rgba[3], 0);                     // the transparent corner stays transparent
+    }
+    EXPECT_EQ(std::make_tuple(gpiece[6].x, gpiece[6].y, gpiece[6].a, gpiece[6].box), std::make_tuple(11, 12, 3, 4));
+    EXPECT_EQ(gpiece[13].x0, 99);
+    ASSERT_NE(gpic_img, nullptr);
+    EXPECT_EQ(std::make_tuple(gpic_w, gpic_h, gpic_x, gpic_y, gpic_visible), std::make_tuple(43, 34, 10, 10, 0));
+}
+
+TEST(ReadersLoader, OneRowGridIsAllEdgeWithoutNorthOrSouth) {
+    fresh_game();
+    Puzzles p;
+    p.add("row", 1, 5);
+    load_fixed("row");
+    ASSERT_EQ(gtot, 5);
+    for (int32_t n = 1; n <= 5; n++) {
+        EXPECT_EQ(std::make_tuple(gpiece[n].n, gpiece[n].s, gpiece[n].edge), std::make_tuple(0, 0, 1)) << n;
+        EXPECT_EQ(gpiece[n].w, n - 1);
+        EXPECT_EQ(gpiece[n].e, n < 5 ? n + 1 : 0);
+    }
+}
+
+TEST(ReadersLoader, CarriageReturnsReadTheSameAsBareLineFeeds) {
+    fresh_game();
+    Puzzles p;
+    std::vector<std::string> lines = pieces_lines(2, 3, {"17", "34", "51"});
+    p.add("lf", 2, 3, joined(lines, "\n"));
+    p.add("crlf", 2, 3, joined(lines, "\r\n"));
+    load_fixed("lf");
+    Snapshot lf = snapshot();
+    load_fixed("crlf");
+    Snapshot crlf = snapshot();
+    for (int32_t n = 1; n <= 6; n++) {
+        EXPECT_EQ(std::get<1>(lf.pieces[n]), std::get<1>(crlf.pieces[n]));
+        EXPECT_EQ(std::get<2>(lf.pieces[n]), std::get<2>(crlf.pieces[n]));
+        EXPECT_EQ(std::get<1>(crlf.pieces[n]), fixture_x0(n));
+    }
+    EXPECT_EQ(std::make_tuple(gnr, gnc, gred, green, gblue), std::make_tuple(2, 3, 17, 34, 51));
+    EXPECT_EQ(lf.globals, crlf.globals);
+}
+
+struct TableColourCase {
+    const char* what;
+    int32_t keep;                       // gbgd_save
+    std::vector<std::string> colour;    // lines after the last y0
+    const char* eol;
+    int32_t r, g, b;
+};
+static void PrintTo(const TableColourCase& c, std::ostream* os) { *os << c.what; }
+
+class LoaderTableColour : public ::testing::TestWithParam<TableColourCase> {};
+
+TEST_P(LoaderTableColour, FollowsTheFileOrTheSetting) {
+    const TableColourCase& c = GetParam();
+    fresh_game();
+    Puzzles p;
+    p.add("c", 2, 2, joined(pieces_lines(2, 2, c.colour), c.eol));
+    gbgd_save = c.keep;
+    gred = 60; green = 70; gblue = 80;           // the table colour before the load
+    load_fixed("c");
+    EXPECT_EQ(std::make_tuple(gred, green, gblue), std::make_tuple(c.r, c.g, c.b));
+}
+
+static const TableColourCase TABLE_COLOUR_CASES[] = {
+    {"no colour, default", 0, {}, "\n", 115, 8, 33},
+    {"no colour, kept", 1, {}, "\n", 60, 70, 80},
+    {"no colour, crlf, kept", 1, {}, "\r\n", 60, 70, 80},
+    {"file colour", 0, {"1", "2", "3"}, "\n", 1, 2, 3},
+    {"file colour over the kept one", 1, {"200", "100", "50"}, "\r\n", 200, 100, 50},
+    {"one colour line", 0, {"9"}, "\n", 9, 0, 0},
+    {"two colour lines, kept", 1, {"9", "8"}, "\n", 9, 8, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadersLoader, LoaderTableColour, ::testing::ValuesIn(TABLE_COLOUR_CASES),
+                         [](const ::testing::TestParamInfo<TableColourCase>& info) {
+                             std::string s = info.param.what;
+                             for (char& ch : s) if (!isalnum((unsigned char)ch)) ch = '_';
+                             return s;
+                         });
+
+TEST(ReadersLoader, PictureWithoutAlphaHasItsBlackMaskedAndPictureWithAlphaKeepsIt) {
+    fresh_game();
+    Puzzles p;
+    p.add("mask", 1, 2);
+    write_rgb_png(p.dir("mask") + "/1.png", 9, 8, 0x405060);
+    PixelMap* opaque = create_pixmap(7, 6);                  // alpha everywhere, black inside
+    for (int32_t y = 0; y < 6; y++)
+        for (int32_t x = 0; x < 7; x++) write_pixel(opaque, x, y, x < 3 ? 0xff000000u : 0xff102030u);
+    ASSERT_TRUE(save_png(opaque, p.dir("mask") + "/2.png", 1));
+    free_pixmap(opaque);
+    load_fixed("mask");
+
+    const Image* rgb = gpiece[1].img;
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(rgb->rgba[3], 0);                              // black corner keyed out
+    EXPECT_EQ(rgb->rgba[(4 * 9 + 4) * 4 + 3], 255);          // coloured middle opaque
+    EXPECT_EQ(std::make_tuple(gpiece[1].r, gpiece[1].g, gpiece[1].b), std::make_tuple(0x40, 0x50, 0x60));
+    const Image* rgba = gpiece[2].img;
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgba->rgba[3], 255);                           // its own alpha says opaque black
+    EXPECT_EQ(std::make_tuple(gpiece[2].r, gpiece[2].g, gpiece[2].b), std::make_tuple(0x10, 0x20, 0x30));
+}
+
+// The loader's colours come from the same decode as its images, and match the long way.
+TEST(ReadersLoader, PieceColoursMatchTheSortedTextsOfTheirFiles) {
+    fresh_game();
+    Puzzles p;
+    p.add("colours", 2, 3);
+    load_fixed("colours");
+    for (int32_t n = 1; n <= 6; n++) {
+        PixelMap* pm = load_pixmap(p.dir("colours") + "/" + std::to_string(n) + ".png");
+        ASSERT_NE(pm, nullptr);
+        ColourMeasures want = reference_colour(pm);
+        free_pixmap(pm);
+        const piece_type& q = gpiece[n];
+        EXPECT_EQ(std::make_tuple(q.r, q.g, q.b, q.intensity, q.complexity),
+                  std::make_tuple(want.r, want.g, want.b, want.intensity, want.complexity));
+    }
+}
+
+// ---- failures ---------------------------------------------------------------------
+
+TEST(ReadersLoaderFailure, MissingPiecesFileChangesOnlyThePuzzleFolder) {
+    fresh_game();
+    Puzzles p;
+    play_old_puzzle(p);
+    create_dir(p.dir("empty"));
+    Snapshot before = snapshot();
+    expect_shows([] { load_fixed("empty"); }, "can't find " + p.dir("empty") + "/pieces.txt");
+    expect_unchanged(before);
+    EXPECT_EQ(gjigsaw_dir, p.dir("empty"));
+}
+
+TEST(ReadersLoaderFailure, MissingPiecePictureKeepsTheEarlierPiecesAndTheOldRest) {
+    fresh_game();
+    Puzzles p;
+    play_old_puzzle(p);
+    p.add("holed", 2, 3, joined(pieces_lines(2, 3, {"1", "2", "3"}), "\n"));
+    delete_file(p.dir("holed") + "/4.png");
+    Snapshot before = snapshot();
+    expect_shows([] { load_fixed("holed"); }, "can't find " + p.dir("holed") + "/4.png");
+
+    EXPECT_EQ(std::make_tuple(gnr, gnc, gtot), std::make_tuple(2, 3, 6));
+    for (int32_t n = 1; n <= 3; n++) {
+        EXPECT_NE(gpiece[n].img, std::get<0>(before.pieces[n]));
+        EXPECT_EQ(std::make_tuple(gpiece[n].x0, gpiece[n].gp, gpiece[n].s, gz[n]),
+                  std::make_tuple(fixture_x0(n), 0, n + 3, n));
+    }
+    for (int32_t n = 4; n <= MAX_PIECES; n++)
+        EXPECT_TRUE(piece_fields(gpiece[n]) == before.pieces[n]) << "piece " << n;
+    EXPECT_EQ(std::make_tuple(gred, green, gblue, gp_curr, gpic_x, gpic_y), std::make_tuple(1, 2, 3, 7, 300, 200));
+    EXPECT_EQ(gpic_img, before.pic);
+}
+
+TEST(ReadersLoaderFailure, MissingPreviewLoadsEveryPieceButKeepsThePreviewPlace) {
+    fresh_game();
+    Puzzles p;
+    play_old_puzzle(p);
+    p.add("nopic", 2, 2, joined(pieces_lines(2, 2, {"40", "50", "60"}), "\n"));
+    delete_file(p.dir("nopic") + "/tn.png");
+    expect_shows([] { load_fixed("nopic"); }, "can't find " + p.dir("nopic") + "/tn.png");
+
+    for (int32_t n = 1; n <= 4; n++)
+        EXPECT_EQ(std::make_tuple(gpiece[n].x0, gpiece[n].gp, gpiece[n].visible, gz[n]),
+                  std::make_tuple(fixture_x0(n), 0, 1, n));
+    EXPECT_EQ(std::make_tuple(gred, green, gblue), std::make_tuple(40, 50, 60));
+    EXPECT_EQ(std::make_tuple(gp_curr, gpic_x, gpic_y), std::make_tuple(7, 300, 200));
+    EXPECT_EQ(gpic_img, nullptr);                            // the old puzzle's picture is gone, not shown
+    EXPECT_EQ(gpic_visible, 0);
+}
+
+struct RefusedGrid { const char* what; int32_t rows, cols; };
+static void PrintTo(const RefusedGrid& g, std::ostream* os) { *os << g.rows << " x " << g.cols; }
+
+class LoaderRefusedGrid : public ::testing::TestWithParam<RefusedGrid> {};
+
+TEST_P(LoaderRefusedGrid, GridOutsideThePieceTableIsRefusedBeforeAnythingIsWritten) {
+    const RefusedGrid& g = GetParam();
+    fresh_game();
+    Puzzles p;
+    play_old_puzzle(p);
+    int32_t pictures = std::max(0, std::min(g.rows * g.cols, MAX_PIECES + 1));
+    p.add("big", 0, 0, joined(pieces_lines(g.rows, g.cols, {"1", "2", "3"}), "\n"));
+    for (int32_t n = 1; n <= pictures; n++) write_piece_png(p.dir("big") + "/" + std::to_string(n) + ".png", n);
+    Snapshot before = snapshot();
+    std::string path = p.dir("big") + "/pieces.txt";
+    expect_shows([] { load_fixed("big"); }, "can't load " + path + ": " + std::to_string(g.rows) + " rows by " +
+                                                std::to_string(g.cols) + " columns (a puzzle has 1 to 300 pieces)");
+    expect_unchanged(before);
+    EXPECT_EQ(gjigsaw_dir, p.dir("big"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadersLoader, LoaderRefusedGrid,
+                         ::testing::Values(RefusedGrid{"no_rows", 0, 4}, RefusedGrid{"no_columns", 3, 0},
+                                           RefusedGrid{"pieces_301", 7, 43}, RefusedGrid{"negative", -2, -3}),
+                         [](const ::testing::TestParamInfo<RefusedGrid>& info) { return std::string(info.param.what); });
+
+TEST(ReadersLoader, ThreeHundredPiecesFitAndLoad) {
+    fresh_game();
+    Puzzles p;
+    p.add("full", 15, 20);
+    load_fixed("full");
+    EXPECT_EQ(gtot, 300);
+    EXPECT_NE(gpiece[300].img, nullptr);
+    EXPECT_EQ(gpiece[300].edge, 1);
+    EXPECT_EQ(gpiece[281].n, 261);
+}
+
+// The first included puzzle, the one the game opens with, loads whole and silently.
+TEST(ReadersLoader, FirstIncludedPuzzleLoadsWhole) {
+    std::vector<std::string> roots = included_jigsaw_roots();
+    if (roots.empty()) GTEST_SKIP() << "no data folder built yet (velmora-data)";
+    fresh_game();
+    gnew = roots[0].substr(0, roots[0].size() - std::string("jigsaws").size());
+    load_fixed("0000quill");
+    EXPECT_TRUE(frame_is_blank(frame()));
+    ASSERT_EQ(gtot, announced_pieces(roots[0] + "/0000quill"));
+    for (int32_t n = 1; n <= gtot; n++) {
+        ASSERT_NE(gpiece[n].img, nullptr) << n;
+        EXPECT_EQ(gpiece[n].wd, gpiece[n].img->w);
+        EXPECT_EQ(gpiece[n].visible, 1);
+    }
+    EXPECT_NE(gpic_img, nullptr);
+}
+
+}  // namespace

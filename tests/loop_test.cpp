@@ -1,0 +1,439 @@
+// The main loop as a player meets it: the real start-up and loop, fed scripted events,
+// drawn by the software renderer. Each scenario starts from a fresh account (a temporary
+// HOME) and a small data folder made here: a 2 x 2 "0000quill", the exit question, help
+// page 0, the swatch and a few seconds of music.
+//
+// A script that runs dry counts as a terminate request, so the loop ends after the
+// script's last event; a scenario ends with a tick when it looks at the frame that
+// follows its last event. Whether the program ended early is seen from a key at the end
+// of the script (X sets a message) that never got its turn.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+
+#include "anim/anim.h"
+#include "app/app.h"
+#include "app/loop.h"
+#include "app/sound.h"
+#include "app/startup.h"
+#include "platform/audio.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/model.h"
+#include "table/picture.h"
+#include "test_support.h"
+
+namespace {
+
+using Script = std::deque<Event>;
+
+// The pieces of the fixture puzzle, 40 x 30 each, with transparent corners; no green in
+// them, so the half-cyan message panel stands out over them.
+const uint32_t PIECE_RGB[5] = {0, 0xC80000, 0x0000C8, 0x960096, 0x640032};
+const uint32_t EXIT_RGB = 0xFAFA00, HELP_RGB = 0x00C864;
+const std::string X_TEXT = "Velmora v6.9 from www.tarrowind.com";
+
+PixelMap* filled(int32_t w, int32_t h, uint32_t rgb) {
+    PixelMap* pm = create_pixmap(w, h);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, 0xFF000000u | rgb);
+    return pm;
+}
+
+void write_png(const std::string& path, PixelMap* pm) {
+    ASSERT_TRUE(save_png(pm, path, 5)) << path;
+    free_pixmap(pm);
+}
+
+// Seconds of 8 kHz 16-bit mono silence: the music, which without a sound device counts
+// as playing for its length.
+std::string silence_wav(int32_t seconds) {
+    uint32_t data = (uint32_t)seconds * 8000 * 2;
+    auto u32 = [](uint32_t v) { return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{(char)v, (char)(v >> 8)}; };
+    return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
+           u16(16) + "data" + u32(data) + std::string(data, '\0');
+}
+
+void make_data(const std::string& data) {
+    for (const char* d : {"", "images", "sounds", "jigsaws", "jigsaws/0000quill"}) create_dir(data + d);
+    std::string quill = data + "jigsaws/0000quill/";
+    std::string lines = "2\r\n2\r\n0\r\n0\r\n";
+    for (int32_t n = 1; n <= 4; n++) {
+        int32_t r = (n - 1) / 2, c = (n - 1) % 2;
+        lines += std::to_string(380 + 40 * c) + "\r\n" + std::to_string(285 + 30 * r) + "\r\n";
+        PixelMap* pm = filled(40, 30, PIECE_RGB[n]);
+        for (int32_t x : {0, 39})
+            for (int32_t y : {0, 29}) write_pixel(pm, x, y, 0);
+        write_png(quill + std::to_string(n) + ".png", pm);
+    }
+    write_file(quill + "pieces.txt", lines);
+    write_png(quill + "tn.png", filled(80, 60, 0x808080));
+    write_png(data + "images/exit.png", filled(300, 120, EXIT_RGB));
+    write_png(data + "images/help0.png", filled(200, 150, HELP_RGB));
+    // The swatch: red counts columns, green counts rows. The loader reads it by content.
+    PixelMap* sw = create_pixmap(64, 32);
+    for (int32_t y = 0; y < 32; y++)
+        for (int32_t x = 0; x < 64; x++) write_pixel(sw, x, y, 0xFF000000u | (uint32_t)(x * 4) << 16 | (uint32_t)(y * 8) << 8 | 99);
+    write_png(data + "images/swatch.bmp", sw);
+    write_file(data + "sounds/music.ogg", silence_wav(5));
+}
+
+// A fresh account with the fixture data, after the real start-up sequence. prefer is
+// the text of prefer.txt, "" for none.
+class Loop : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string old_home = get_env("HOME");
+
+    void start(const std::string& prefer = "") {
+        fresh_game();
+        setenv("HOME", (dir / "home").c_str(), 1);
+        std::string save = dir / "home/Library/Application Support/Tarrowind/Velmora";
+        for (std::string p : {dir / "home", dir / "home/Library", dir / "home/Library/Application Support",
+                              dir / "home/Library/Application Support/Tarrowind", save})
+            create_dir(p);
+        if (!prefer.empty()) write_file(save + "/prefer.txt", prefer);
+        make_data(dir / "data/");
+        gdata = dir / "data/";
+        gshared_root = dir / "Shared";
+        startup();
+        stop_timer();          // the script is the only source of events here
+        seed_rnd(11);          // the same scatter every run
+    }
+    void TearDown() override {
+        setenv("HOME", old_home.c_str(), 1);
+        script_events({});
+    }
+
+    // Runs the loop over the script until the program ends.
+    void run(const Script& script) {
+        script_events(script);
+        try {
+            main_loop();
+        } catch (const ProgramEnd&) {
+        }
+    }
+};
+
+Script ticks(int32_t n) { return Script(n, tick()); }
+Event move(int32_t x, int32_t y) { return Event{EV_MOUSE_MOVE, 0, x, y}; }
+Event button(int32_t b) { return Event{EV_MOUSE_DOWN, b, 0, 0}; }
+Event key_up(int32_t k) { return Event{EV_KEY_UP, k, 0, 0}; }
+
+Script operator+(Script a, const Script& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// prefer.txt with auto help on, the small size and the sound on.
+const std::string AUTO_HELP = "1\r\n0\r\n1\r\n";
+
+// The start animation cut short by a click: the game is at the table, solved.
+const Script TO_TABLE = {tick(), button(1), tick()};
+
+uint32_t frame_pixel(int32_t x, int32_t y) {
+    PixelMap* pm = grab_frame(x, y, 1, 1);
+    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
+    free_pixmap(pm);
+    return p;
+}
+
+// A message box lies across the middle row: its half-cyan panel is bright in green.
+bool message_shown() {
+    PixelMap* pm = grab_frame(0, display_height() / 2, display_width(), 1);
+    int32_t bright = 0;
+    for (int32_t x = 0; x < pm->w; x++) bright += ((read_pixel(pm, x, 0) >> 8) & 0xFF) >= 127;
+    free_pixmap(pm);
+    return bright > 100;
+}
+
+bool pieces_home() {
+    for (int32_t n = 1; n <= gtot; n++)
+        if (gpiece[n].x != gpiece[n].x0 || gpiece[n].y != gpiece[n].y0) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- the start animation ------------------------------------------------------------
+
+TEST_F(Loop, StartAnimationFliesTheFirstPuzzleTogetherUnderTheHint) {
+    start();
+    run({tick(), tick()});
+    EXPECT_EQ(gname, "0000quill");
+    EXPECT_EQ(gtot, 4);
+    EXPECT_EQ(gstate, "anim");
+    EXPECT_EQ(ganim_state, 2);
+    EXPECT_TRUE(message_shown());                       // "press H at any time for Help"
+    EXPECT_EQ(gmouse_visible, 0);
+
+    run(ticks(600));
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(complete(), 1);
+    EXPECT_TRUE(pieces_home());
+    EXPECT_EQ(ganim_int, 0);
+    EXPECT_EQ(gstart, 0);
+    EXPECT_EQ(gmouse_visible, 1);
+    EXPECT_TRUE(message_shown());                       // the hint stays until a key or click
+    run({key('Z'), tick()});
+    EXPECT_FALSE(message_shown());
+    EXPECT_EQ(frame_pixel(381, 286), PIECE_RGB[1]);     // the finished picture on the table
+    EXPECT_EQ(frame_pixel(419, 314), PIECE_RGB[4]);
+}
+
+TEST_F(Loop, ClickDuringTheStartAnimationSolvesAtOnceStopsTheMusicAndSkipsHelp) {
+    start(AUTO_HELP);
+    run({tick()});
+    ASSERT_NE(gmusic_chn, 0);
+    EXPECT_TRUE(channel_playing(gmusic_chn));
+    run({tick(), button(1), tick()});
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(ganim_int, 1);
+    EXPECT_TRUE(pieces_home());
+    EXPECT_EQ(complete(), 1);
+    EXPECT_FALSE(channel_playing(gmusic_chn));
+    EXPECT_EQ(gstart, 0);
+    EXPECT_EQ(gmouse_visible, 1);
+}
+
+TEST_F(Loop, AutoHelpAfterTheWholeStartAnimationZoomsPageZeroThenOpensHelp) {
+    start(AUTO_HELP);
+    // The zoom polls the events itself: it swallows the ticks left over and the X, and
+    // the click ends it. Without the zoom X would set its message and the click would
+    // close help again.
+    run(ticks(600) + Script{key('X'), button(1), tick()});
+    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(gstate1, "jigsaw");
+    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(ganim_int, 0);
+    EXPECT_EQ(gstart, 0);
+    EXPECT_EQ(gmouse_visible, 1);
+}
+
+TEST_F(Loop, AutoHelpAtTheLargeSizeOpensHelpWithoutTheZoom) {
+    start("1\r\n1\r\n1\r\n");                      // auto help, 1024 x 768, sound
+    run(ticks(600) + Script{key('X')});
+    EXPECT_EQ(display_width(), 1024);
+    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(gmessage, X_TEXT);                        // no zoom swallowed the key
+}
+
+TEST_F(Loop, EscapeDuringTheZoomEndsTheProgram) {
+    start(AUTO_HELP);
+    run(ticks(600) + Script{key(KEY_ESCAPE), key('X')});
+    EXPECT_EQ(gstate, "anim");
+    EXPECT_EQ(gmessage, "");
+}
+
+namespace {
+struct LoopHintCase { const char* what; Event ev; bool cleared; };
+class LoopHint : public Loop, public ::testing::WithParamInterface<LoopHintCase> {};
+}  // namespace
+
+TEST_P(LoopHint, FirstKeyOrButtonClearsTheHint) {
+    start();
+    run({tick(), tick(), GetParam().ev, tick()});
+    EXPECT_EQ(gstart_message, GetParam().cleared ? 0 : 1);
+    EXPECT_EQ(message_shown(), !GetParam().cleared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, LoopHint,
+                         ::testing::Values(LoopHintCase{"tick", tick(), false}, LoopHintCase{"move", move(5, 5), false},
+                                           LoopHintCase{"key", key('Z'), true}, LoopHintCase{"left", button(1), true},
+                                           LoopHintCase{"right", button(2), true}, LoopHintCase{"middle", button(3), true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Loop, F1DuringTheStartAnimationHaltsItUntilHelpIsLeft) {
+    start();
+    run({tick(), tick(), tick(), key(KEY_F1), tick()});
+    ASSERT_EQ(gstate, "help");
+    EXPECT_EQ(gstate1, "anim");
+    int32_t x = gpiece[1].x, y = gpiece[1].y;
+    run(ticks(300));
+    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(ganim_state, 2);
+    EXPECT_EQ(gpiece[1].x, x);
+    EXPECT_EQ(gpiece[1].y, y);
+
+    run(Script{key(KEY_F1)} + ticks(600));
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_TRUE(pieces_home());
+    EXPECT_EQ(gstart, 0);
+}
+
+// ---- Escape ------------------------------------------------------------------------
+
+TEST_F(Loop, EscapeDuringTheStartAnimationEndsTheProgram) {
+    start();
+    run({tick(), tick(), key(KEY_ESCAPE), key('X')});
+    EXPECT_EQ(gstate, "anim");
+    EXPECT_EQ(gmessage, "");
+}
+
+TEST_F(Loop, EscapeOnTheTableAsksAndASecondEscapeEnds) {
+    start();
+    run(TO_TABLE + Script{key(KEY_ESCAPE), tick()});
+    EXPECT_EQ(gpop, "X");
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(frame_pixel(260, 250), EXIT_RGB);         // the question over the table
+    run({key(KEY_ESCAPE), key('X')});
+    EXPECT_EQ(gmessage, "");
+}
+
+TEST_F(Loop, AnyOtherKeyClosesTheExitQuestionAfterDoingItsOwnWork) {
+    start();
+    run(TO_TABLE + Script{key(KEY_ESCAPE), key('C'), tick()});
+    EXPECT_EQ(gpop, "");
+    EXPECT_EQ(gswatch_visible, 1);
+    EXPECT_NE(frame_pixel(260, 250), EXIT_RGB);
+}
+
+// The question is 300 x 120, centred at (250, 240); its yes area is (149..226, 29..79).
+namespace {
+struct ExitClick { int32_t x, y; bool leaves; };
+class LoopExitClick : public Loop, public ::testing::WithParamInterface<ExitClick> {};
+}  // namespace
+
+TEST_P(LoopExitClick, YesAreaLeavesAndAnyOtherClickOnlyCloses) {
+    start(AUTO_HELP);                                  // auto help would take a stray click
+    run(TO_TABLE + Script{key(KEY_ESCAPE), move(GetParam().x, GetParam().y), button(1), tick(), key('X')});
+    EXPECT_EQ(gmessage.empty(), GetParam().leaves);
+    if (GetParam().leaves) return;
+    EXPECT_EQ(gpop, "");
+    EXPECT_EQ(gstate, "jigsaw");                        // the click went no further
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, LoopExitClick,
+                         ::testing::Values(ExitClick{399, 269, true}, ExitClick{476, 319, true},
+                                           ExitClick{477, 300, false}, ExitClick{400, 320, false},
+                                           ExitClick{100, 100, false}));
+
+TEST_F(Loop, EscapeInHelpOverTheTableAsksOverHelp) {
+    start();
+    run(TO_TABLE + Script{key('H'), key(KEY_ESCAPE), tick()});
+    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(gstate1, "jigsaw");
+    EXPECT_EQ(gpop, "X");
+    run({key(KEY_ESCAPE), key('X')});
+    EXPECT_EQ(gmessage, "");
+}
+
+TEST_F(Loop, EscapeDuringAReplayAsksWhileThePiecesFlyOn) {
+    start();
+    run(TO_TABLE);
+    gpiece[2].x += 60;
+    gpiece[2].gp = 0;
+    run({key('7'), key('7'), key('7'), tick(), key(KEY_ESCAPE), tick()});
+    EXPECT_EQ(gstate, "anim");
+    EXPECT_EQ(gpop, "X");
+    EXPECT_EQ(ganim_state, 2);
+}
+
+TEST_F(Loop, TerminateRequestEndsTheProgramAtOnce) {
+    start();
+    run(TO_TABLE + Script{Event{EV_QUIT, 0, 0, 0}, key('X')});
+    EXPECT_EQ(gmessage, "");
+}
+
+// ---- messages and keys --------------------------------------------------------------
+
+TEST_F(Loop, F2ReportsTheWindowModeAndTheNextKeyClearsIt) {
+    start();
+    run(TO_TABLE + Script{key(KEY_F2), tick()});
+    EXPECT_EQ(gmessage, "width:800 height:600 depth:0 freq:60");
+    EXPECT_TRUE(message_shown());
+    run({key('Z'), tick()});
+    EXPECT_EQ(gmessage, "");
+    EXPECT_FALSE(message_shown());
+}
+
+TEST_F(Loop, XShowsTheTitleAndTheMakerAndAClickClearsIt) {
+    start();
+    run(TO_TABLE + Script{key('X'), tick()});
+    EXPECT_EQ(gmessage, X_TEXT);
+    EXPECT_TRUE(message_shown());
+    run({button(3), tick()});
+    EXPECT_EQ(gmessage, "");
+}
+
+TEST_F(Loop, EachKeyPressActsOnceHoweverLongItIsHeld) {
+    start();
+    run(TO_TABLE + Script{key('C'), tick(), tick(), tick(), key_up('C'), tick()});
+    EXPECT_EQ(gswatch_visible, 1);
+    // Two presses are two commands (the platform drops the auto-repeat of a held key).
+    run({key('C'), key_up('C'), key('C'), tick()});
+    EXPECT_EQ(gswatch_visible, 1);
+    run({key('C'), tick()});
+    EXPECT_EQ(gswatch_visible, 0);
+}
+
+TEST_F(Loop, SevenThreeTimesFliesHomeWithoutAReplayButAnotherKeyBreaksTheCount) {
+    start();
+    run(TO_TABLE);                                      // the click also stopped the music
+    gpiece[2].x += 60;                                  // one piece taken off the picture
+    gpiece[2].gp = 0;
+    gfinale = 0;                                        // as after a new puzzle is set up
+    run({key('7'), key('7'), key('A'), key('7'), tick()});
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(g777, 1);
+    EXPECT_EQ(complete(), 0);
+
+    run(Script{key('7'), key('7'), tick()} + ticks(600));
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(g777, 0);
+    EXPECT_EQ(gfinale, 1);
+    EXPECT_EQ(complete(), 1);
+    EXPECT_TRUE(pieces_home());
+    EXPECT_FALSE(channel_playing(gmusic_chn));          // a replay would have started it
+}
+
+TEST_F(Loop, FinishedPuzzleIsScatteredAndFliesTogetherOnce) {
+    start();
+    gfinale = 0;                                        // as after a new puzzle is set up
+    run(TO_TABLE);
+    EXPECT_EQ(gstate, "anim");                          // the solved table started the replay
+    EXPECT_EQ(gfinale, 1);
+    EXPECT_EQ(complete(), 0);
+    EXPECT_TRUE(channel_playing(gmusic_chn));           // the music again
+    run(ticks(600));
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(complete(), 1);
+    EXPECT_EQ(gstart, 0);
+}
+
+// ---- clicks on the table ------------------------------------------------------------
+
+TEST_F(Loop, AutoHelpOpensOnAClickNothingTakesAndTheNextClickCloses) {
+    start(AUTO_HELP);
+    run(TO_TABLE + Script{move(700, 550), button(1), tick()});
+    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(gstate1, "jigsaw");
+    EXPECT_EQ(gmx, 700);
+    EXPECT_EQ(gmy, 550);
+    run({button(1), tick()});
+    EXPECT_EQ(gstate, "jigsaw");
+}
+
+TEST_F(Loop, ClickThatClosesHelpReachesTheSwatchUnderneath) {
+    start();
+    run(TO_TABLE + Script{key('C'), key('H'), move(10 + 5, 463 + 7), button(1), tick(), tick()});
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gred, 20);
+    EXPECT_EQ(green, 56);
+    EXPECT_EQ(gblue, 99);
+    EXPECT_EQ(frame_pixel(700, 100), 0x143863u);        // the table in its new colour
+}
+
+TEST_F(Loop, CarriedPreviewFollowsThePointerSampledBeforeEachWait) {
+    start();
+    run(TO_TABLE + Script{key('P'), move(20, 20), button(1), tick(), move(200, 150)});
+    EXPECT_EQ(gpic_carrying, 1);
+    EXPECT_EQ(gpic_x, 10);                              // the move is seen by the next pass
+    run({tick()});
+    EXPECT_EQ(gpic_x, 190);
+    EXPECT_EQ(gpic_y, 140);
+    run({tick(), button(1), tick()});
+    EXPECT_EQ(gpic_carrying, 0);
+}

@@ -1,0 +1,567 @@
+// platform_draw_test.cpp — the drawing front and the software renderer: small scenes
+// whose pixels are known, the drawing state, text, the frame grab and the display modes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/font_internal.h"
+#include "platform/gfx.h"
+#include "platform/xform.h"
+
+namespace {
+
+const char* const kSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+// An image built in memory; argb(u, v) gives each pixel as 0xAARRGGBB.
+template <class F>
+Image make_image(int32_t w, int32_t h, F argb, int32_t flags = 0) {
+    Image img;
+    img.w = w; img.h = h; img.flags = flags;
+    img.rgba.resize((size_t)w * h * 4);
+    img.mask.resize((size_t)w * h);
+    for (int32_t v = 0; v < h; v++)
+        for (int32_t u = 0; u < w; u++) {
+            uint32_t c = argb(u, v);
+            uint8_t* p = &img.rgba[((size_t)v * w + u) * 4];
+            p[0] = (uint8_t)(c >> 16); p[1] = (uint8_t)(c >> 8); p[2] = (uint8_t)c; p[3] = (uint8_t)(c >> 24);
+            img.mask[(size_t)v * w + u] = p[3] >= 128;
+            if (p[3] != 255) img.opaque = false;
+        }
+    return img;
+}
+
+// A colour of its own for every pixel of an image up to 12 x 12; never black.
+uint32_t pixel_colour(int32_t u, int32_t v) {
+    return ((uint32_t)(u * 20 + 10) << 16) | ((uint32_t)(v * 20 + 10) << 8) | 0x40u;
+}
+
+// Presents the frame and gives its pixels as 0xRRGGBB.
+std::vector<uint32_t> shown() {
+    present();
+    const uint32_t* f = sw_frame();
+    std::vector<uint32_t> out(f, f + (size_t)sw_width() * sw_height());
+    for (uint32_t& p : out) p &= 0xFFFFFF;
+    return out;
+}
+
+uint32_t rgb(int32_t r, int32_t g, int32_t b) { return ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b; }
+
+// Each channel within one step of the expected value (the blends round).
+::testing::AssertionResult near_rgb(uint32_t got, uint32_t want) {
+    for (int sh = 0; sh <= 16; sh += 8) {
+        int g = (int)((got >> sh) & 0xFF), w = (int)((want >> sh) & 0xFF);
+        if (std::abs(g - w) > 1)
+            return ::testing::AssertionFailure() << std::hex << "got 0x" << got << ", want 0x" << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every pixel that differs from the background must lie in [x0, x1) x [y0, y1); returns
+// how many differ.
+int changed_inside(const std::vector<uint32_t>& px, uint32_t bg, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = 0; y < sw_height(); y++)
+        for (int x = 0; x < sw_width(); x++) {
+            if (px[(size_t)y * sw_width() + x] == bg) continue;
+            n++;
+            EXPECT_TRUE(x >= x0 && x < x1 && y >= y0 && y < y1) << "pixel (" << x << ", " << y << ") outside";
+        }
+    return n;
+}
+
+class SwDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gfx_set_backend(BACKEND_SOFTWARE);
+        ASSERT_TRUE(open_display(48, 40, 0, 0));
+    }
+    void TearDown() override { close_display(); }
+    static uint32_t at(const std::vector<uint32_t>& px, int x, int y) { return px[(size_t)y * sw_width() + x]; }
+};
+
+// ---- blends, tint and alpha -------------------------------------------------------
+
+struct BlendCase {
+    Blend blend;
+    int src_alpha;            // the image pixel's alpha
+    float alpha;              // the current alpha
+    int tr, tg, tb;           // the current colour
+    uint32_t want;
+};
+
+// Source pixel (200, 100, 50) over background (100, 150, 200).
+const BlendCase kBlendCases[] = {
+    {BLEND_MASK, 200, 0.3f, 255, 255, 255, rgb(200, 100, 50)},    // opaque, whatever the alpha
+    {BLEND_MASK, 128, 1.0f, 255, 255, 255, rgb(200, 100, 50)},
+    {BLEND_MASK, 127, 1.0f, 255, 255, 255, rgb(100, 150, 200)},   // below one half: not drawn
+    {BLEND_MASK, 255, 1.0f, 255, 128, 0, rgb(200, 50, 0)},        // tint = source x colour / 255
+    {BLEND_MASK, 255, 1.0f, 0, 0, 150, rgb(0, 0, 29)},
+    {BLEND_SOLID, 0, 0.2f, 255, 255, 255, rgb(200, 100, 50)},     // no alpha at all
+    {BLEND_ALPHA, 255, 0.5f, 255, 255, 255, rgb(150, 125, 125)},
+    {BLEND_ALPHA, 51, 1.0f, 255, 255, 255, rgb(120, 140, 170)},   // source alpha 0.2
+    {BLEND_ALPHA, 0, 1.0f, 255, 255, 255, rgb(100, 150, 200)},
+    {BLEND_ALPHA, 255, 0.5f, 255, 0, 255, rgb(150, 75, 125)},
+    {BLEND_LIGHT, 255, 1.0f, 255, 255, 255, rgb(255, 250, 250)},  // added, clamped
+    {BLEND_LIGHT, 255, 0.2f, 255, 255, 255, rgb(140, 170, 210)},
+    {BLEND_LIGHT, 102, 0.5f, 255, 255, 255, rgb(140, 170, 210)},  // a = 0.4 x 0.5
+    {BLEND_SHADE, 0, 0.3f, 255, 255, 255, rgb(78, 59, 39)},       // multiplied, alpha ignored
+};
+
+class SwBlend : public SwDraw, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(SwBlend, ImagePixelOverKnownBackground) {
+    const BlendCase& k = GetParam();
+    Image img = make_image(1, 1, [&](int, int) { return ((uint32_t)k.src_alpha << 24) | rgb(200, 100, 50); });
+    set_clear_colour(100, 150, 200);
+    cls();
+    set_blend(k.blend);
+    set_alpha(k.alpha);
+    set_colour(k.tr, k.tg, k.tb);
+    draw_image(&img, 5, 5);
+    std::vector<uint32_t> px = shown();
+    EXPECT_TRUE(near_rgb(at(px, 5, 5), k.want));
+    EXPECT_EQ(changed_inside(px, rgb(100, 150, 200), 5, 5, 6, 6), at(px, 5, 5) != rgb(100, 150, 200) ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwBlend, ::testing::ValuesIn(kBlendCases));
+
+// The cases with an opaque, untinted source, which a rectangle of that colour must match.
+std::vector<BlendCase> rect_cases() {
+    std::vector<BlendCase> out;
+    for (const BlendCase& k : kBlendCases)
+        if (k.src_alpha == 255 && k.tr == 255 && k.tg == 255 && k.tb == 255) out.push_back(k);
+    return out;
+}
+
+class SwRectBlend : public SwDraw, public ::testing::WithParamInterface<BlendCase> {};
+
+// A rectangle is a source of the current colour at full alpha under the same rules.
+TEST_P(SwRectBlend, RectangleOfTheColourBlendsAlike) {
+    const BlendCase& k = GetParam();
+    set_clear_colour(100, 150, 200);
+    cls();
+    set_blend(k.blend);
+    set_alpha(k.alpha);
+    set_colour(200, 100, 50);
+    draw_rect(3, 4, 2, 3);
+    std::vector<uint32_t> px = shown();
+    EXPECT_TRUE(near_rgb(at(px, 4, 6), k.want));
+    EXPECT_EQ(changed_inside(px, rgb(100, 150, 200), 3, 4, 5, 7), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwRectBlend, ::testing::ValuesIn(rect_cases()));
+
+
+// ---- rectangles and lines ---------------------------------------------------------
+
+TEST_F(SwDraw, RectangleCoversThePixelsWhoseCentresItHolds) {
+    set_colour(255, 0, 0);
+    draw_rect(1.6f, 1.4f, 2, 2);        // centres 2.5, 3.5 across; 1.5, 2.5 down
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(changed_inside(px, 0, 2, 1, 4, 3), 4);
+}
+
+TEST_F(SwDraw, RectangleIgnoresRotationAndScale) {
+    set_rotation(45);
+    set_scale(3, 3);
+    draw_rect(10, 10, 4, 2);
+    EXPECT_EQ(changed_inside(shown(), 0, 10, 10, 14, 12), 8);
+}
+
+TEST_F(SwDraw, LinesTakeOnePixelPerStepWithBothEnds) {
+    struct { float x1, y1, x2, y2; } lines[] = {{2, 2, 9, 2}, {4, 20, 4, 12}, {0, 30, 5, 35}};
+    for (auto& l : lines) draw_line(l.x1, l.y1, l.x2, l.y2);
+    std::vector<uint32_t> px = shown();
+    for (int x = 2; x <= 9; x++) EXPECT_EQ(at(px, x, 2), 0xFFFFFFu) << x;
+    for (int y = 12; y <= 20; y++) EXPECT_EQ(at(px, 4, y), 0xFFFFFFu) << y;
+    for (int i = 0; i <= 5; i++) EXPECT_EQ(at(px, i, 30 + i), 0xFFFFFFu) << i;
+    int lit = 0;
+    for (uint32_t p : px) lit += p != 0;
+    EXPECT_EQ(lit, 8 + 9 + 6);
+}
+
+// ---- placement: quarter turns, scale, source rectangles ----------------------------
+
+struct TurnCase {
+    int32_t w, h, deg, flags;
+    int32_t top_left[2], top_right[2], bottom_left[2];   // where image pixels (0,0), (w-1,0), (0,h-1) land
+};
+
+// Handle at the middle (w / 2, h / 2), placed at (20, 20); worked out by hand.
+const TurnCase kTurns[] = {
+    {5, 3, 0, 0, {18, 19}, {22, 19}, {18, 21}},
+    {5, 3, 90, 0, {20, 18}, {20, 22}, {18, 18}},
+    {5, 3, 180, 0, {21, 20}, {17, 20}, {21, 18}},
+    {5, 3, 270, IMG_FILTER, {19, 21}, {19, 17}, {21, 21}},
+    {4, 2, 0, 0, {18, 19}, {21, 19}, {18, 20}},
+    {4, 2, 90, IMG_FILTER, {20, 18}, {20, 21}, {19, 18}},
+    {4, 2, -180, 0, {21, 20}, {18, 20}, {21, 19}},
+    {4, 2, 270, 0, {19, 21}, {19, 18}, {20, 21}},
+};
+
+class SwTurn : public SwDraw, public ::testing::WithParamInterface<TurnCase> {
+protected:
+    // The asymmetric test image: its own colour per pixel, the bottom-right pixel clear.
+    Image turned_image() {
+        const TurnCase& k = GetParam();
+        Image img = make_image(k.w, k.h, [&](int u, int v) {
+            return (u == k.w - 1 && v == k.h - 1 ? 0u : 0xFF000000u) | pixel_colour(u, v);
+        }, k.flags);
+        mid_handle(&img);
+        return img;
+    }
+};
+
+TEST_P(SwTurn, CornersLandWhereWorkedOut) {
+    const TurnCase& k = GetParam();
+    Image img = turned_image();
+    set_rotation((float)k.deg);
+    draw_image(&img, 20, 20);
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(at(px, k.top_left[0], k.top_left[1]), pixel_colour(0, 0));
+    EXPECT_EQ(at(px, k.top_right[0], k.top_right[1]), pixel_colour(k.w - 1, 0));
+    EXPECT_EQ(at(px, k.bottom_left[0], k.bottom_left[1]), pixel_colour(0, k.h - 1));
+}
+
+// Every pixel on screen is the image pixel map_to_image puts under its centre.
+TEST_P(SwTurn, EveryPixelIsTheOneUnderItsCentre) {
+    const TurnCase& k = GetParam();
+    Image img = turned_image();
+    set_rotation((float)k.deg);
+    draw_image(&img, 20, 20);
+    std::vector<uint32_t> px = shown();
+    Placement p = make_placement(20, 20, (float)img.hx, (float)img.hy, (float)k.deg, 1, 1, k.w, k.h);
+    int drawn = 0;
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 48; x++) {
+            float u, v;
+            map_to_image(p, x + 0.5f, y + 0.5f, &u, &v);
+            int iu = (int)std::floor(u), iv = (int)std::floor(v);
+            bool in = iu >= 0 && iv >= 0 && iu < k.w && iv < k.h && !(iu == k.w - 1 && iv == k.h - 1);
+            EXPECT_EQ(at(px, x, y), in ? pixel_colour(iu, iv) : 0u) << x << ", " << y;
+            drawn += in;
+        }
+    EXPECT_EQ(drawn, k.w * k.h - 1);
+}
+
+// The overlap test, probing one screen pixel at a time, hits exactly what was drawn.
+TEST_P(SwTurn, OverlapTestHitsWhatIsDrawn) {
+    const TurnCase& k = GetParam();
+    Image img = turned_image();
+    Image probe = make_image(1, 1, [](int, int) { return 0xFFFFFFFFu; });
+    set_rotation((float)k.deg);
+    draw_image(&img, 20, 20);
+    std::vector<uint32_t> px = shown();
+    // The 1 x 1 probe turns about its top-left corner; this offset brings it onto pixel (x, y).
+    int q = ((k.deg % 360) + 360) % 360 / 90;
+    const int off[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int y = 14; y < 27; y++)
+        for (int x = 14; x < 27; x++)
+            EXPECT_EQ(images_collide(&img, 20, 20, &probe, (float)(x + off[q][0]), (float)(y + off[q][1])),
+                      at(px, x, y) != 0) << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwTurn, ::testing::ValuesIn(kTurns));
+
+TEST_F(SwDraw, ScaledTwiceEachPixelBecomesATwoByTwoBlock) {
+    Image img = make_image(3, 2, [](int u, int v) { return 0xFF000000u | pixel_colour(u, v); });
+    set_scale(2, 2);
+    draw_image(&img, 10, 10);
+    std::vector<uint32_t> px = shown();
+    for (int v = 0; v < 2; v++)
+        for (int u = 0; u < 3; u++)
+            for (int j = 0; j < 4; j++)
+                EXPECT_EQ(at(px, 10 + 2 * u + j % 2, 10 + 2 * v + j / 2), pixel_colour(u, v)) << u << ", " << v;
+    EXPECT_EQ(changed_inside(px, 0, 10, 10, 16, 14), 24);
+}
+
+TEST_F(SwDraw, ScaledAboutTheHandle) {
+    Image img = make_image(4, 4, [](int u, int v) { return 0xFF000000u | pixel_colour(u, v); });
+    mid_handle(&img);
+    set_scale(2, 3);
+    draw_image(&img, 20, 20);
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(changed_inside(px, 0, 16, 14, 24, 26), 8 * 12);
+    EXPECT_EQ(at(px, 16, 14), pixel_colour(0, 0));
+    EXPECT_EQ(at(px, 23, 25), pixel_colour(3, 3));
+}
+
+// A filtered image scaled up blends neighbours; the same image unfiltered keeps hard edges.
+TEST_F(SwDraw, FilteredImageSmoothsWhenScaled) {
+    auto black_white = [](int u, int) { return u ? 0xFFFFFFFFu : 0xFF000000u; };
+    Image smooth = make_image(2, 1, black_white, IMG_FILTER);
+    Image hard = make_image(2, 1, black_white);
+    set_scale(4, 4);
+    draw_image(&smooth, 0, 0);
+    draw_image(&hard, 0, 10);
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(at(px, 0, 1), 0u);
+    EXPECT_EQ(at(px, 7, 1), 0xFFFFFFu);
+    uint32_t mid = at(px, 3, 1) & 0xFF;
+    EXPECT_GT(mid, 20u);
+    EXPECT_LT(mid, 235u);
+    for (int x = 1; x < 8; x++) EXPECT_GE(at(px, x, 1) & 0xFF, at(px, x - 1, 1) & 0xFF) << x;
+    EXPECT_EQ(at(px, 3, 11), 0u);
+    EXPECT_EQ(at(px, 4, 11), 0xFFFFFFu);
+}
+
+TEST_F(SwDraw, SourceRectangleAndItsTrimmedPart) {
+    Image img = make_image(4, 4, [](int u, int v) { return 0xFF000000u | pixel_colour(u, v); });
+    draw_image_rect(&img, 10, 10, 1, 1, 2, 2);
+    draw_image_rect(&img, 30, 10, -1, -1, 3, 3);   // only image pixels 0..1 exist: drawn one pixel in
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(at(px, 10, 10), pixel_colour(1, 1));
+    EXPECT_EQ(at(px, 11, 11), pixel_colour(2, 2));
+    EXPECT_EQ(at(px, 31, 11), pixel_colour(0, 0));
+    EXPECT_EQ(at(px, 32, 12), pixel_colour(1, 1));
+    int lit = 0;
+    for (uint32_t p : px) lit += p != 0;
+    EXPECT_EQ(lit, 8);
+}
+
+// ---- viewport and clearing --------------------------------------------------------
+
+TEST_F(SwDraw, ViewportClipsEveryKindOfDrawing) {
+    Image img = make_image(10, 10, [](int, int) { return 0xFF00FF00u; });
+    set_viewport(10, 8, 6, 5);
+    set_colour(255, 0, 0);
+    draw_rect(0, 0, 48, 12);
+    set_colour(255, 255, 255);
+    draw_image(&img, 12, 9);
+    draw_line(0, 12, 47, 12);
+    set_clear_colour(0, 0, 255);
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(changed_inside(px, 0, 10, 8, 16, 13), 30);
+    EXPECT_EQ(at(px, 10, 8), 0xFF0000u);
+    EXPECT_EQ(at(px, 15, 11), 0x00FF00u);
+    EXPECT_EQ(at(px, 10, 12), 0xFFFFFFu);
+    cls();
+    px = shown();
+    EXPECT_EQ(changed_inside(px, 0, 10, 8, 16, 13), 30);
+    EXPECT_EQ(at(px, 12, 10), 0x0000FFu);
+}
+
+TEST_F(SwDraw, ImageHalfOffTheFrameShowsItsVisiblePart) {
+    Image img = make_image(4, 4, [](int u, int v) { return 0xFF000000u | pixel_colour(u, v); });
+    draw_image(&img, -2, -1);
+    draw_image(&img, 46, 38);
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(at(px, 0, 0), pixel_colour(2, 1));
+    EXPECT_EQ(at(px, 47, 39), pixel_colour(1, 1));
+}
+
+TEST_F(SwDraw, ClsFillsWithTheClearColourInCommandOrder) {
+    set_colour(255, 0, 0);
+    draw_rect(0, 0, 5, 5);
+    set_clear_colour(10, 20, 30);
+    cls();
+    draw_rect(40, 30, 2, 2);
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(changed_inside(px, rgb(10, 20, 30), 40, 30, 42, 32), 4);
+    EXPECT_EQ(at(px, 0, 0), rgb(10, 20, 30));
+}
+
+// ---- drawing state ----------------------------------------------------------------
+
+TEST_F(SwDraw, OpeningTheDisplayResetsTheDrawingState) {
+    Font other;
+    other.size = 3;
+    set_colour(1, 2, 3); set_alpha(0.25f); set_blend(BLEND_LIGHT); set_rotation(90); set_scale(2, 3);
+    set_viewport(1, 1, 2, 2); set_clear_colour(9, 9, 9); set_font(&other);
+    ASSERT_TRUE(open_display(32, 24, 0, 0));
+    int32_t r, g, b;
+    float sx, sy;
+    get_colour(&r, &g, &b);
+    get_scale(&sx, &sy);
+    EXPECT_EQ(rgb(r, g, b), 0xFFFFFFu);
+    EXPECT_EQ(get_alpha(), 1.0f);
+    EXPECT_EQ(get_blend(), BLEND_MASK);
+    EXPECT_EQ(get_rotation(), 0.0f);
+    EXPECT_EQ(sx, 1.0f);
+    EXPECT_EQ(sy, 1.0f);
+    EXPECT_EQ(get_font(), builtin_font());
+    draw_rect(-10, -10, 100, 100);          // the viewport is the whole display again
+    std::vector<uint32_t> px = shown();
+    for (uint32_t p : px) ASSERT_EQ(p, 0xFFFFFFu);
+    cls();
+    for (uint32_t p : shown()) ASSERT_EQ(p, 0u);
+}
+
+TEST_F(SwDraw, GrabHoldsCommandsNotYetPresented) {
+    set_colour(200, 100, 50);
+    draw_rect(0, 0, 3, 2);
+    EXPECT_EQ(frame_command_count(), 1);
+    PixelMap* pm = grab_frame(-1, 0, 5, 3);
+    ASSERT_NE(pm, nullptr);
+    ASSERT_EQ(pm->w, 5);
+    ASSERT_EQ(pm->h, 3);
+    auto px = [&](int x, int y) {
+        const uint8_t* p = &pm->rgba[((size_t)y * pm->w + x) * 4];
+        return ((uint32_t)p[3] << 24) | rgb(p[0], p[1], p[2]);
+    };
+    EXPECT_EQ(px(0, 0), 0u);                       // left of the frame
+    EXPECT_EQ(px(1, 0), 0xFFC86432u);
+    EXPECT_EQ(px(3, 1), 0xFFC86432u);
+    EXPECT_EQ(px(4, 1), 0xFF000000u);
+    EXPECT_EQ(px(1, 2), 0xFF000000u);
+    free_pixmap(pm);
+    EXPECT_EQ(frame_command_count(), 1);           // still the same frame
+    present();
+    EXPECT_EQ(frame_command_count(), 0);
+    EXPECT_EQ(grab_frame(0, 0, 0, 4), nullptr);
+}
+
+// free_image calls gfx_release_image before the pixels go: a pending draw runs first.
+TEST_F(SwDraw, ReleasedImageIsDrawnBeforeItsPixelsGo) {
+    Image img = make_image(2, 2, [](int, int) { return 0xFF123456u; });
+    draw_image(&img, 4, 4);
+    gfx_release_image(&img);
+    std::fill(img.rgba.begin(), img.rgba.end(), 0);     // as if freed
+    std::vector<uint32_t> px = shown();
+    EXPECT_EQ(at(px, 5, 5), 0x123456u);
+}
+
+TEST_F(SwDraw, SoftwareDisplayModesAndQueries) {
+    sw_set_modes({{640, 480, 24, 75}});
+    ASSERT_EQ(display_modes().size(), 1u);
+    EXPECT_EQ(display_modes()[0].rate, 75);
+    sw_set_modes({});                               // back to the default list
+    std::vector<DisplayMode> modes = display_modes();
+    ASSERT_EQ(modes.size(), 4u);
+    for (int w : {800, 1024})
+        for (int depth : {32, 16}) {
+            auto same = [&](const DisplayMode& m) {
+                return m.w == w && m.h == w * 3 / 4 && m.depth == depth && m.rate == 60;
+            };
+            EXPECT_EQ(std::count_if(modes.begin(), modes.end(), same), 1) << w << " x " << depth;
+        }
+    ASSERT_TRUE(open_display(1024, 768, 16, 72));
+    EXPECT_FALSE(display_is_window());
+    EXPECT_EQ(display_width(), 1024);
+    EXPECT_EQ(display_height(), 768);
+    EXPECT_EQ(display_depth(), 16);
+    EXPECT_EQ(display_rate(), 72);
+    EXPECT_EQ(gfx_backend(), BACKEND_SOFTWARE);
+    ASSERT_TRUE(open_display(800, 600, 0, 0));
+    EXPECT_TRUE(display_is_window());
+    EXPECT_EQ(display_depth(), 0);
+    EXPECT_EQ(display_rate(), 60);
+    EXPECT_FALSE(open_display(0, 600, 0, 0));
+}
+
+// ---- text -------------------------------------------------------------------------
+
+TEST_F(SwDraw, BuiltinTextDrawsInItsBoxInTheCurrentColour) {
+    EXPECT_EQ(text_height("Hi"), 8);
+    int32_t w = text_width("Hi!");
+    EXPECT_LT(text_width("Hi"), w);
+    EXPECT_EQ(text_width(""), 0);
+    set_colour(255, 0, 0);
+    draw_text("Hi!", 10, 12);
+    EXPECT_EQ(frame_command_count(), 3);           // one image command per glyph
+    std::vector<uint32_t> px = shown();
+    EXPECT_GT(changed_inside(px, 0, 10, 12, 10 + w, 12 + 8), 15);
+    for (uint32_t p : px) EXPECT_TRUE(p == 0 || p == 0xFF0000u);
+    // Ink runs from the H's left stem (x 10) to the stroke of '!' (third cell, column 2),
+    // and from the top row down to the row above the baseline (y 12 + 7).
+    int x0 = 99, y0 = 99, x1 = -1, y1 = -1;
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 48; x++)
+            if (at(px, x, y)) { x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y); }
+    EXPECT_EQ(x0, 10);
+    EXPECT_EQ(x1, 10 + 2 * 6 + 2);
+    EXPECT_EQ(y0, 12);
+    EXPECT_EQ(y1, 12 + 6);
+}
+
+TEST_F(SwDraw, TextTurnsAboutItsTopLeftCorner) {
+    int32_t w = text_width("Hello"), h = text_height("Hello");
+    set_rotation(180);
+    draw_text("Hello", 40, 30);
+    EXPECT_GT(changed_inside(shown(), 0, 40 - w, 30 - h, 40, 30), 20);
+}
+
+TEST_F(SwDraw, UnknownAndControlCharacters) {
+    EXPECT_EQ(text_width("\xC3\xA9"), text_width("?"));   // no accented letters built in
+    EXPECT_EQ(text_width("a\nb"), text_width("ab"));
+}
+
+class ReadersFont : public SwDraw {};
+
+TEST_F(ReadersFont, TrueTypeTextStandsOnItsBaselineInsideItsBox) {
+    Font* f = load_font(kSans, 22, true);
+    ASSERT_NE(f, nullptr);
+    set_font(f);
+    EXPECT_EQ(text_height("H"), 22);
+    int32_t w = text_width("HH");
+    EXPECT_GT(w, text_width("H"));
+    EXPECT_LT(text_width("H"), text_width("H e l l o"));
+    set_blend(BLEND_ALPHA);
+    draw_text("HH", 6, 5);
+    std::vector<uint32_t> px = shown();
+    EXPECT_GT(changed_inside(px, 0, 6, 5, 6 + w, 5 + 22), 40);
+    int lowest = -1, leftmost = 99;
+    for (int y = 0; y < 40; y++)
+        for (int x = 0; x < 48; x++)
+            if (at(px, x, y)) { lowest = y; leftmost = std::min(leftmost, x); }
+    EXPECT_EQ(lowest, 5 + f->ascender - 1);         // "H" ends on the row above the baseline
+    EXPECT_EQ(leftmost, 6 + f->glyphs['H'].bx);     // and starts its left side bearing in
+    free_font(f);
+    EXPECT_EQ(get_font(), builtin_font());
+}
+
+// The celebration frees its font after drawing with it, before the frame is shown.
+TEST_F(ReadersFont, FreeingTheFontLeavesItsTextDrawn) {
+    Font* f = load_font(kSans, 22, false);
+    ASSERT_NE(f, nullptr);
+    set_font(f);
+    draw_text("W", 2, 2);
+    free_font(f);
+    EXPECT_EQ(get_font(), builtin_font());
+    int lit = 0;
+    for (uint32_t p : shown()) lit += p != 0;
+    EXPECT_GT(lit, 20);
+}
+
+TEST_F(ReadersFont, SmoothGlyphsHaveSoftEdgesUnsmoothedDoNot) {
+    for (bool smooth : {true, false}) {
+        Font* f = load_font(kSans, 14, smooth);
+        ASSERT_NE(f, nullptr);
+        int partial = 0;
+        for (size_t i = 3; i < f->atlas->rgba.size(); i += 4)
+            partial += f->atlas->rgba[i] != 0 && f->atlas->rgba[i] != 255;
+        EXPECT_EQ(partial > 0, smooth);
+        EXPECT_EQ((f->atlas->flags & IMG_FILTER) != 0, smooth);
+        free_font(f);
+    }
+}
+
+TEST_F(ReadersFont, Latin1TextAsUtf8OrAsBytes) {
+    Font* f = load_font(kSans, 22, true);
+    ASSERT_NE(f, nullptr);
+    set_font(f);
+    EXPECT_EQ(text_width("\xC3\x86"), text_width("\xC6"));     // AE ligature, much wider than '?'
+    EXPECT_GT(text_width("\xC3\x86"), text_width("?") + 4);
+    free_font(f);
+}
+
+TEST_F(ReadersFont, MissingDamagedOrSizelessFontIsNull) {
+    std::string bad = std::string(VELMORA_BINARY_DIR) + "/damaged_font.ttf";
+    FILE* out = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const char junk[] = "\x00\x01\x00\x00\x00\x0c this is not a font at all";
+    std::fwrite(junk, 1, sizeof junk - 1, out);
+    std::fclose(out);
+    EXPECT_EQ(load_font(bad, 22, true), nullptr);
+    EXPECT_EQ(load_font("/nonexistent/font.ttf", 22, true), nullptr);
+    EXPECT_EQ(load_font(kSans, 0, true), nullptr);
+    std::remove(bad.c_str());
+}
+
+}  // namespace
