@@ -26,7 +26,7 @@ test: build test-asan
 test-asan: deps
 	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS) --target velmora_tests
-	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ./velmora_tests --gtest_filter='Readers*:*Crasher*:*Fuzz*'
+	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ./velmora_tests --gtest_filter='*Readers*:*Crasher*:*Fuzz*'
 
 bench: build
 	@cd $(BUILD) && $(XVFB) ./velmora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

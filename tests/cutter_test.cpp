@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <jpeglib.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,17 +121,42 @@ struct CutFixture {
     int32_t top(int32_t i) const { return f.y0(i) - (CUT_PLAY_H - f.h) / 2 - f.pieces[i]->h / 2; }
 };
 
+// Each grid is cut once and shared by the tests that only read it.
+const CutFixture& shared_cut(int32_t rows, int32_t cols) {
+    static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<CutFixture>> cuts;
+    std::unique_ptr<CutFixture>& slot = cuts[{rows, cols}];
+    if (!slot) {
+        slot = std::make_unique<CutFixture>();
+        slot->cut(rows, cols, 11);
+    }
+    return *slot;
+}
+
 uint8_t alpha_at(const PixelMap* pm, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || x >= pm->w || y >= pm->h) return 0;
     return pm->rgba[((size_t)y * pm->w + x) * 4 + 3];
 }
 
-// No pixel within `band` of a pixel that is not fully opaque (or of the image's edge).
-bool deep_inside(const PixelMap* pm, int32_t x, int32_t y, int32_t band) {
-    for (int32_t dy = -band; dy <= band; dy++)
-        for (int32_t dx = -band; dx <= band; dx++)
-            if (alpha_at(pm, x + dx, y + dy) != 255) return false;
-    return true;
+// Per pixel: no pixel within `band` (a square) is less than fully opaque, nor outside
+// the image. Rows first, then columns.
+std::vector<char> deep_inside(const PixelMap* pm, int32_t band) {
+    int32_t w = pm->w, h = pm->h;
+    std::vector<char> across((size_t)w * h, 0), deep((size_t)w * h, 0);
+    for (int32_t y = 0; y < h; y++) {
+        for (int32_t x = 0; x < w; x++) {
+            bool all = x >= band && x + band < w;
+            for (int32_t k = x - band; all && k <= x + band; k++) all = alpha_at(pm, k, y) == 255;
+            across[(size_t)y * w + x] = all;
+        }
+    }
+    for (int32_t y = band; y + band < h; y++) {
+        for (int32_t x = 0; x < w; x++) {
+            bool all = true;
+            for (int32_t k = y - band; all && k <= y + band; k++) all = across[(size_t)k * w + x];
+            deep[(size_t)y * w + x] = all;
+        }
+    }
+    return deep;
 }
 
 double luma(const uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
@@ -197,9 +223,8 @@ class CutterPieces : public ::testing::TestWithParam<std::tuple<int32_t, int32_t
 // once: no gap, no overlap, nothing outside the picture.
 TEST_P(CutterPieces, OpaquePixelsTileThePictureExactlyOnce) {
     auto [rows, cols] = GetParam();
-    CutFixture fx;
-    fx.cut(rows, cols, 11);
-    if (HasFatalFailure()) return;
+    const CutFixture& fx = shared_cut(rows, cols);
+    ASSERT_EQ((int32_t)fx.f.pieces.size(), rows * cols);
     std::vector<int32_t> count((size_t)fx.f.w * fx.f.h, 0);
     for (size_t i = 0; i < fx.f.pieces.size(); i++) {
         const PixelMap* pm = fx.f.pieces[i].get();
@@ -220,17 +245,17 @@ TEST_P(CutterPieces, OpaquePixelsTileThePictureExactlyOnce) {
 // so the colour analysis never counts them.
 TEST_P(CutterPieces, PieceEqualsPictureWhereOpaqueAndIsBlackWhereTransparent) {
     auto [rows, cols] = GetParam();
-    CutFixture fx;
-    fx.cut(rows, cols, 12);
-    if (HasFatalFailure()) return;
+    const CutFixture& fx = shared_cut(rows, cols);
+    ASSERT_EQ((int32_t)fx.f.pieces.size(), rows * cols);
     int64_t compared = 0;
     for (size_t i = 0; i < fx.f.pieces.size(); i++) {
         const PixelMap* pm = fx.f.pieces[i].get();
+        std::vector<char> deep = deep_inside(pm, 10);
         for (int32_t y = 0; y < pm->h; y++) {
             for (int32_t x = 0; x < pm->w; x++) {
                 const uint8_t* p = &pm->rgba[((size_t)y * pm->w + x) * 4];
                 if (p[3] == 0) { ASSERT_EQ(p[0] | p[1] | p[2], 0) << "piece " << i + 1; continue; }
-                if (!deep_inside(pm, x, y, 10)) continue;
+                if (!deep[(size_t)y * pm->w + x]) continue;
                 int32_t px = fx.left((int32_t)i) + x, py = fx.top((int32_t)i) + y;
                 const uint8_t* q = &fx.pic->rgba[((size_t)py * fx.f.w + px) * 4];
                 ASSERT_TRUE(p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) << "piece " << i + 1 << " at " << x << "," << y;
@@ -245,9 +270,8 @@ TEST_P(CutterPieces, PieceEqualsPictureWhereOpaqueAndIsBlackWhereTransparent) {
 // even-sized image, a table colour; every line ends in CR LF; nothing else in the folder.
 TEST_P(CutterPieces, PiecesFileAgreesWithTheImages) {
     auto [rows, cols] = GetParam();
-    CutFixture fx;
-    fx.cut(rows, cols, 13);
-    if (HasFatalFailure()) return;
+    const CutFixture& fx = shared_cut(rows, cols);
+    ASSERT_EQ((int32_t)fx.f.pieces.size(), rows * cols);
     int32_t w, h, n = rows * cols;
     picture_size(rows, cols, &w, &h);
     ASSERT_EQ((int32_t)fx.f.numbers.size(), 4 + 2 * n + 3);
@@ -282,9 +306,8 @@ TEST_P(CutterPieces, PiecesFileAgreesWithTheImages) {
 // the neighbour stays (all but the shoulders' wobble) inside its own.
 TEST_P(CutterPieces, EveryInnerEdgeHasOneKnobAndOneHole) {
     auto [rows, cols] = GetParam();
-    CutFixture fx;
-    fx.cut(rows, cols, 14);
-    if (HasFatalFailure()) return;
+    const CutFixture& fx = shared_cut(rows, cols);
+    ASSERT_EQ((int32_t)fx.f.pieces.size(), rows * cols);
     int32_t cw = fx.f.w / cols, ch = fx.f.h / rows, u = std::min(cw, ch);
     // How far piece i's opaque pixels reach past its cell's side (dx, dy) = one of ±1.
     auto reach = [&](int32_t i, int32_t dx, int32_t dy) {
@@ -320,9 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Cutter, CutterPieces, ::testing::Values(std::make_tuple
 
 // The rim is lighter along the top and darker along the bottom of a piece.
 TEST(CutterBevel, LightFromTheTopLeft) {
-    CutFixture fx;
-    fx.cut(3, 4, 15);
-    if (HasFatalFailure()) return;
+    const CutFixture& fx = shared_cut(3, 4);
+    ASSERT_EQ(fx.f.pieces.size(), 12u);
     const PixelMap* pm = fx.f.pieces[5].get();      // row 2, column 2: four inner edges
     double top = 0, bottom = 0;
     int32_t x = pm->w / 2;
@@ -363,9 +385,10 @@ TEST(CutterPicture, CroppedToTheMiddleAboutItsCentre) {
     ASSERT_EQ(f.pieces.size(), 4u);
     for (const PixelMapPtr& pm : f.pieces) {
         ASSERT_TRUE(pm);
+        std::vector<char> deep = deep_inside(pm.get(), 10);
         for (int32_t y = 0; y < pm->h; y++)
             for (int32_t x = 0; x < pm->w; x++)
-                if (deep_inside(pm.get(), x, y, 10)) {
+                if (deep[(size_t)y * pm->w + x]) {
                     ASSERT_EQ(read_pixel(pm.get(), x, y), 0xFF20A040u) << x << "," << y;
                 }
     }
@@ -386,10 +409,11 @@ TEST(CutterPicture, ShrinkingAveragesTheArea) {
     Folder f = read_folder(tmp.path + "/b");
     ASSERT_EQ(f.pieces.size(), 12u);
     const PixelMap* pm = f.pieces[5].get();
+    std::vector<char> deep = deep_inside(pm, 10);
     int32_t checked = 0;
     for (int32_t y = 0; y < pm->h; y++) {
         for (int32_t x = 0; x < pm->w; x++) {
-            if (!deep_inside(pm, x, y, 10)) continue;
+            if (!deep[(size_t)y * pm->w + x]) continue;
             const uint8_t* p = &pm->rgba[((size_t)y * pm->w + x) * 4];
             ASSERT_NEAR(p[0], 128, 2) << x << "," << y;
             checked++;

@@ -81,9 +81,13 @@ void draw_scene(const Scene& s) {
     set_alpha(1.0f);
     set_colour(255, 255, 255);
 
+    // Shrunk by half, every pixel centre falls on an edge between two image pixels:
+    // both back-ends must take the one after it.
     set_blend(BLEND_MASK);
-    set_scale(2.5f, 1.5f);
+    set_scale(0.5f, 2.0f);
     draw_image(s.ramp, 20, 120);
+    set_scale(3.0f, 1.0f);
+    draw_image(s.ramp, 40, 120);
     set_rotation(30);
     draw_image(s.smooth, 120, 130);
     set_rotation(0);
@@ -168,13 +172,21 @@ TEST_F(PlatformGl, SceneMatchesSoftwareRenderer) {
     std::unique_ptr<PixelMap> sw = draw_with(BACKEND_SOFTWARE, s);
     ASSERT_TRUE(sw);
 
+    // Overall, and in every 16 x 16 tile, so that no small part of the scene can go
+    // wrong unseen: at most 5% of a tile may differ by more than 8 in a channel.
     size_t n = 320 * 240, off = 0, drawn = 0;
+    int tile_off[15][20] = {};
     for (size_t i = 0; i < n; i++) {
-        off += max_channel_diff(*gl, *sw, i) > 8;
+        bool bad = max_channel_diff(*gl, *sw, i) > 8;
+        off += bad;
+        tile_off[i / 320 / 16][i % 320 / 16] += bad;
         drawn += (read_pixel(sw.get(), (int32_t)(i % 320), (int32_t)(i / 320)) & 0xFFFFFFu) != 0x1E2832u;
     }
     EXPECT_GT(drawn, n / 5) << "the scene hardly drew anything";
     EXPECT_LE(off, n / 100) << off << " pixels differ by more than 8";
+    for (int ty = 0; ty < 15; ty++)
+        for (int tx = 0; tx < 20; tx++)
+            EXPECT_LE(tile_off[ty][tx], 12) << "tile at " << tx * 16 << "," << ty * 16;
     if (HasFailure()) {
         save_png(gl.get(), "/tmp/velmora_gl_scene.png", 1);
         save_png(sw.get(), "/tmp/velmora_sw_scene.png", 1);
@@ -246,6 +258,7 @@ TEST_F(PlatformGl, ReleasedTextureSpaceIsReusedSafely) {
     gl_release_image(wide);
     Image* green = make_image(20, 20, 0, solid(0xFF00FF00u));
     Image* wide2 = make_image(600, 10, 0, solid(0xFF0000FFu));
+    cls();
     draw_image(green, 30, 0);
     draw_image(red, 60, 0);
     draw_image(wide, 0, 50);
@@ -362,7 +375,10 @@ TEST_F(PlatformGl, XInputArrivesAsGameEvents) {
     script_end();
     if (!run_xdotool("search --name '^Velmora input check$'")) GTEST_SKIP() << "xdotool missing";
     collect_events(100);
-    ASSERT_TRUE(run_xdotool("search --name '^Velmora input check$' mousemove --window %1 50 60"));
+    // Other test programs may have windows on the same server: ours goes on top and takes
+    // the keyboard, so the pointer and the keys reach it.
+    ASSERT_TRUE(run_xdotool("search --name '^Velmora input check$' windowraise %1 windowfocus --sync %1 "
+                            "mousemove --window %1 50 60"));
     run_xdotool("key a key F1 click 3");
     run_xdotool("keydown b sleep 0.7 keyup b");
     std::vector<Event> evs = collect_events(300);

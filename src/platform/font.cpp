@@ -7,9 +7,9 @@
 // width is the plain sum of advances and glyphs land on whole pixels. No kerning.
 //
 // Failure contract: load_font returns nullptr for a missing or damaged file, a file that is
-// not a scalable font, or a pixel size below 1.
+// not a scalable font, or a pixel size outside 1..256 (the atlas must fit one texture).
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +33,8 @@ struct GlyphBits {
 static Image* pack_atlas(Font* f, const std::vector<GlyphBits>& bits, bool smooth) {
     int32_t width = 256, widest = 0;
     for (const GlyphBits& b : bits) widest = std::max(widest, b.w + 2);
-    while (width < std::max(widest, 16 * (f->size + 2))) width *= 2;
+    while (width < std::min(16 * (f->size + 2), 2048)) width *= 2;    // about 16 glyphs a shelf
+    while (width < widest) width *= 2;
     int32_t x = 0, y = 0, shelf = 0;
     for (const GlyphBits& b : bits) {
         if (x + b.w + 2 > width) { x = 0; y += shelf; shelf = 0; }
@@ -100,7 +101,7 @@ static void render_char(FT_Face face, Font* f, uint32_t code, bool smooth, std::
 }
 
 Font* load_font(const std::string& path, int32_t pixel_size, bool smooth) {
-    if (pixel_size < 1 || pixel_size > 1000) return nullptr;
+    if (pixel_size < 1 || pixel_size > 256) return nullptr;
     if (!g_ft && FT_Init_FreeType(&g_ft) != 0) { g_ft = nullptr; return nullptr; }
     FT_Face face = nullptr;
     if (FT_New_Face(g_ft, path.c_str(), 0, &face) != 0) return nullptr;

@@ -129,7 +129,7 @@ struct DrawState {
     float scx = 1.0f, scy = 1.0f;
     int32_t vx = 0, vy = 0, vw = 0, vh = 0;  // viewport; the whole display after a reset
     uint8_t cr = 0, cg = 0, cb = 0;          // clear colour
-    Font* font = nullptr;                    // nullptr until builtin_font() is asked for
+    Font* font = nullptr;                    // nullptr = the built-in font
 };
 static DrawState g_state;                    // written by the set_ functions below
 

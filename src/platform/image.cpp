@@ -5,6 +5,7 @@
 // OpenGL back-end uploads the pixels to a texture the first time the image is drawn
 // (it keeps its own record of textures, so freeing an image leaves `tex` to it).
 #include "platform/gfx.h"
+#include "platform/backend.h"
 
 // Pictures without alpha mark their see-through parts with pure black (the key
 // colour of masked images).
@@ -59,7 +60,12 @@ Image* image_from_decoded(PixelMap&& pm, bool has_alpha, int32_t flags) {
     return build_image(pm.w, pm.h, std::move(pm.rgba), flags);
 }
 
-void free_image(Image* img) { delete img; }
+// A pending draw of the image runs first, and its texture is given back.
+void free_image(Image* img) {
+    if (!img) return;
+    gfx_release_image(img);
+    delete img;
+}
 
 void set_handle(Image* img, int32_t x, int32_t y) {
     if (!img) return;

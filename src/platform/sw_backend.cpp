@@ -225,7 +225,9 @@ struct ImageJob {
 };
 
 // A quarter turn at scale 1: along a screen row the source moves by (c, -s) pixels, a
-// constant pointer stride, so one map_to_image per row is enough.
+// constant pointer stride, so one map_to_image per row is enough. The step agrees with
+// mapping every pixel as long as the placement is in whole or half pixels, as the game's
+// pieces are (their arithmetic is exact in float).
 static void image_quarter(const ImageJob& j) {
     const int32_t iw = j.img->w, ci = (int32_t)j.p.c, si = (int32_t)j.p.s;
     const ptrdiff_t step = ((ptrdiff_t)ci - (ptrdiff_t)si * iw) * 4;
