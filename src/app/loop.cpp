@@ -21,7 +21,9 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "screens/popup.h"
+#include "table/pickup.h"
 #include "table/picture.h"
+#include "table/rotate.h"
 #include "table/table.h"
 
 const std::string gweb = "www.tarrowind.com";
@@ -31,7 +33,7 @@ static bool gtrace_done = false;   // the first animation frame has been traced;
 static void trace_first_frame(const std::string& state_of_pass);
 
 // ---- the game states --------------------------------------------------------------
-// "box", "new1", "delete1", "load1", "help", "unrotate" and "prefer" join this table with
+// "box", "new1", "delete1", "load1", "help" and "prefer" join this table with
 // their screens; until then those states draw nothing and take no click.
 
 // The fly-together, the table under it, then what follows its end.
@@ -55,6 +57,13 @@ static void anim_pass() {
     gstate = next;
 }
 
+// The straightening, the table under it, then back to the table once it is done.
+static void unrotate_pass() {
+    unrotate();
+    display();
+    if (gunrotate_state == 4) gstate = "jigsaw";
+}
+
 struct state_row {
     const char* name;
     void (*step)();
@@ -64,6 +73,7 @@ static const state_row STATES[] = {
     {"title", title},
     {"anim", anim_pass},
     {"jigsaw", jigsaw},
+    {"unrotate", unrotate_pass},
 };
 
 // Step 1: the state function of gstate; a state without a row calls nothing.
@@ -107,7 +117,7 @@ static void unclaimed_click() {
         if (!on_page && gstate == "jigsaw") {
             swatch();
             if (gleft_click != 0) picture();
-            // Picking up the piece under the pointer comes next, with picking up.
+            if (gleft_click != 0) jigsaw_left_click();
         }
         // After the box page the click goes to the box screen, with the box screen.
     } else if (gauto_help != 0) {
@@ -136,16 +146,12 @@ static void follow_pointer() {
         gpic_y = g_my - gpic_dy;
     }
     if (gleft_click != 0) pop_check();
-    if (gmov != 0) {
-        gpiece[gmov].x = g_mx - gmdx;
-        gpiece[gmov].y = g_my - gmdy;
-        align(gmov);
-    }
+    carry_step();
 }
 
 // ---- the key commands ---------------------------------------------------------------
 // Keys whose commands belong to screens and commands not built yet (Left, Right, D, K,
-// L, N, Q, S, Y; on the table 1 to 5, B, E, G, I, J, M, O, R, T, U, V, Z, =) are added
+// L, N, Q, S, Y; on the table 1 to 5, B, E, G, I, J, M, O, R, T, V, Z, =) are added
 // to these tables together with those commands.
 
 struct key_row {
@@ -234,11 +240,18 @@ static void p_key() {
     if (gpic_img != nullptr) gpic_visible = gpic_visible == 0 ? 1 : 0;
 }
 
+// U: everything upright, the groups first, then the loose pieces one per tick.
+static void u_key() {
+    gunrotate_state = 1;
+    gstate = "unrotate";
+}
+
 static const key_row TABLE_KEYS[] = {
     {'7', seven_key},
     {'A', all},
     {'C', c_key},
     {'P', p_key},
+    {'U', u_key},
 };
 
 // Runs the row of k, if the table has one.

@@ -1,8 +1,10 @@
 // audio.cpp — sounds and channels over SDL audio.
 //
-// Every sound is decoded whole at load time into the one format the mixer speaks:
-// 44100 Hz, stereo, signed 16-bit. WAV files come through SDL_LoadWAV, Ogg Vorbis
-// through libvorbisfile; either is then converted and resampled here.
+// Every sound is decoded into the one format the mixer speaks: 44100 Hz, stereo, signed
+// 16-bit. WAV files come through SDL_LoadWAV and are converted and resampled here at load
+// time. Ogg Vorbis files (the music) are decoded by a thread of their own, so loading
+// returns at once: the sound's length is known from the stream's header, and the mixer
+// plays only the frames decoded so far (decoding runs far ahead of playing).
 //
 // The device is opened on the first load (or play, or audio_device_open) and only
 // tried once. When there is none, every call still works and plays nothing: a channel
@@ -16,14 +18,19 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/input.h"
 
 struct Sound {
     std::vector<int16_t> pcm;           // interleaved stereo at MIX_RATE
-    size_t frames = 0;
+    size_t frames = 0;                  // the whole length
+    std::atomic<size_t> ready{0};       // frames decoded so far (all of them for a WAV)
+    std::atomic<bool> stop{false};      // asks the decoding thread to give up
+    std::thread decoder;                // Ogg only
 };
 
 namespace {
@@ -67,7 +74,8 @@ static void mix_callback(void*, Uint8* stream, int len) {
         std::lock_guard<std::mutex> lock(g_mix_lock);
         for (auto& [id, ch] : g_channels) {
             if (ch.done) continue;
-            size_t n = std::min(frames, ch.snd->frames - ch.pos);
+            size_t avail = ch.snd->ready.load(std::memory_order_acquire);
+            size_t n = std::min(frames, avail > ch.pos ? avail - ch.pos : 0);
             const int16_t* src = ch.snd->pcm.data() + ch.pos * MIX_CHANNELS;
             int32_t vol = (int32_t)(ch.volume * 256.0f + 0.5f);
             for (size_t i = 0; i < n * MIX_CHANNELS; i++) acc[i] += (src[i] * vol) >> 8;
@@ -143,26 +151,78 @@ static bool decode_wav(const std::string& path, Sound* out) {
     if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return false;
     bool ok = to_mix_format(buf, len, spec.format, spec.channels, spec.freq, out);
     SDL_FreeWAV(buf);
+    out->ready.store(out->frames, std::memory_order_release);
     return ok;
 }
 
-static bool decode_ogg(const std::string& path, Sound* out) {
-    OggVorbis_File vf;
-    if (ov_fopen(path.c_str(), &vf) != 0) return false;
-    vorbis_info* info = ov_info(&vf, -1);
-    bool ok = info && info->channels > 0;
-    std::vector<uint8_t> raw;
+// Decodes the rest of an opened stream into the sound's frames, publishing them as it
+// goes. Runs on the sound's own thread; it owns vf until it returns.
+static void decode_ogg_frames(OggVorbis_File* vf, Sound* s, int channels, int rate) {
     char buf[16384];
     int section = 0;
-    while (ok) {
-        long n = ov_read(&vf, buf, sizeof buf, 0, 2, 1, &section);   // little-endian S16
+    std::vector<int16_t> raw;   // one chunk, interleaved at the file's rate and channels
+    double step = (double)rate / MIX_RATE;
+    double src_pos = 0;         // position in source frames of the next output frame
+    size_t src_base = 0;        // source frame number of raw[0]
+    int16_t last[2] = {0, 0};   // the frame before raw[0], for interpolation across chunks
+    size_t out = 0;
+    while (!s->stop.load(std::memory_order_relaxed) && out < s->frames) {
+        long n = ov_read(vf, buf, sizeof buf, 0, 2, 1, &section);   // little-endian S16
         if (n == 0) break;
-        if (n < 0) ok = n == OV_HOLE;     // a hole is a glitch in the stream, not its end
-        else raw.insert(raw.end(), buf, buf + n);
+        if (n < 0) {
+            if (n == OV_HOLE) continue;   // a glitch in the stream, not its end
+            break;
+        }
+        const int16_t* in = (const int16_t*)buf;
+        size_t in_frames = (size_t)n / (2 * (size_t)channels);
+        raw.assign(in, in + in_frames * (size_t)channels);
+        auto sample = [&](long long f, int c) -> int32_t {
+            int cc = channels == 1 ? 0 : c;
+            if (f < (long long)src_base) return last[c];
+            return raw[(size_t)(f - (long long)src_base) * (size_t)channels + (size_t)cc];
+        };
+        while (out < s->frames && src_pos < (double)(src_base + in_frames - 1)) {
+            long long j = (long long)src_pos;
+            double f = src_pos - (double)j;
+            for (int c = 0; c < MIX_CHANNELS; c++)
+                s->pcm[out * MIX_CHANNELS + c] = (int16_t)std::lround(sample(j, c) * (1 - f) + sample(j + 1, c) * f);
+            out++;
+            src_pos += step;
+            if ((out & 4095) == 0) s->ready.store(out, std::memory_order_release);
+        }
+        for (int c = 0; c < MIX_CHANNELS; c++)
+            last[c] = (int16_t)sample((long long)(src_base + in_frames - 1), c);
+        src_base += in_frames;
     }
-    if (ok) ok = to_mix_format(raw.data(), raw.size(), AUDIO_S16LSB, info->channels, (int)info->rate, out);
-    ov_clear(&vf);
-    return ok;
+    // A stream shorter than its header said ends early: the rest stays silent.
+    s->ready.store(s->frames, std::memory_order_release);
+    ov_clear(vf);
+    delete vf;
+}
+
+static bool decode_ogg(const std::string& path, Sound* out) {
+    OggVorbis_File* vf = new OggVorbis_File;
+    if (ov_fopen(path.c_str(), vf) != 0) {
+        delete vf;
+        return false;
+    }
+    vorbis_info* info = ov_info(vf, -1);
+    ogg_int64_t total = ov_pcm_total(vf, -1);
+    if (!info || info->channels < 1 || info->channels > 2 || info->rate <= 0 || info->rate > 1000000 ||
+        total <= 0 || total > (ogg_int64_t)info->rate * 3600) {
+        ov_clear(vf);
+        delete vf;
+        return false;
+    }
+    out->frames = (size_t)((double)total * MIX_RATE / (double)info->rate);
+    if (out->frames == 0) {
+        ov_clear(vf);
+        delete vf;
+        return false;
+    }
+    out->pcm.assign(out->frames * MIX_CHANNELS, 0);
+    out->decoder = std::thread(decode_ogg_frames, vf, out, info->channels, (int)info->rate);
+    return true;
 }
 
 static bool is_ogg_file(const std::string& path) {
@@ -180,7 +240,7 @@ Sound* load_sound(const std::string& path) {
     Sound* s = new Sound;
     bool ok = is_ogg_file(path) ? decode_ogg(path, s) : decode_wav(path, s);
     if (ok) return s;
-    delete s;
+    free_sound(s);
     return nullptr;
 }
 
@@ -191,6 +251,8 @@ void free_sound(Sound* s) {
         std::lock_guard<std::mutex> lock(g_mix_lock);
         std::erase_if(g_channels, [s](const auto& kv) { return kv.second.snd == s; });
     }
+    s->stop.store(true);
+    if (s->decoder.joinable()) s->decoder.join();
     delete s;
 }
 

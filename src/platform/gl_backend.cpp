@@ -23,7 +23,8 @@
 // Speed: with Mesa's llvmpipe every change of bound texture costs about 0.1 ms, so images
 // share big atlas pages, and each run of commands with the same page, blend, clip and
 // filter is one glDrawArrays. One GL context lives for the whole run, so textures survive
-// reopening the display.
+// reopening the display. Image::tex therefore holds the image's atlas slot number + 1, not
+// a GL texture name; gl_release_image (through free_image) gives the slot back.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
@@ -335,7 +336,7 @@ static void shape_window(int32_t w, int32_t h, int32_t depth, int32_t rate) {
         SDL_SetWindowSize(g_window, w, h);
         SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         g_depth = 0;
-        g_rate = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
+        g_rate = rate;   // a window reports the rate it was opened with
     } else if (exact_mode(w, h, depth, rate, &mode)) {
         SDL_SetWindowSize(g_window, w, h);
         SDL_SetWindowDisplayMode(g_window, &mode);

@@ -13,7 +13,10 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "table/join.h"
+#include "table/pickup.h"
 #include "table/picture.h"
+#include "table/rotate.h"
 
 // The zoom of help page 0: 200 steps of at least 11 ms, centred on the small screen.
 static const int32_t ZOOM_STEPS = 200;
@@ -45,10 +48,15 @@ void display() {
 // The state "jigsaw", once per pass: the pending click goes to the table's aids, then
 // the table is drawn with the swatch, the preview and the carried group on top.
 void jigsaw() {
-    // Dropping a carried piece, picking one up and the right-click turn arrive with
-    // picking up; until then a click the aids do not take stays pending for the loop.
+    if (gleft_click != 0 && gmov != 0) {   // the click drops what is carried, over any aid
+        gleft_click = 0;
+        process();
+        gmov = 0;
+    }
     if (gleft_click != 0) picture();
     if (gleft_click != 0) swatch();
+    if (gleft_click != 0) jigsaw_left_click();   // one nobody takes stays pending for the loop
+    if (gright_click != 0) rotate_step();
 
     display();
     if (gswatch_visible != 0) draw_image(gswatch_img, (float)gswatch_x, (float)gswatch_y);

@@ -1,0 +1,2 @@
+#include "browser/reset.h"
+void reset() {}

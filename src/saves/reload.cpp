@@ -1,0 +1,2 @@
+#include "saves/reload.h"
+void reload() {}

@@ -1,0 +1,248 @@
+// table/commands.cpp — the table's single-key commands.
+//
+// Sections: the random order of a list; tidy (zones, layout, the overflow pile); just;
+// very; move; the four visibility commands.
+//
+// The loop's key table calls these (T, J, V, M, Z, E, G, O); the help pages call tidy
+// with the pointer position saved when help opened.
+#include "table/commands.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "app/app.h"
+#include "app/screen.h"
+#include "boxes/boxes.h"
+#include "platform/input.h"
+#include "puzzle/model.h"
+#include "saves/reload.h"
+#include "table/join.h"
+#include "table/table.h"
+
+// ---- random order -------------------------------------------------------------------
+
+// n x 100 swaps of two positions drawn independently; a list of 0 or 1 entries is left
+// as it is. tidy and very share it so that a seeded run always deals the same order.
+static void random_order(std::vector<int32_t>& list) {
+    int32_t n = (int32_t)list.size();
+    if (n == 0) return;
+    for (int32_t k = 0; k < n * 100; k++) {
+        int32_t i = rnd_int(1, n) - 1;
+        int32_t j = rnd_int(1, n) - 1;
+        std::swap(list[i], list[j]);
+    }
+}
+
+// ---- tidy ---------------------------------------------------------------------------
+
+// How a zone's pieces are laid out and where the pieces that do not fit go.
+enum pile_rule : int32_t {
+    PILE_BESIDE_LAST,   // 10 pixels right of and below the last piece placed
+    PILE_CORNER,        // the zone's bottom-right corner, 29 pixels in
+    PILE_RIGHT_OF_LAST, // 29 pixels in from the zone's right side, level with the last piece
+};
+
+// One zone: the pointer test, the target area (all bounds included), and the layout.
+// Lines run across (rows) or down (columns); the first line lies at the zone's near side
+// (top or left) and the next ones further in, or at the far side working back.
+struct tidy_zone {
+    int32_t x1, y1, x2, y2;            // the pointer test
+    int32_t left, top, right, bottom;  // the target area
+    bool columns;                      // lines run down the screen
+    bool from_far_side;                // the first line lies at the bottom or right
+    pile_rule pile;
+};
+
+// The five zones in the order they are tested: centre, top, bottom, left, right. The
+// top and bottom bands cover the corners, so they win over the side zones there.
+static void tidy_zones(int32_t w, int32_t h, tidy_zone out[5]) {
+    int32_t w4 = w / 4, w34 = 3 * w / 4, h4 = h / 4, h34 = 3 * h / 4;
+    out[0] = {w4, h4, w34, h34, w4, h4, w34, h34, false, false, PILE_BESIDE_LAST};
+    out[1] = {0, 0, w, h4, 0, 0, w, h / 2, false, false, PILE_BESIDE_LAST};
+    out[2] = {0, h34, w, h, 0, h / 2, w, h, false, true, PILE_CORNER};
+    out[3] = {0, h4, w4, h34, 0, 0, w / 2, h, true, false, PILE_RIGHT_OF_LAST};
+    out[4] = {w34, h4, w, h34, w / 2, 0, w, h, true, true, PILE_CORNER};
+}
+
+// The zone under (px, py), nullptr when the point lies off the screen.
+static const tidy_zone* zone_at(const tidy_zone zones[5], int32_t px, int32_t py) {
+    for (int32_t i = 0; i < 5; i++) {
+        const tidy_zone& z = zones[i];
+        if (px >= z.x1 && px <= z.x2 && py >= z.y1 && py <= z.y2) return &z;
+    }
+    return nullptr;
+}
+
+// Loose, shown pieces in number order: what T tidies. Boxed pieces lying on the table
+// count as loose.
+static std::vector<int32_t> loose_shown_pieces() {
+    std::vector<int32_t> list;
+    list.reserve((size_t)gtot);
+    for (int32_t p = 1; p <= gtot; p++)
+        if (gpiece[p].gp == 0 && gpiece[p].visible != 0) list.push_back(p);
+    return list;
+}
+
+// Lays the listed pieces out in z, line by line; what does not fit goes on one pile,
+// whose size and place are left in gtidy. Only x and y change.
+static void lay_out(const tidy_zone& z, const std::vector<int32_t>& list) {
+    // "along" runs within a line, "across" from line to line.
+    int32_t along0 = (z.columns ? z.top : z.left) + 29;
+    int32_t along_end = (z.columns ? z.bottom : z.right) - 10;
+    int32_t near_side = z.columns ? z.left : z.top, far_side = z.columns ? z.right : z.bottom;
+    int32_t along = along0, across = z.from_far_side ? far_side - 29 : near_side + 29;
+
+    bool piling = false;
+    int32_t pile_x = 0, pile_y = 0;
+    for (int32_t p : list) {
+        piece_type& c = gpiece[p];
+        if (piling) {
+            c.x = pile_x;
+            c.y = pile_y;
+            gtidy.k++;
+            continue;
+        }
+        c.x = z.columns ? across : along;
+        c.y = z.columns ? along : across;
+        along += (z.columns ? c.ht : c.wd) + 2;
+        if (along <= along_end) continue;
+
+        // The line is full: the next line if one fits, else the pile from here on.
+        bool more = z.from_far_side ? across > near_side + 29 : across < far_side - 58;
+        if (more) {
+            across += z.from_far_side ? -58 : 58;
+            along = along0;
+            continue;
+        }
+        piling = true;
+        switch (z.pile) {
+            case PILE_BESIDE_LAST: pile_x = c.x + 10; pile_y = c.y + 10; break;
+            case PILE_CORNER: pile_x = z.right - 29; pile_y = z.bottom - 29; break;
+            case PILE_RIGHT_OF_LAST: pile_x = z.right - 29; pile_y = c.y; break;
+        }
+    }
+    if (gtidy.k > 0) {
+        gtidy.x = std::min(pile_x, screen_width() - 29);
+        gtidy.y = pile_y;
+    }
+}
+
+// The key T sets gmx = -1 and the pointer counts where it is now; the help page's
+// entry passes the position saved when help opened.
+void tidy() {
+    int32_t px = gmx == -1 ? mouse_x() : gmx;
+    int32_t py = gmx == -1 ? mouse_y() : gmy;
+    tidy_zone zones[5];
+    tidy_zones(screen_width(), screen_height(), zones);
+    const tidy_zone* z = zone_at(zones, px, py);
+    if (z == nullptr) return;   // off the screen: even the old number stays
+
+    gtidy.k = 0;
+    std::vector<int32_t> list = loose_shown_pieces();
+    if (list.empty()) return;
+    random_order(list);
+    lay_out(*z, list);
+}
+
+// ---- just ---------------------------------------------------------------------------
+
+// A band 58, 87, 116 or 145 pixels from an edge, drawn afresh at every use.
+static int32_t band() { return 29 * rnd_int(2, 5); }
+
+// The border pieces to bands near the screen edges; the other coordinate of each stays.
+// The draws follow the grid row by row, so a seeded run always gives the same table.
+void just() {
+    if (close(1, 2) != 0) return;   // the border has been started: leave it
+    int32_t w = screen_width(), h = screen_height();
+    for (int32_t r = 1; r <= gnr; r++)
+        for (int32_t c = 1; c <= gnc; c++) {
+            piece_type& p = gpiece[num(r, c)];
+            if (r == 1) p.y = band();
+            if (c == 1) p.x = band();
+            if (r == gnr) p.y = h - band();
+            if (c == gnc) p.x = w - band();
+        }
+}
+
+// ---- very ---------------------------------------------------------------------------
+
+// The very easy start: the picture assembled upright but for ten random pieces, which
+// wait upright in a column right of the 800-pixel play area; hence the large screen.
+void very() {
+    if (screen_width() == 800 && screen_height() == 600) {
+        gfull_screen = 1;
+        if (gnew_page > 0) gnew_page = 1;
+        if (gload_page > 0) gload_page = 1;
+        graphics_set(1024, 768);
+    }
+    reload();
+
+    std::vector<int32_t> list;
+    for (int32_t p = 1; p <= gtot; p++) list.push_back(p);
+    random_order(list);
+    for (int32_t k = 0; k < (int32_t)list.size(); k++) {
+        piece_type& c = gpiece[list[k]];
+        c.a = 0;
+        if (k <= 9) {
+            c.x = 850;
+            c.y = 30 + 75 * k;
+        } else {
+            c.x = c.x0;
+            c.y = c.y0;
+            c.gp = 1;
+        }
+    }
+    // Group 1 is taken, so the next join starts group 2.
+    if (gtot > 10) gp_curr = 1;
+    display();
+}
+
+// ---- move ---------------------------------------------------------------------------
+
+// Piece 1 home and upright; its group follows it.
+void move() {
+    piece_type& c = gpiece[1];
+    c.x = c.x0;
+    c.y = c.y0;
+    c.a = 0;
+    if (c.gp != 0) align(1);
+}
+
+// ---- visibility ---------------------------------------------------------------------
+
+void zap() {
+    for (int32_t p = 1; p <= gtot; p++) gpiece[p].visible = 0;
+    for (int32_t b = 1; b <= NUM_BOXES; b++) gbox_vis[b] = 0;
+    group_vis = 0;
+    gorphan_vis = 0;
+}
+
+// Piece 1 is a corner, so its visibility tells whether the border is shown now; the
+// border and everything joined to it take the opposite.
+void edge() {
+    int32_t v = gpiece[1].visible == 0 ? 1 : 0;
+    for (int32_t i = 1; i <= gtot; i++) {
+        if (gpiece[i].edge == 0) continue;
+        gpiece[i].visible = v;
+        int32_t g = gpiece[i].gp;
+        if (g <= 0) continue;
+        for (int32_t m = 1; m <= gtot; m++)
+            if (gpiece[m].gp == g) gpiece[m].visible = v;
+    }
+}
+
+// The loop flips group_vis first; joined pieces of the border are left to E.
+void groups_vis() {
+    for (int32_t p = 1; p <= gtot; p++)
+        if (gpiece[p].gp > 0 && gpiece[p].edge == 0) gpiece[p].visible = group_vis;
+}
+
+// The loop flips gorphan_vis first; boxed pieces are left to the box keys and border
+// pieces to E.
+void orphan() {
+    for (int32_t p = 1; p <= gtot; p++) {
+        const piece_type& c = gpiece[p];
+        if (c.gp <= 0 && c.box <= 0 && c.edge == 0) gpiece[p].visible = gorphan_vis;
+    }
+}

@@ -1,0 +1,14 @@
+// table/commands.h — the table's single-key commands: tidying the loose pieces, the
+// border pieces to the edges, the very easy start, piece 1 home, and hiding and
+// showing kinds of pieces.
+#pragma once
+#include <cstdint>
+
+void tidy();         // T: loose pieces into rows or columns in the zone under the pointer
+void just();         // J: border pieces near the screen edges
+void very();         // V: the picture assembled but for ten pieces in a column on the right
+void move();         // M: piece 1 and its group upright at home
+void zap();          // Z: every piece and box hidden
+void edge();         // E: border pieces shown when piece 1 is hidden, else hidden
+void groups_vis();   // G: joined pieces take group_vis
+void orphan();       // O: loose pieces outside the boxes take gorphan_vis

@@ -1,0 +1,90 @@
+// table/join.cpp — dropping and joining.
+//
+// Joining goes by position, not by drawing order: a neighbour under the dropped piece
+// joins as well as one over it. Hidden neighbours never join; pieces in a box do.
+#include "table/join.h"
+
+#include <cstdlib>
+
+#include "app/sound.h"
+#include "puzzle/model.h"
+
+int32_t close(int32_t p1, int32_t p2) {
+    const piece_type& a = gpiece[p1];
+    const piece_type& b = gpiece[p2];
+    if (a.a != b.a) return 0;
+    int32_t dx, dy;
+    solved_offset(p1, p2, a.a, &dx, &dy);
+    return (std::abs(a.x - dx - b.x) < glim && std::abs(a.y - dy - b.y) < glim) ? 1 : 0;
+}
+
+// q, alone or with its whole group, takes the group number g.
+static void take_into(int32_t q, int32_t g) {
+    int32_t old = gpiece[q].gp;
+    if (old == 0) {
+        gpiece[q].gp = g;
+        return;
+    }
+    for (int32_t m = 1; m <= gtot; m++)
+        if (gpiece[m].gp == old) gpiece[m].gp = g;
+}
+
+// The neighbours of p in the order the joins are tried: north, east, west, south.
+static void neighbours(int32_t p, int32_t out[4]) {
+    const piece_type& c = gpiece[p];
+    out[0] = c.n;
+    out[1] = c.e;
+    out[2] = c.w;
+    out[3] = c.s;
+}
+
+// A loose piece looks at its own four neighbours.
+static int32_t join_loose(int32_t c) {
+    int32_t fresh = 0, nb[4];
+    neighbours(c, nb);
+    for (int32_t q : nb) {
+        if (q <= 0 || gpiece[q].visible == 0 || close(c, q) == 0) continue;
+        click();
+        if (fresh == 0) {
+            fresh = gp_curr + 1;
+            gpiece[c].gp = fresh;
+        }
+        take_into(q, fresh);
+    }
+    return fresh;
+}
+
+// A group looks at the neighbours of every member, testing them against the carried
+// piece c: the members sit at their exact offsets from c, so c in place beside q is the
+// same as the member in place beside q. A neighbour bordering several members clicks
+// once for each.
+static int32_t join_group(int32_t c, int32_t g) {
+    int32_t fresh = 0, nb[4];
+    for (int32_t m = 1; m <= gtot; m++) {
+        if (gpiece[m].gp != g) continue;
+        neighbours(m, nb);
+        for (int32_t q : nb) {
+            if (q <= 0 || gpiece[q].gp == g || gpiece[q].visible == 0 || close(c, q) == 0) continue;
+            click();
+            fresh = gp_curr + 1;
+            take_into(q, fresh);
+        }
+    }
+    return fresh;
+}
+
+// The carried piece stays where it was put; what joins it moves onto it.
+void process() {
+    int32_t c = gmov;
+    if (c <= 0) return;
+    int32_t g = gpiece[c].gp;
+    int32_t fresh = g == 0 ? join_loose(c) : join_group(c, g);
+    if (fresh > 0) {
+        if (g > 0)
+            for (int32_t m = 1; m <= gtot; m++)
+                if (gpiece[m].gp == g) gpiece[m].gp = fresh;
+        align(c);
+        gp_curr++;
+    }
+    edge_check();
+}
