@@ -19,7 +19,7 @@ play: data
 	@cd $(BUILD) && ./velmora.app/Contents/MacOS/velmora
 
 # Every test: the display tests run under Xvfb with Mesa's software OpenGL.
-test: build test-asan
+test: data test-asan
 	@cd $(BUILD) && $(XVFB) ctest --output-on-failure -j 2
 
 # The readers of outside files, under AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -1,7 +1,24 @@
 // anim/flash.h — the celebration text written in sparks over the finished picture.
+//
+// The loop calls flash at the end of a replay of the puzzle "4975red_mixer". The show
+// blocks, reads no events and cannot be cut short: the picture turns dark blue, each
+// character bursts from a seven-frame spark and fades in, pale yellow, and the finished
+// line stays five seconds. The font and the spark frames are loaded afresh for every
+// show and are not checked for presence: a missing font writes in the built-in one, a
+// missing frame draws nothing.
 #pragma once
 #include <cstdint>
 #include <string>
 
+// Runs the whole show for text: about half a second per character other than a space,
+// then five seconds.
 void flash(const std::string& text);
+// One character's spark and fade-in, centred on (x, y); returns its width in the current
+// font, also for a space, which is neither drawn nor waited for.
 int32_t flash1(char c, int32_t x, int32_t y);
+
+// The show's clock: every wait measures with gflash_clock and sleeps with gflash_delay.
+// They are millisecs and delay_ms of the platform; the tests put in a clock that only
+// moves when slept on, so a twenty-second show runs at once and its waits can be read.
+extern uint32_t (*gflash_clock)();
+extern void (*gflash_delay)(uint32_t ms);

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "anim/anim.h"
+#include "anim/flash.h"
 #include "app/app.h"
 #include "app/screen.h"
 #include "app/sound.h"
@@ -21,6 +22,7 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "screens/popup.h"
+#include "table/commands.h"
 #include "table/pickup.h"
 #include "table/picture.h"
 #include "table/rotate.h"
@@ -42,7 +44,7 @@ static void anim_pass() {
     display();
     if (ganim_state != 4) return;
     if (gstart == 0) {   // a replay or the 7-7-7 command
-        // The celebration of the puzzle named "4975red_mixer" follows the replay here.
+        if (gname == "4975red_mixer") flash("You have just completed VL number 1000!");
         gstate = "jigsaw";
         return;
     }
@@ -151,7 +153,7 @@ static void follow_pointer() {
 
 // ---- the key commands ---------------------------------------------------------------
 // Keys whose commands belong to screens and commands not built yet (Left, Right, D, K,
-// L, N, Q, S, Y; on the table 1 to 5, B, E, G, I, J, M, O, R, T, V, Z, =) are added
+// L, N, Q, S, Y; on the table 1 to 5, B, I, R, =) are added
 // to these tables together with those commands.
 
 struct key_row {
@@ -246,12 +248,37 @@ static void u_key() {
     gstate = "unrotate";
 }
 
+// G and O flip what they show first; the command applies the new value.
+static void g_key() {
+    group_vis = group_vis == 0 ? 1 : 0;
+    groups_vis();
+}
+
+static void o_key() {
+    gorphan_vis = gorphan_vis == 0 ? 1 : 0;
+    orphan();
+}
+
+// T tidies around the pointer where it is now, not where help last saw it.
+static void t_key() {
+    gmx = -1;
+    tidy();
+}
+
 static const key_row TABLE_KEYS[] = {
     {'7', seven_key},
     {'A', all},
     {'C', c_key},
+    {'E', edge},
+    {'G', g_key},
+    {'J', just},
+    {'M', move},
+    {'O', o_key},
     {'P', p_key},
+    {'T', t_key},
     {'U', u_key},
+    {'V', very},
+    {'Z', zap},
 };
 
 // Runs the row of k, if the table has one.

@@ -1,2 +1,18 @@
+// saves/reload.cpp — restarting the puzzle on the table.
 #include "saves/reload.h"
-void reload() {}
+
+#include "app/screen.h"
+#include "app/sound.h"
+#include "boxes/boxes.h"
+#include "browser/reset.h"
+#include "puzzle/scatter.h"
+
+// Called by the restart pop-up and by the very easy start. The puzzle is not loaded
+// again and the saved game on disk is not touched.
+void reload() {
+    please_wait("please wait");
+    music_stop();
+    reset();
+    shuffle();
+    for (int32_t b = 1; b <= NUM_BOXES; b++) gbox_pce_n[b] = 0;
+}

@@ -1,4 +1,6 @@
 // saves/reload.h — restarting the puzzle on the table from a fresh scatter.
 #pragma once
 
-void reload();   // please wait, music off, reset, a new scatter, the boxes emptied
+// Please wait, the music off, reset, every piece scattered loose and shown, the five
+// boxes empty.
+void reload();

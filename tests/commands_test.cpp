@@ -1,0 +1,407 @@
+// The table commands (T, J, V, M, Z, E, G, O), restarting a puzzle, and the celebration
+// text written in sparks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "anim/flash.h"
+#include "app/app.h"
+#include "app/loop.h"
+#include "app/screen.h"
+#include "boxes/boxes.h"
+#include "browser/reset.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/model.h"
+#include "saves/reload.h"
+#include "table/commands.h"
+#include "table/join.h"
+#include "test_support.h"
+
+namespace {
+
+using Pos = std::pair<int32_t, int32_t>;
+
+// A rows x cols puzzle of w x h pieces on cells of the same size, with its neighbours
+// and border marks, every piece loose, upright, shown and lying at home.
+void grid(int32_t rows, int32_t cols, int32_t w = 60, int32_t h = 50) {
+    gnr = rows; gnc = cols; gtot = rows * cols;
+    for (int32_t r = 1; r <= rows; r++)
+        for (int32_t c = 1; c <= cols; c++) {
+            piece_type& p = gpiece[num(r, c)];
+            p.wd = w; p.ht = h;
+            p.x0 = 100 + w * c; p.y0 = 100 + h * r;
+            p.x = p.x0; p.y = p.y0;
+            p.n = num(r - 1, c); p.s = num(r + 1, c); p.w = num(r, c - 1); p.e = num(r, c + 1);
+            p.edge = (r == 1 || r == rows || c == 1 || c == cols) ? 1 : 0;
+            p.visible = 1;
+            gz[num(r, c)] = num(r, c);
+        }
+}
+
+void point_at(int32_t x, int32_t y) {
+    move_pointer(x, y);
+    g_mx = x;
+    g_my = y;
+}
+
+// How many pieces lie at each place.
+std::map<Pos, int32_t> places() {
+    std::map<Pos, int32_t> m;
+    for (int32_t p = 1; p <= gtot; p++) m[{gpiece[p].x, gpiece[p].y}]++;
+    return m;
+}
+
+// The key T with the pointer at (x, y).
+void tidy_at(int32_t x, int32_t y) {
+    point_at(x, y);
+    gmx = -1;
+    tidy();
+}
+
+}  // namespace
+
+// ---- tidy -----------------------------------------------------------------------------
+
+TEST(Tidy, CentreRowsOf60PixelPiecesOverflowOntoOnePileBesideTheLastPiece) {
+    fresh_game();
+    grid(5, 8);                                         // 40 pieces, 60 wide
+    tidy_at(400, 300);
+    std::map<Pos, int32_t> at = places();
+    for (int32_t y : {179, 237, 295, 353, 411})
+        for (int32_t x : {229, 291, 353, 415, 477, 539}) EXPECT_EQ((at[{x, y}]), 1) << x << "," << y;
+    EXPECT_EQ((at[{549, 421}]), 10);                    // the 31st piece and all after it
+    EXPECT_EQ(at.size(), 31u);
+    EXPECT_EQ(gtidy.k, 10);
+    EXPECT_EQ(gtidy.x, 549);
+    EXPECT_EQ(gtidy.y, 421);
+}
+
+namespace {
+struct ZoneCase {
+    const char* what;
+    int32_t px, py;
+    std::vector<Pos> first_two;   // where two 60 x 50 pieces go
+};
+class TidyZone : public ::testing::TestWithParam<ZoneCase> {};
+}  // namespace
+
+TEST_P(TidyZone, PointerChoosesTheZoneAndItsLayoutDirection) {
+    fresh_game();
+    grid(1, 2);
+    tidy_at(GetParam().px, GetParam().py);
+    std::set<Pos> got = {{gpiece[1].x, gpiece[1].y}, {gpiece[2].x, gpiece[2].y}};
+    EXPECT_EQ(got, std::set<Pos>(GetParam().first_two.begin(), GetParam().first_two.end()));
+    EXPECT_EQ(gtidy.k, 0);
+}
+
+// 800 x 600: W4 = 200, W34 = 600, H4 = 150, H34 = 450; every bound belongs to its zone.
+INSTANTIATE_TEST_SUITE_P(
+    Zones, TidyZone,
+    ::testing::Values(ZoneCase{"centre", 400, 300, {{229, 179}, {291, 179}}},
+                      ZoneCase{"centre_corner", 200, 150, {{229, 179}, {291, 179}}},
+                      ZoneCase{"top_wins_over_left", 10, 10, {{29, 29}, {91, 29}}},
+                      ZoneCase{"top_wins_over_right", 800, 150, {{29, 29}, {91, 29}}},
+                      ZoneCase{"bottom", 400, 600, {{29, 571}, {91, 571}}},
+                      ZoneCase{"left", 199, 300, {{29, 29}, {29, 81}}},
+                      ZoneCase{"right", 601, 449, {{771, 29}, {771, 81}}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+namespace {
+struct PileCase {
+    const char* what;
+    int32_t px, py, pieces;
+    Pos pile;          // where the overflow pieces lie
+    int32_t k, nx, ny; // the number shown and where
+};
+class TidyPile : public ::testing::TestWithParam<PileCase> {};
+}  // namespace
+
+// 60 x 50 pieces on 800 x 600. A row holds 13 (x = 29 .. 773), a column 11 (y = 29 ..
+// 549). Top: 5 rows; bottom: 6 rows from y = 571 up to 281; left: 7 columns from x = 29
+// to 377; right: 7 columns from x = 771 back to 423.
+TEST_P(TidyPile, EachZoneFillsItsLinesThenPilesTheRest) {
+    const PileCase& k = GetParam();
+    fresh_game();
+    grid(1, k.pieces);
+    tidy_at(k.px, k.py);
+    std::map<Pos, int32_t> at = places();
+    EXPECT_EQ(at[k.pile], k.k);
+    EXPECT_EQ((int32_t)at.size(), k.pieces - k.k + 1);  // every other piece on a place of its own
+    EXPECT_EQ(gtidy.k, k.k);
+    EXPECT_EQ(gtidy.x, k.nx);
+    EXPECT_EQ(gtidy.y, k.ny);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, TidyPile,
+    ::testing::Values(PileCase{"top_number_kept_on_screen", 400, 10, 70, {783, 271}, 5, 771, 271},
+                      PileCase{"bottom_corner", 400, 590, 80, {771, 571}, 2, 771, 571},
+                      PileCase{"left_beside_last", 10, 300, 80, {371, 549}, 3, 371, 549},
+                      PileCase{"right_corner", 790, 300, 78, {771, 571}, 1, 771, 571}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Tidy, OnlyLooseShownPiecesMoveAndBoxedOnesOnTheTableCount) {
+    fresh_game();
+    grid(2, 2);
+    gpiece[1].gp = 3; gpiece[2].gp = 3;                 // joined
+    gpiece[3].visible = 0;                              // hidden
+    gpiece[4].box = 2;                                  // boxed, lying shown on the table
+    tidy_at(400, 300);
+    EXPECT_EQ(places().count({229, 179}), 1u);
+    EXPECT_EQ(gpiece[4].x, 229);
+    for (int32_t p : {1, 2, 3}) EXPECT_EQ(gpiece[p].x, gpiece[p].x0) << p;
+}
+
+TEST(Tidy, NothingLooseAndShownClearsTheNumberButOffTheScreenKeepsIt) {
+    fresh_game();
+    grid(1, 2);
+    gpiece[1].gp = 1; gpiece[2].visible = 0;
+    gtidy = {4, 100, 100};
+    tidy_at(400, 300);
+    EXPECT_EQ(gtidy.k, 0);
+    EXPECT_EQ(gpiece[2].x, gpiece[2].x0);
+
+    gpiece[2].visible = 1;
+    gtidy = {4, 100, 100};
+    tidy_at(801, 300);
+    EXPECT_EQ(gtidy.k, 4);
+    EXPECT_EQ(gpiece[2].x, gpiece[2].x0);
+}
+
+TEST(Tidy, FromHelpUsesThePointerSavedWhenHelpOpened) {
+    fresh_game();
+    grid(1, 2);
+    point_at(400, 300);
+    gmx = 10; gmy = 300;                                // the left zone
+    tidy();
+    EXPECT_EQ((std::set<Pos>{{gpiece[1].x, gpiece[1].y}, {gpiece[2].x, gpiece[2].y}}),
+              (std::set<Pos>{{29, 29}, {29, 81}}));
+}
+
+// ---- just, move ------------------------------------------------------------------------
+
+TEST(Just, WithPieceTwoBesidePieceOneDoesNothing) {
+    fresh_game();
+    grid(3, 4);
+    for (int32_t p = 1; p <= gtot; p++) gpiece[p].x += 7;   // the whole picture moved, 1 and 2 still together
+    gpiece[2].y += 9;
+    std::map<Pos, int32_t> before = places();
+    just();
+    EXPECT_EQ(places(), before);
+}
+
+TEST(Just, BorderPiecesGoToBandsNearTheEdgesAndInnerPiecesStay) {
+    fresh_game();
+    grid(3, 4);
+    gpiece[2].x += 10;                                  // one pixel too far to count as beside 1
+    const std::set<int32_t> band = {58, 87, 116, 145};
+    for (int32_t round = 0; round < 5; round++) {
+        just();
+        for (int32_t r = 1; r <= 3; r++)
+            for (int32_t c = 1; c <= 4; c++) {
+                const piece_type& p = gpiece[num(r, c)];
+                int32_t want_x = c == 1 ? -1 : c == 4 ? -2 : p.x0 + (num(r, c) == 2 ? 10 : 0);
+                int32_t want_y = r == 1 ? -1 : r == 3 ? -2 : p.y0;
+                if (want_x == -1) EXPECT_TRUE(band.count(p.x)) << r << "," << c;
+                else if (want_x == -2) EXPECT_TRUE(band.count(800 - p.x)) << r << "," << c;
+                else EXPECT_EQ(p.x, want_x) << r << "," << c;
+                if (want_y == -1) EXPECT_TRUE(band.count(p.y)) << r << "," << c;
+                else if (want_y == -2) EXPECT_TRUE(band.count(600 - p.y)) << r << "," << c;
+                else EXPECT_EQ(p.y, want_y) << r << "," << c;
+            }
+    }
+}
+
+TEST(Just, SingleRowGoesToTheBottomBand) {
+    fresh_game();
+    grid(1, 3);
+    gpiece[2].x += 30;
+    just();
+    for (int32_t p = 1; p <= 3; p++) EXPECT_GE(gpiece[p].y, 600 - 145) << p;
+}
+
+TEST(Move, PieceOneGoesHomeUprightWithItsGroup) {
+    fresh_game();
+    grid(3, 4);
+    for (int32_t p : {1, 2, 6}) {
+        gpiece[p].gp = 4;
+        gpiece[p].a = 3;
+        gpiece[p].x += 200;
+    }
+    gpiece[7].x += 200;
+    move();
+    for (int32_t p : {1, 2, 6}) {
+        EXPECT_EQ(gpiece[p].x, gpiece[p].x0) << p;
+        EXPECT_EQ(gpiece[p].y, gpiece[p].y0) << p;
+        EXPECT_EQ(gpiece[p].a, 0) << p;
+    }
+    EXPECT_EQ(gpiece[7].x, gpiece[7].x0 + 200);
+}
+
+// ---- very, reload, reset -------------------------------------------------------------
+
+TEST(Very, TwelvePiecesLeaveTenInTheColumnAndTheNextJoinTakesGroupTwo) {
+    fresh_game();
+    grid(3, 4);
+    gbox_pce_n[3] = 5;
+    gfinale = 1;
+    for (int32_t p = 1; p <= gtot; p++) gpiece[p].a = 2;
+    very();
+    EXPECT_EQ(screen_width(), 1024);
+    EXPECT_EQ(gfull_screen, 1);
+    EXPECT_EQ(gbox_pce_n[3], 0);
+    EXPECT_EQ(gfinale, 0);
+    EXPECT_EQ(gp_curr, 1);
+
+    std::set<int32_t> column_y;
+    int32_t home = 0;
+    for (int32_t p = 1; p <= gtot; p++) {
+        const piece_type& c = gpiece[p];
+        EXPECT_EQ(c.a, 0) << p;
+        if (c.x == 850) {
+            column_y.insert(c.y);
+            EXPECT_EQ(c.gp, 0) << p;
+        } else {
+            EXPECT_EQ((Pos{c.x, c.y}), (Pos{c.x0, c.y0})) << p;
+            EXPECT_EQ(c.gp, 1) << p;
+            home++;
+        }
+    }
+    EXPECT_EQ(column_y, (std::set<int32_t>{30, 105, 180, 255, 330, 405, 480, 555, 630, 705}));
+    EXPECT_EQ(home, 2);
+
+    // A column piece dropped beside the block joins it under a fresh number.
+    int32_t p = 0, q = 0;
+    for (int32_t i = 1; i <= gtot && p == 0; i++)
+        for (int32_t nb : {gpiece[i].n, gpiece[i].e, gpiece[i].w, gpiece[i].s})
+            if (gpiece[i].gp == 0 && nb > 0 && gpiece[nb].gp == 1) { p = i; q = nb; break; }
+    ASSERT_NE(p, 0);
+    gpiece[p].x = gpiece[q].x + gpiece[p].x0 - gpiece[q].x0 + 3;
+    gpiece[p].y = gpiece[q].y + gpiece[p].y0 - gpiece[q].y0;
+    gmov = p;
+    process();
+    EXPECT_EQ(gpiece[p].gp, 2);
+    EXPECT_EQ(gpiece[q].gp, 2);
+    EXPECT_EQ(gp_curr, 2);
+}
+
+TEST(Very, AtTheLargeSizeKeepsTheScreen) {
+    fresh_game(1024, 768);
+    gfull_screen = 1;
+    gnew_page = 3;
+    grid(2, 2);
+    very();
+    EXPECT_EQ(screen_width(), 1024);
+    EXPECT_EQ(gnew_page, 3);
+    EXPECT_EQ(gp_curr, 0);                              // four pieces: all in the column
+    for (int32_t p = 1; p <= 4; p++) EXPECT_EQ(gpiece[p].x, 850);
+}
+
+TEST(Reset, ClearsThePlayStateAndPutsTheEdgeMarksBackOnTheBorder) {
+    fresh_game();
+    grid(3, 4);
+    for (int32_t p = 1; p <= gtot; p++) gpiece[p].edge = 1;   // spread through one big group
+    gpiece[5].visible = 0;
+    gpop = "X"; gswatch_visible = 1; gmov = 3; gfinale = 1; gbox = 4; group_vis = 0; gorphan_vis = 0;
+    gbox_vis[2] = 1; gbox_pce_n[2] = 3;
+    reset();
+    EXPECT_EQ(gpop, "");
+    EXPECT_EQ(gswatch_visible, 0);
+    EXPECT_EQ(gmov, 0);
+    EXPECT_EQ(gfinale, 0);
+    EXPECT_EQ(gbox, 1);
+    EXPECT_EQ(group_vis, 1);
+    EXPECT_EQ(gorphan_vis, 1);
+    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].edge, (p == 6 || p == 7) ? 0 : 1) << p;
+    EXPECT_EQ(gpiece[5].visible, 0);                    // visibility and boxes are the caller's
+    EXPECT_EQ(gbox_vis[2], 1);
+    EXPECT_EQ(gbox_pce_n[2], 3);
+}
+
+TEST(Reload, ScattersLooseShownAndEmptiesTheBoxes) {
+    fresh_game();
+    grid(3, 4);
+    for (int32_t p = 1; p <= gtot; p++) { gpiece[p].gp = 2; gpiece[p].visible = 0; gpiece[p].box = 1; }
+    gp_curr = 2;
+    for (int32_t b = 1; b <= 5; b++) gbox_pce_n[b] = b;
+    reload();
+    for (int32_t p = 1; p <= gtot; p++) {
+        EXPECT_EQ(gpiece[p].gp, 0) << p;
+        EXPECT_EQ(gpiece[p].visible, 1) << p;
+        EXPECT_EQ(gpiece[p].box, 0) << p;
+    }
+    for (int32_t b = 1; b <= 5; b++) EXPECT_EQ(gbox_pce_n[b], 0) << b;
+    EXPECT_EQ(gp_curr, 0);
+    EXPECT_EQ(gfinale, 0);
+}
+
+// ---- visibility --------------------------------------------------------------------
+
+namespace {
+// A 3 x 4 puzzle: inner piece 6 joined to border piece 2; inner 7 loose; inner 10 a group
+// of its own with border piece 11... and a boxed loose inner piece? The grid has only
+// two inner pieces (6 and 7), so the cases use those.
+std::vector<int32_t> visibility() {
+    std::vector<int32_t> v;
+    for (int32_t p = 1; p <= gtot; p++) v.push_back(gpiece[p].visible);
+    return v;
+}
+}  // namespace
+
+TEST(Edge, HidesTheBorderWithWhatIsJoinedToItAndASecondPressShowsThemAgain) {
+    fresh_game();
+    grid(3, 4);
+    gpiece[2].gp = 5; gpiece[6].gp = 5;
+    edge();
+    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].visible, p == 7 ? 1 : 0) << p;
+    edge();
+    EXPECT_EQ(visibility(), std::vector<int32_t>(12, 1));
+}
+
+TEST(Edge, ShowsTheBorderWhenPieceOneIsHidden) {
+    fresh_game();
+    grid(3, 4);
+    gpiece[1].visible = 0;
+    gpiece[7].visible = 0;
+    edge();
+    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].visible, p == 7 ? 0 : 1) << p;
+}
+
+TEST(Orphan, HidesLooseInnerPiecesButSparesBoxedJoinedAndBorderPieces) {
+    fresh_game();
+    grid(4, 4);                                         // inner pieces 6, 7, 10, 11
+    gpiece[6].box = 3;
+    gpiece[7].gp = 2; gpiece[11].gp = 2;
+    gorphan_vis = 0;
+    orphan();
+    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].visible, p == 10 ? 0 : 1) << p;
+    gorphan_vis = 1;
+    orphan();
+    EXPECT_EQ(visibility(), std::vector<int32_t>(16, 1));
+}
+
+TEST(GroupsVis, HidesJoinedInnerPiecesOnly) {
+    fresh_game();
+    grid(4, 4);
+    gpiece[6].gp = 2; gpiece[7].gp = 2; gpiece[2].gp = 2;   // 2 is a border piece
+    group_vis = 0;
+    groups_vis();
+    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].visible, (p == 6 || p == 7) ? 0 : 1) << p;
+}
+
+TEST(Zap, HidesEveryPieceAndBox) {
+    fresh_game();
+    grid(2, 2);
+    for (int32_t b = 1; b <= 5; b++) gbox_vis[b] = 1;
+    group_vis = gorphan_vis = 1;
+    zap();
+    EXPECT_EQ(visibility(), std::vector<int32_t>(4, 0));
+    for (int32_t b = 1; b <= 5; b++) EXPECT_EQ(gbox_vis[b], 0) << b;
+    EXPECT_EQ(group_vis, 0);
+    EXPECT_EQ(gorphan_vis, 0);
+}

@@ -1,0 +1,69 @@
+// The real executable under the X server of the test run (Xvfb in `make test`).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+TEST(GameRun, FreshHomeShowsTheTitledWindowAndMakesTheSaveFolder) {
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    std::string exe = std::string(VELMORA_BINARY_DIR) + "/velmora.app/Contents/MacOS/velmora";
+    ASSERT_TRUE(file_readable(exe)) << exe;
+    TempDir home;
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("HOME", home.path.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    std::string found;
+    for (int i = 0; i < 100 && found.empty(); i++) {
+        usleep(100 * 1000);
+        found = run("xdotool search --name '^Velmora v6\\.9$' 2>/dev/null");
+    }
+    EXPECT_FALSE(found.empty()) << "no window titled \"Velmora v6.9\"";
+    EXPECT_TRUE(is_dir(home / "Library/Application Support/Tarrowind/Velmora"));
+
+    // Escape ends the game during the start animation; after it, Escape asks first and a
+    // second Escape ends it.
+    int status = 0;
+    pid_t done = 0;
+    for (int attempt = 0; attempt < 3 && done == 0; attempt++) {
+        run("xdotool search --name '^Velmora v6\\.9$' windowfocus --sync key Escape 2>/dev/null");
+        for (int i = 0; i < 20 && done == 0; i++) {
+            usleep(100 * 1000);
+            done = waitpid(pid, &status, WNOHANG);
+        }
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_NE(done, 0) << "the game did not end on Escape";
+    if (done != 0) {
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
