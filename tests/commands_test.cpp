@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "puzzle/scatter.h"
 #include "saves/reload.h"
 #include "table/commands.h"
 #include "table/join.h"
@@ -87,6 +89,7 @@ struct ZoneCase {
     int32_t px, py;
     std::vector<Pos> first_two;   // where two 60 x 50 pieces go
 };
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.what; }
 class TidyZone : public ::testing::TestWithParam<ZoneCase> {};
 }  // namespace
 
@@ -118,6 +121,7 @@ struct PileCase {
     Pos pile;          // where the overflow pieces lie
     int32_t k, nx, ny; // the number shown and where
 };
+void PrintTo(const PileCase& c, std::ostream* os) { *os << c.what; }
 class TidyPile : public ::testing::TestWithParam<PileCase> {};
 }  // namespace
 
@@ -343,9 +347,7 @@ TEST(Reload, ScattersLooseShownAndEmptiesTheBoxes) {
 // ---- visibility --------------------------------------------------------------------
 
 namespace {
-// A 3 x 4 puzzle: inner piece 6 joined to border piece 2; inner 7 loose; inner 10 a group
-// of its own with border piece 11... and a boxed loose inner piece? The grid has only
-// two inner pieces (6 and 7), so the cases use those.
+// Every piece's visibility, in number order.
 std::vector<int32_t> visibility() {
     std::vector<int32_t> v;
     for (int32_t p = 1; p <= gtot; p++) v.push_back(gpiece[p].visible);
@@ -405,3 +407,257 @@ TEST(Zap, HidesEveryPieceAndBox) {
     EXPECT_EQ(group_vis, 0);
     EXPECT_EQ(gorphan_vis, 0);
 }
+
+// ---- the celebration text ------------------------------------------------------------
+
+namespace {
+
+const std::string LIBERATION = "/usr/share/fonts/truetype/liberation/LiberationMono-BoldItalic.ttf";
+
+// A data folder with a Courier-like bold italic font and spark frame k a solid green
+// square of side 2k + 1, so that a frame on the screen tells its number and centre.
+void make_show_data(const TempDir& dir) {
+    for (const char* d : {"/fonts", "/images", "/images/flash", "/images/flash/1"}) create_dir(dir.path + d);
+    write_file(dir / "fonts/courbi.ttf", read_file(LIBERATION));
+    for (int32_t k = 1; k <= 7; k++) {
+        PixelMap* pm = create_pixmap(2 * k + 1, 2 * k + 1);
+        for (int32_t y = 0; y < pm->h; y++)
+            for (int32_t x = 0; x < pm->w; x++) write_pixel(pm, x, y, 0xFF00FF00u);
+        ASSERT_TRUE(save_png(pm, dir / ("images/flash/1/" + std::to_string(k) + ".png"), 1));
+        free_pixmap(pm);
+    }
+    gdata = dir.path + "/";
+}
+
+// What the show looked like at one of its waits.
+struct Wait {
+    uint32_t ms;
+    int32_t spark_x1, spark_x2, spark_y1, spark_y2;   // green square found near (gcx, gcy); x1 > x2 when none
+    int32_t max_red;                                  // brightest text pixel near (gcx, gcy)
+};
+
+// A clock that moves only by the show's own sleeps, plus gstep at every reading: the
+// time that drawing a frame would take.
+uint32_t gnow = 0, gstep = 0;
+int32_t gcx = 0, gcy = 0;                             // where the test looks at each wait
+size_t gmove_after = 0;                               // after this many waits the lens moves
+int32_t gnext_cx = 0;                                 // to this x
+std::vector<Wait> gwaits;
+
+uint32_t fake_clock() { return gnow += gstep; }
+
+void fake_delay(uint32_t ms) {
+    Wait w{ms, 9999, -1, 9999, -1, 0};
+    PixelMap* pm = grab_frame(gcx - 24, gcy - 24, 49, 49);
+    for (int32_t y = 0; y < pm->h; y++)
+        for (int32_t x = 0; x < pm->w; x++) {
+            uint32_t p = read_pixel(pm, x, y);
+            int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            w.max_red = std::max(w.max_red, r);
+            if (g <= 200 || b >= 100) continue;       // the spark: green over the dark blue
+            w.spark_x1 = std::min(w.spark_x1, gcx - 24 + x); w.spark_x2 = std::max(w.spark_x2, gcx - 24 + x);
+            w.spark_y1 = std::min(w.spark_y1, gcy - 24 + y); w.spark_y2 = std::max(w.spark_y2, gcy - 24 + y);
+        }
+    free_pixmap(pm);
+    gwaits.push_back(w);
+    gnow += ms;
+    if (gwaits.size() == gmove_after) gcx = gnext_cx;
+}
+
+// The show on an 800 x 600 table of one colour, with the test's clock.
+class Flash : public ::testing::Test {
+protected:
+    TempDir dir;
+    Font* font = nullptr;
+
+    void SetUp() override {
+        if (!file_readable(LIBERATION)) GTEST_SKIP() << "no Liberation Mono";
+        fresh_game();
+        make_show_data(dir);
+        font = load_font(LIBERATION, 28, true);
+        set_clear_colour(200, 100, 50);
+        cls();
+        present();
+        gnow = 0; gstep = 0;
+        gmove_after = 0;
+        gwaits.clear();
+        gflash_clock = fake_clock;
+        gflash_delay = fake_delay;
+    }
+    void TearDown() override {
+        gflash_clock = millisecs;
+        gflash_delay = delay_ms;
+        free_font(font);
+    }
+    int32_t width_of(const std::string& s) {
+        set_font(font);
+        int32_t w = text_width(s);
+        set_font(nullptr);
+        return w;
+    }
+};
+
+}  // namespace
+
+// "H", two spaces, "H": the second H's spark lies clear of the first H.
+TEST_F(Flash, EachCharacterSparksSevenFramesThenFadesInCentredOnItsPenPosition) {
+    const std::string text = "H  H";
+    int32_t tw = width_of(text), aw = width_of("H");
+    const int32_t first_x = 400 - tw / 2, second_x = first_x + 3 * aw, y = 300 - 28 / 2;
+    gcx = first_x;
+    gcy = y;
+    gmove_after = 9;
+    gnext_cx = second_x;
+    flash(text);
+
+    ASSERT_EQ(gwaits.size(), 19u);                      // 9 per H, none for a space, then the hold
+    const int32_t half[9] = {1, 2, 3, 4, 5, 6, 7, 7, 6};   // spark frames 1..7, then the fade's 7, 6
+    for (size_t i = 0; i < 18; i++) {
+        const Wait& w = gwaits[i];
+        int32_t cx = i < 9 ? first_x : second_x, k = half[i % 9];
+        EXPECT_EQ(w.ms, 51u) << i;
+        EXPECT_EQ(w.spark_x1, cx - k) << i;
+        EXPECT_EQ(w.spark_x2, cx + k) << i;
+        EXPECT_EQ(w.spark_y1, y - k) << i;
+        EXPECT_EQ(w.spark_y2, y + k) << i;
+    }
+    EXPECT_LE(gwaits[0].max_red, 1);                    // no text before the spark is over
+    EXPECT_NEAR(gwaits[7].max_red, 64, 4);              // a quarter of full strength
+    EXPECT_NEAR(gwaits[8].max_red, 128, 4);             // then a half
+    EXPECT_EQ(gwaits[18].ms, 5000u);
+    EXPECT_EQ(gwaits[18].spark_x2, -1);                 // no spark during the hold
+    EXPECT_GE(gwaits[18].max_red, 250);
+}
+
+// Drawing a frame that takes 60 ms leaves nothing to wait for but the hold.
+TEST_F(Flash, WaitsOnlyForWhatIsLeftOf51Milliseconds) {
+    for (uint32_t step : {20u, 60u}) {
+        gwaits.clear();
+        gstep = step;
+        flash("ab");
+        std::vector<uint32_t> ms;
+        for (const Wait& w : gwaits) ms.push_back(w.ms);
+        std::vector<uint32_t> want;
+        for (int32_t i = 0; i < (step < 51 ? 18 : 0); i++) want.push_back(51 - step);
+        want.push_back(5000);
+        EXPECT_EQ(ms, want) << "step " << step;
+    }
+}
+
+// The finished screen: the picture multiplied by (0, 0, 150) and the whole line in pale
+// yellow, each character centred on its pen position, exactly as drawing the characters
+// there ourselves gives.
+TEST_F(Flash, LeavesTheLineHalfACharacterLeftAndHalfALineAboveTheCentre) {
+    const std::string text = "VL 1000!";
+    flash(text);
+    PixelMap* shown = grab_frame(0, 0, 800, 600);
+    EXPECT_EQ(read_pixel(shown, 5, 5) & 0xFFFFFF, (uint32_t)(50 * 150 / 255));
+
+    set_clear_colour(0, 0, 50 * 150 / 255);
+    cls();
+    set_font(font);
+    set_blend(BLEND_ALPHA);
+    set_colour(255, 255, 128);
+    int32_t tw = text_width(text), p = 400;
+    for (char c : text) {
+        std::string s(1, c);
+        int32_t w = text_width(s);
+        if (c != ' ') draw_text(s, (float)(p - tw / 2 - w / 2), (float)(300 - 28 / 2 - 28 / 2));
+        p += w;
+    }
+    set_colour(255, 255, 255);
+    set_blend(BLEND_MASK);
+    set_font(nullptr);
+    PixelMap* want = grab_frame(0, 0, 800, 600);
+    int32_t differ = 0, ink = 0;
+    for (int32_t y = 0; y < 600; y++)
+        for (int32_t x = 0; x < 800; x++) {
+            differ += read_pixel(shown, x, y) != read_pixel(want, x, y);
+            ink += (read_pixel(want, x, y) & 0xFF0000) != 0;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(ink, 100);
+    free_pixmap(shown);
+    free_pixmap(want);
+}
+
+// ---- through the main loop -------------------------------------------------------------
+
+namespace {
+
+// The loop over a scripted table, until the script runs dry.
+void run_loop(const std::deque<Event>& script) {
+    script_events(script);
+    try {
+        main_loop();
+    } catch (const ProgramEnd&) {
+    }
+}
+
+Event pointer(int32_t x, int32_t y) { return Event{EV_MOUSE_MOVE, 0, x, y}; }
+
+}  // namespace
+
+TEST(TableKeys, TTidiesWhereThePointerIsAndItsNumberStaysUntilAnotherKey) {
+    fresh_game();
+    grid(1, 80);
+    gstate = "jigsaw";
+    gmx = 400; gmy = 300;                               // where help last saw the pointer
+    run_loop({pointer(400, 590), key('T'), tick()});
+    EXPECT_EQ(gtidy.k, 2);                              // the bottom zone's pile
+    EXPECT_EQ(gmx, -1);
+    run_loop({key('T'), tick()});
+    EXPECT_EQ(gtidy.k, 2);
+    run_loop({key('E'), tick()});
+    EXPECT_EQ(gtidy.k, 0);
+}
+
+TEST(TableKeys, GAndOFlipTheirSwitchBeforeApplyingIt) {
+    fresh_game();
+    grid(4, 4);
+    gpiece[6].gp = 2; gpiece[7].gp = 2;                 // inner 10 and 11 stay loose
+    group_vis = 1; gorphan_vis = 1;
+    gstate = "jigsaw";
+    run_loop({key('G'), key('O'), tick()});
+    EXPECT_EQ(group_vis, 0);
+    EXPECT_EQ(gorphan_vis, 0);
+    for (int32_t p : {6, 7, 10, 11}) EXPECT_EQ(gpiece[p].visible, 0) << p;
+    run_loop({key('G'), tick()});
+    EXPECT_EQ(gpiece[6].visible, 1);
+    EXPECT_EQ(gpiece[10].visible, 0);
+}
+
+namespace {
+struct ReplayCase { const char* name; bool show; };
+void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
+class Replay : public ::testing::TestWithParam<ReplayCase> {};
+}  // namespace
+
+// The end of a replay (cut short here by a click, which skips the flight but not the
+// show) writes the celebration text for one puzzle only, then returns to the table.
+TEST_P(Replay, EndsInTheShowOnlyForItsPuzzle) {
+    fresh_game();
+    grid(2, 2);
+    gname = GetParam().name;
+    gstart = 0;
+    gfinale = 1;
+    wow();
+    gwaits.clear();
+    gnow = gstep = 0;
+    gflash_clock = fake_clock;
+    gflash_delay = fake_delay;
+    run_loop({tick(), Event{EV_MOUSE_DOWN, 1, 0, 0}, tick(), tick()});
+    gflash_clock = millisecs;
+    gflash_delay = delay_ms;
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(complete(), 1);
+    // "You have just completed VL number 1000!": 33 characters besides the spaces.
+    EXPECT_EQ(gwaits.size(), GetParam().show ? 33u * 9 + 1 : 0u);
+    if (GetParam().show) {
+        EXPECT_EQ(gwaits.back().ms, 5000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Replay,
+                         ::testing::Values(ReplayCase{"4975red_mixer", true}, ReplayCase{"4974red_mixer", false}),
+                         [](const auto& info) { return std::string(info.param.show ? "show" : "none"); });

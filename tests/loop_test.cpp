@@ -177,7 +177,7 @@ TEST_F(Loop, StartAnimationFliesTheFirstPuzzleTogetherUnderTheHint) {
     EXPECT_EQ(gstart, 0);
     EXPECT_EQ(gmouse_visible, 1);
     EXPECT_TRUE(message_shown());                       // the hint stays until a key or click
-    run({key('Z'), tick()});
+    run({key('9'), tick()});
     EXPECT_FALSE(message_shown());
     EXPECT_EQ(frame_pixel(381, 286), PIECE_RGB[1]);     // the finished picture on the table
     EXPECT_EQ(frame_pixel(419, 314), PIECE_RGB[4]);
@@ -241,7 +241,7 @@ TEST_P(LoopHint, FirstKeyOrButtonClearsTheHint) {
 
 INSTANTIATE_TEST_SUITE_P(Events, LoopHint,
                          ::testing::Values(LoopHintCase{"tick", tick(), false}, LoopHintCase{"move", move(5, 5), false},
-                                           LoopHintCase{"key", key('Z'), true}, LoopHintCase{"left", button(1), true},
+                                           LoopHintCase{"key", key('9'), true}, LoopHintCase{"left", button(1), true},
                                            LoopHintCase{"right", button(2), true}, LoopHintCase{"middle", button(3), true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
@@ -344,7 +344,7 @@ TEST_F(Loop, F2ReportsTheWindowModeAndTheNextKeyClearsIt) {
     run(TO_TABLE + Script{key(KEY_F2), tick()});
     EXPECT_EQ(gmessage, "width:800 height:600 depth:0 freq:60");
     EXPECT_TRUE(message_shown());
-    run({key('Z'), tick()});
+    run({key('9'), tick()});
     EXPECT_EQ(gmessage, "");
     EXPECT_FALSE(message_shown());
 }

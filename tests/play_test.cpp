@@ -107,7 +107,7 @@ void drop() {
     gmov = 0;
 }
 
-// Seconds of 8 kHz 16-bit mono silence.
+// Tenths of a second of 8 kHz 16-bit mono silence.
 std::string silence_wav(int32_t tenths) {
     uint32_t data = (uint32_t)tenths * 800 * 2;
     auto u32 = [](uint32_t v) { return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)}; };

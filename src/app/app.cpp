@@ -9,6 +9,7 @@
 #include "platform/gfx.h"
 #include "puzzle/model.h"
 #include "table/picture.h"
+#include "table/rotate.h"
 
 std::string gver;
 std::string gtitle;
@@ -101,4 +102,5 @@ void reset_all_globals() {
     boxes_reset();
     anim_reset();
     loop_reset();
+    rotate_reset();
 }

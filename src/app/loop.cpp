@@ -16,6 +16,9 @@
 #include "app/app.h"
 #include "app/screen.h"
 #include "app/sound.h"
+#include "boxes/box_screen.h"
+#include "boxes/boxes.h"
+#include "boxes/colour_sort.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
@@ -35,7 +38,7 @@ static bool gtrace_done = false;   // the first animation frame has been traced;
 static void trace_first_frame(const std::string& state_of_pass);
 
 // ---- the game states --------------------------------------------------------------
-// "box", "new1", "delete1", "load1", "help" and "prefer" join this table with
+// "new1", "delete1", "load1", "help" and "prefer" join this table with
 // their screens; until then those states draw nothing and take no click.
 
 // The fly-together, the table under it, then what follows its end.
@@ -75,6 +78,7 @@ static const state_row STATES[] = {
     {"title", title},
     {"anim", anim_pass},
     {"jigsaw", jigsaw},
+    {"box", box1},
     {"unrotate", unrotate_pass},
 };
 
@@ -121,7 +125,7 @@ static void unclaimed_click() {
             if (gleft_click != 0) picture();
             if (gleft_click != 0) jigsaw_left_click();
         }
-        // After the box page the click goes to the box screen, with the box screen.
+        if (!on_page && gstate == "box") box_which();
     } else if (gauto_help != 0) {
         gstate1 = gstate;
         gstate = "help";
@@ -153,7 +157,7 @@ static void follow_pointer() {
 
 // ---- the key commands ---------------------------------------------------------------
 // Keys whose commands belong to screens and commands not built yet (Left, Right, D, K,
-// L, N, Q, S, Y; on the table 1 to 5, B, I, R, =) are added
+// L, N, Q, S, Y; on the table I, R, =; on the box screen I) are added
 // to these tables together with those commands.
 
 struct key_row {
@@ -170,7 +174,10 @@ static void escape_key() {
     if (gstate == "anim" && gstart != 0) end_program();
     if (gpop == "X") end_program();
     if (is_browser(gstate)) gstate = "jigsaw";
-    // The box screen returns to the table here, showing its box, with the box screen.
+    if (gstate == "box") {   // back to the table, showing the box just worked on
+        box_visible();
+        gstate = "jigsaw";
+    }
     if (gstate == "help" && gstate1 != "jigsaw") {
         gstate = "jigsaw";
         gpop = "";
@@ -184,9 +191,11 @@ static void escape_key() {
     }
 }
 
-// F: the other screen size. The box screen's order list is laid out afresh for the new
-// width here once the box screen exists.
-static void f_key() { full_screen(); }
+// F: the other screen size; the order list of the box screen is laid out for it.
+static void f_key() {
+    full_screen();
+    ord_init();
+}
 
 // H: help over the five screens that have a page, remembering where the pointer was.
 static void h_key() {
@@ -265,9 +274,29 @@ static void t_key() {
     tidy();
 }
 
+// 1 to 5 on the table show or hide a whole box; a carried piece stays in sight.
+template <int32_t K>
+static void show_box_key() {
+    gbox_vis[K] = gbox_vis[K] == 0 ? 1 : 0;
+    boxes_visible();
+}
+
+// B: the box screen, with a fresh order list and the current box without joined pieces.
+static void b_key() {
+    gstate = "box";
+    ord_init();
+    box_remove_gps();
+}
+
 static const key_row TABLE_KEYS[] = {
+    {'1', show_box_key<1>},
+    {'2', show_box_key<2>},
+    {'3', show_box_key<3>},
+    {'4', show_box_key<4>},
+    {'5', show_box_key<5>},
     {'7', seven_key},
     {'A', all},
+    {'B', b_key},
     {'C', c_key},
     {'E', edge},
     {'G', g_key},
@@ -279,6 +308,42 @@ static const key_row TABLE_KEYS[] = {
     {'U', u_key},
     {'V', very},
     {'Z', zap},
+};
+
+// 1 to 5 on the box screen choose the box to work on.
+template <int32_t K>
+static void choose_box_key() {
+    gbox = K;
+    box_remove_gps();
+}
+
+// J (and the jigsaw button) go back to the table showing the box just worked on.
+static void box_j_key() {
+    box_visible();
+    gstate = "jigsaw";
+}
+
+static void box_z_key() {
+    zap();
+    gstate = "jigsaw";
+}
+
+static const key_row BOX_KEYS[] = {
+    {KEY_LEFT, box_dec},
+    {KEY_DOWN, box_dec},
+    {KEY_UP, box_inc},
+    {KEY_RIGHT, box_inc},
+    {'0', clear_box},
+    {'1', choose_box_key<1>},
+    {'2', choose_box_key<2>},
+    {'3', choose_box_key<3>},
+    {'4', choose_box_key<4>},
+    {'5', choose_box_key<5>},
+    {'B', ord_init},
+    {'J', box_j_key},
+    {'M', colour_match},
+    {'P', p_key},
+    {'Z', box_z_key},
 };
 
 // Runs the row of k, if the table has one.
@@ -307,8 +372,8 @@ static void key_command(int32_t k) {
         run_key(TABLE_KEYS, k);
         if (k != 'T') gtidy.k = 0;   // the tidy number stays only for its own key
     }
-    // The box keys ("box" or help over it) and the delete keys ("delete1" or help over
-    // it) join here with their screens.
+    if (keys_of("box")) run_key(BOX_KEYS, k);
+    // The delete keys ("delete1" or help over it) join here with their screen.
 
     if (k != '7') g777 = 0;
     pop_key(k);

@@ -1,4 +1,9 @@
 // boxes/boxes.h — the five sorting boxes and the order list of the box screen.
+//
+// A piece in a box keeps its place on the table; the box only groups it with others so
+// that a whole box can be shown or hidden at once, and so that the box screen can show
+// its pieces side by side in a strip. The order list holds the loose inner pieces that
+// the box screen offers for a box, laid out below the strip in a random order.
 #pragma once
 #include <cstdint>
 
@@ -6,9 +11,29 @@
 
 constexpr int32_t NUM_BOXES = 5;
 
-extern pce_type gbox_pce[NUM_BOXES + 1][MAX_PIECES + 1];  // box 1..5, entry 1..300
+// Entry (k, 1..gbox_pce_n[k]) lists box k's pieces in the order they went in, with where
+// the box screen last drew each one in its strip. Written by the box screen's clicks,
+// colour sorting, emptying, boxes_init and box_remove.
+extern pce_type gbox_pce[NUM_BOXES + 1][MAX_PIECES + 1];
 extern int32_t gbox_pce_n[NUM_BOXES + 1];                  // entries in each box
 extern int32_t gbox_vis[NUM_BOXES + 1];                    // box shown on the table
-extern pce_type gord_pce[MAX_PIECES + 1];                  // the order list of the box screen
+// The order list: entries 1..gord_pce_n, n = piece or 0 for a slot emptied by a click,
+// x, y = the piece's centre on the box screen. Rebuilt by ord_init, laid out again by
+// ord_xy, slots emptied and filled by the box screen's clicks.
+extern pce_type gord_pce[MAX_PIECES + 1];
+extern int32_t gord_pce_n;                                 // entries in use, emptied ones included
+extern int32_t gord_k;                                     // pieces stacked in the overflow corner
 
 void boxes_reset();
+
+int32_t ord(int32_t k);                          // 1 when k is loose, in no box and not a border piece
+void rearrange(int32_t* list, int32_t count);    // entries 1..count in a random order
+void ord_init();                                 // the order list afresh, shuffled and laid out
+void ord_xy();                                   // the order list laid out again, same order
+void boxes_init();                               // box lists and gbox_vis rebuilt from the pieces
+void box_remove(int32_t i);                      // entry i out of the current box's list
+void box_remove_gps();                           // joined pieces out of the current box's list
+void box_inc();                                  // the next box, 5 is followed by 1
+void box_dec();                                  // the previous box, 1 is preceded by 5
+void box_visible();                              // the current box's loose pieces shown
+void boxes_visible();                            // gbox_vis applied to all five boxes

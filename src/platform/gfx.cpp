@@ -100,9 +100,8 @@ bool display_is_window() {
     return g_depth == 0;
 }
 
-void set_window_title(const std::string& title) {
-    if (g_open && g_used == BACKEND_OPENGL) gl_set_title(title);
-}
+// The title may be set before the display opens; the window takes it when it is made.
+void set_window_title(const std::string& title) { gl_set_title(title); }
 
 // Runs the commands recorded so far on the back-end, in order.
 static void run_pending() {
