@@ -1,0 +1,456 @@
+// The sorting boxes: the order list and its layout, changing box, joined pieces leaving a
+// box, showing boxes on the table; the box screen's strip and clicks; filling a box by
+// colour and emptying it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "app/app.h"
+#include "boxes/box_screen.h"
+#include "boxes/boxes.h"
+#include "boxes/colour_sort.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/model.h"
+#include "test_support.h"
+
+namespace {
+
+// Piece n: a loose inner piece w x h, opaque everywhere, visible; gtot grows to n.
+void piece(int32_t n, int32_t w = 40, int32_t h = 40) {
+    piece_type& p = gpiece[n];
+    PixelMap* pm = create_pixmap(w, h);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, 0xFF808080u);
+    p.img = image_from_pixmap(pm, 0);
+    free_pixmap(pm);
+    mid_handle(p.img);
+    p.wd = w;
+    p.ht = h;
+    p.visible = 1;
+    gz[n] = n;
+    gtot = std::max(gtot, n);
+}
+
+// Piece p goes into box k at the end of its list, as a click on the box screen puts it.
+void into_box(int32_t k, int32_t p) {
+    gbox_pce[k][++gbox_pce_n[k]].n = p;
+    gpiece[p].box = k;
+}
+
+std::vector<int32_t> box_list(int32_t k) {
+    std::vector<int32_t> v;
+    for (int32_t i = 1; i <= gbox_pce_n[k]; i++) v.push_back(gbox_pce[k][i].n);
+    return v;
+}
+
+void point_at(int32_t x, int32_t y) {
+    move_pointer(x, y);
+    g_mx = x;
+    g_my = y;
+}
+
+int32_t ord_slot_of(int32_t p) {
+    for (int32_t i = 1; i <= gord_pce_n; i++)
+        if (gord_pce[i].n == p) return i;
+    return 0;
+}
+
+// ---- the order list -----------------------------------------------------------------
+
+struct LayoutCase {
+    int32_t w, h, pieces, per_row, rows;
+};
+
+class BoxesOrderLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+// Pieces 40 wide step 42 apart; a row ends before x would pass W - 10 and the rows stop
+// before y would pass H - 29. Every piece that follows waits in the corner stack.
+TEST_P(BoxesOrderLayout, RowsFillTheScreenAndTheRestIsStackedInTheCorner) {
+    const LayoutCase& c = GetParam();
+    fresh_game(c.w, c.h);
+    for (int32_t n = 1; n <= c.pieces; n++) gpiece[n].wd = 40;
+    gtot = c.pieces;
+    ord_init();
+
+    ASSERT_EQ(gord_pce_n, c.pieces);
+    int32_t placed = c.per_row * c.rows;
+    EXPECT_EQ(gord_k, c.pieces - placed);
+    std::set<int32_t> seen;
+    for (int32_t i = 1; i <= c.pieces; i++) {
+        seen.insert(gord_pce[i].n);
+        if (i <= placed) {
+            int32_t col = (i - 1) % c.per_row, row = (i - 1) / c.per_row;
+            EXPECT_EQ(gord_pce[i].x, 29 + 42 * col) << i;
+            EXPECT_EQ(gord_pce[i].y, 106 + 58 * row) << i;
+        } else {
+            EXPECT_EQ(gord_pce[i].x, c.w - 29) << i;
+            EXPECT_EQ(gord_pce[i].y, c.h - 29) << i;
+        }
+    }
+    EXPECT_EQ((int32_t)seen.size(), c.pieces);   // each piece once, in some order
+    EXPECT_EQ(*seen.begin(), 1);
+    EXPECT_EQ(*seen.rbegin(), c.pieces);
+}
+
+// 800 x 600: 19 pieces a row (the 20th would start at 827 > 790), rows at 106 .. 570.
+// 1024 x 768: 24 a row (1037 > 1014), rows at 106 .. 686 (744 > 739).
+INSTANTIATE_TEST_SUITE_P(Screens, BoxesOrderLayout,
+                         ::testing::Values(LayoutCase{800, 600, 200, 19, 9}, LayoutCase{1024, 768, 300, 24, 11},
+                                           LayoutCase{800, 600, 30, 19, 2}));
+
+TEST(BoxesOrderList, OnlyLooseUnboxedInnerPiecesAreOffered) {
+    fresh_game();
+    gtot = 4;
+    gpiece[1].edge = 1;
+    gpiece[2].gp = 3;
+    gpiece[3].box = 2;
+    ord_init();
+    EXPECT_EQ(gord_pce_n, 0);
+    EXPECT_EQ(gord_k, 0);
+
+    gpiece[2].gp = 0;   // the group was broken up: now loose again
+    ord_init();
+    ASSERT_EQ(gord_pce_n, 2);
+    EXPECT_EQ(std::set<int32_t>({gord_pce[1].n, gord_pce[2].n}), std::set<int32_t>({2, 4}));
+}
+
+// A piece taken out of a box is appended and the list laid out again: emptied slots keep
+// their places, the others close up, and rows that do not fit run on below the screen.
+TEST(BoxesOrderList, LayingOutAgainSkipsEmptiedSlotsAndRunsPastTheBottom) {
+    fresh_game();
+    for (int32_t i = 1; i <= 200; i++) {
+        gpiece[i].wd = 40;
+        gord_pce[i] = pce_type{i, -1, -1};
+    }
+    gtot = gord_pce_n = 200;
+    gord_pce[2] = pce_type{0, 7, 8};
+    gord_k = 5;
+    ord_xy();
+    EXPECT_EQ(gord_pce[2].x, 7);
+    EXPECT_EQ(gord_pce[3].x, 71);               // closes up behind entry 1
+    EXPECT_EQ(gord_pce[20].y, 106);             // the 19th piece laid out ends the first row
+    EXPECT_EQ(gord_pce[21].y, 164);
+    EXPECT_EQ(gord_pce[172].y, 570 + 58 + 58);  // past the bottom every row goes 58 more lower
+    EXPECT_EQ(gord_pce[172].x, 29);
+    EXPECT_EQ(gord_k, 5);
+}
+
+// ---- changing box, joined pieces, showing boxes ----------------------------------------
+
+struct StepCase {
+    int32_t from;
+    void (*step)();
+    int32_t to;
+};
+
+class BoxesStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(BoxesStep, WrapsAroundAndDropsJoinedPiecesOfTheNewBox) {
+    fresh_game();
+    for (int32_t p = 1; p <= 4; p++) piece(p);
+    const StepCase& c = GetParam();
+    for (int32_t p = 1; p <= 4; p++) into_box(c.to, p);
+    gpiece[2].gp = 1;
+    gpiece[4].gp = 1;
+    gbox = c.from;
+    c.step();
+    EXPECT_EQ(gbox, c.to);
+    EXPECT_EQ(box_list(c.to), std::vector<int32_t>({1, 3}));
+    EXPECT_EQ(gbox_pce[c.to][3].n, 0);
+    EXPECT_EQ(gpiece[2].box, c.to);   // joined pieces keep their box number
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, BoxesStep,
+                         ::testing::Values(StepCase{5, box_inc, 1}, StepCase{1, box_dec, 5}, StepCase{3, box_inc, 4},
+                                           StepCase{3, box_dec, 2}));
+
+TEST(BoxesJoined, BoxWhosePiecesAreAllJoinedIsEmptiedButThePiecesKeepItsNumber) {
+    fresh_game();
+    for (int32_t p = 1; p <= 3; p++) {
+        piece(p);
+        into_box(2, p);
+        gpiece[p].gp = 7;
+    }
+    into_box(3, 3);   // another box's list is not looked at
+    gbox = 2;
+    box_remove_gps();
+    EXPECT_EQ(gbox_pce_n[2], 0);
+    EXPECT_EQ(gbox_pce_n[3], 1);
+    for (int32_t p = 1; p <= 2; p++) EXPECT_EQ(gpiece[p].box, 2);
+}
+
+// The table key of a shown box hides its loose pieces, but never the one in hand.
+TEST(BoxesVisible, HidingABoxKeepsTheCarriedPieceAndJoinedPiecesInSight) {
+    fresh_game();
+    for (int32_t p = 1; p <= 5; p++) piece(p);
+    into_box(2, 1);
+    into_box(2, 2);
+    into_box(2, 3);
+    gpiece[3].gp = 4;   // joined: goes with its group, not the box
+    into_box(4, 4);
+    gbox_vis[2] = 0;
+    gbox_vis[4] = 1;
+    gmov = 2;
+    boxes_visible();
+    EXPECT_EQ(gpiece[1].visible, 0);
+    EXPECT_EQ(gpiece[2].visible, 1);
+    EXPECT_EQ(gpiece[3].visible, 1);
+    EXPECT_EQ(gpiece[4].visible, 1);
+    EXPECT_EQ(gpiece[5].visible, 1);
+
+    gbox = 2;
+    box_visible();
+    EXPECT_EQ(gpiece[1].visible, 1);
+    EXPECT_EQ(gbox_vis[2], 1);
+}
+
+TEST(BoxesInit, BoxIsShownWhenOneOfItsLoosePiecesIsVisible) {
+    fresh_game();
+    for (int32_t p = 1; p <= 5; p++) piece(p);
+    for (int32_t p : {4, 2}) {
+        gpiece[p].box = 3;
+        gpiece[p].visible = 0;
+    }
+    gpiece[5].box = 3;
+    gpiece[5].gp = 2;   // joined: not listed
+    gpiece[1].box = 1;
+    gbox_vis[3] = 1;
+    boxes_init();
+    EXPECT_EQ(box_list(3), std::vector<int32_t>({2, 4}));
+    EXPECT_EQ(gbox_vis[3], 0);
+    EXPECT_EQ(gbox_vis[1], 1);
+    EXPECT_EQ(gbox_pce_n[2], 0);
+}
+
+// ---- the box screen -------------------------------------------------------------------
+
+struct StripCase {
+    int32_t count, width, step;
+};
+
+class BoxScreenStrip : public ::testing::TestWithParam<StripCase> {};
+
+// Side by side while the widths plus 2 add up to at most 712; beyond that one step,
+// (800 - 111) / c truncated, for every piece.
+TEST_P(BoxScreenStrip, PiecesLieSideBySideOrAreSpacedToFit) {
+    const StripCase& c = GetParam();
+    fresh_game();
+    for (int32_t p = 1; p <= c.count; p++) {
+        piece(p, c.width);
+        into_box(1, p);
+    }
+    box_display();
+    for (int32_t i = 1; i <= c.count; i++) {
+        EXPECT_EQ(gbox_pce[1][i].x, 105 + (i - 1) * c.step) << i;
+        EXPECT_EQ(gbox_pce[1][i].y, 40);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BoxScreenStrip,
+                         ::testing::Values(StripCase{8, 87, 89},         // 8 x 89 = 712
+                                           StripCase{9, 87, 689 / 9},    // 801 > 712
+                                           StripCase{20, 40, 689 / 20},  // 840 > 712
+                                           StripCase{1, 30, 32}));
+
+struct ScreenFixture : ::testing::Test {
+    void SetUp() override {
+        fresh_game();
+        for (int32_t p = 1; p <= 6; p++) piece(p, 40, 40);
+        into_box(1, 5);
+        into_box(1, 6);
+        ord_init();   // pieces 1..4
+        box_display();
+    }
+};
+
+TEST_F(ScreenFixture, TakingOutAppendsAndLaysOutWhenNoSlotIsEmpty) {
+    point_at(105, 40);   // piece 5, first in the strip
+    ASSERT_EQ(box_which(), 1);
+    EXPECT_EQ(box_list(1), std::vector<int32_t>({6}));
+    ASSERT_EQ(gord_pce_n, 5);
+    EXPECT_EQ(gord_pce[5].n, 5);
+    EXPECT_EQ(gord_pce[5].x, 29 + 4 * 42);
+    EXPECT_EQ(gord_pce[5].y, 106);
+    EXPECT_EQ(gpiece[5].box, 0);
+    EXPECT_EQ(gpiece[5].visible, 0);
+}
+
+TEST_F(ScreenFixture, TakingOutFillsTheFirstEmptiedSlotAndNothingMoves) {
+    int32_t second = gord_pce[2].n, third = gord_pce[3].n;
+    point_at(29 + 42 * 2, 106);   // the third order-list piece goes in
+    ASSERT_EQ(box_which(), 1);
+    point_at(29 + 42, 106);       // then the second
+    ASSERT_EQ(box_which(), 1);
+    EXPECT_EQ(box_list(1), std::vector<int32_t>({5, 6, third, second}));
+    EXPECT_EQ(gpiece[third].box, 1);
+    EXPECT_EQ(gpiece[third].visible, 1);
+
+    gpiece[6].visible = 1;
+    box_display();
+    point_at(105 + 42, 40);       // piece 6 comes out into slot 2, the first emptied
+    ASSERT_EQ(box_which(), 1);
+    EXPECT_EQ(gord_pce_n, 4);
+    EXPECT_EQ(gord_pce[2].n, 6);
+    EXPECT_EQ(gord_pce[2].x, 29 + 42);
+    EXPECT_EQ(gord_pce[3].n, 0);
+    EXPECT_EQ(gord_pce[4].x, 29 + 3 * 42);
+    EXPECT_EQ(gpiece[6].visible, 0);
+}
+
+TEST_F(ScreenFixture, ClickOnNothingHitsNothingAndStaysPending) {
+    point_at(400, 400);
+    gleft_click = 1;
+    box1();
+    EXPECT_EQ(gleft_click, 1);
+    EXPECT_EQ(gbox_pce_n[1], 2);
+    EXPECT_EQ(gord_pce_n, 4);
+}
+
+TEST_F(ScreenFixture, FirstMoveClearsTheOverflowNumberAndLabelClickStepsTheBox) {
+    gord_k = 3;
+    point_at(29, 106);
+    gleft_click = 1;
+    box1();
+    EXPECT_EQ(gleft_click, 0);
+    EXPECT_EQ(gord_k, 0);
+    EXPECT_EQ(gbox_pce_n[1], 3);
+
+    gbox = 5;
+    point_at(68, 36);   // the label's corner counts
+    gleft_click = 1;
+    box1();
+    EXPECT_EQ(gbox, 1);
+}
+
+TEST_F(ScreenFixture, RightClickTurnsThePieceUnderThePointerOnly) {
+    gpiece[5].a = 3;
+    point_at(105, 40);
+    gright_click = 1;
+    box1();
+    EXPECT_EQ(gpiece[5].a, 0);
+    EXPECT_EQ(gright_click, 0);
+
+    point_at(400, 400);
+    gright_click = 1;
+    box1();
+    for (int32_t p = 1; p <= 6; p++) EXPECT_EQ(gpiece[p].a, 0) << p;
+}
+
+// In the order area the later of two overlapping pieces lies on top and is taken; in a
+// crowded strip the earlier one is taken, although it is drawn underneath.
+TEST(BoxScreenOverlap, OrderAreaTakesTheTopPieceStripTheEarlierOne) {
+    fresh_game();
+    for (int32_t p = 1; p <= 22; p++) piece(p, 40, 40);
+    gord_pce[1] = pce_type{1, 200, 200};
+    gord_pce[2] = pce_type{2, 220, 200};
+    gord_pce_n = 2;
+    point_at(210, 200);
+    ASSERT_EQ(box_which(), 1);
+    EXPECT_EQ(box_list(1), std::vector<int32_t>({2}));
+
+    for (int32_t p = 3; p <= 22; p++) into_box(1, p);   // 21 pieces: step 689 / 21 = 32 < 40
+    box_display();
+    point_at(105 + 32 + 10, 40);   // over the second and third entries
+    ASSERT_EQ(box_which(), 1);
+    EXPECT_EQ(gpiece[3].box, 0);
+    EXPECT_EQ(gpiece[4].box, 1);
+}
+
+// ---- colour sorting and emptying --------------------------------------------------------
+
+struct MatchCase {
+    int32_t intensity;
+    float complexity;
+    bool goes_in;
+};
+
+class ColourMatch : public ::testing::TestWithParam<MatchCase> {};
+
+// A plain sample of intensity 200 admits intensities within 19 and colour spreads
+// below 20.
+TEST_P(ColourMatch, CandidateGoesInOnlyWhenCloseInBothMeasures) {
+    const MatchCase& c = GetParam();
+    fresh_game();
+    piece(1);
+    piece(2);
+    gpiece[1].intensity = 200;
+    gpiece[1].complexity = 0.0f;
+    gpiece[2].intensity = c.intensity;
+    gpiece[2].complexity = c.complexity;
+    into_box(1, 1);
+    ord_init();
+    colour_match();
+    EXPECT_EQ(glimit, 20);
+    EXPECT_EQ(gpiece[2].box, c.goes_in ? 1 : 0);
+    EXPECT_EQ(gbox_pce_n[1], c.goes_in ? 2 : 1);
+    EXPECT_EQ(gord_pce_n, c.goes_in ? 0 : 1);   // the order list is rebuilt
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundIntensity200, ColourMatch,
+                         ::testing::Values(MatchCase{219, 19.9f, true}, MatchCase{181, 0.0f, true},
+                                           MatchCase{220, 0.0f, false}, MatchCase{180, 0.0f, false},
+                                           MatchCase{200, 20.0f, false}, MatchCase{200, NAN, false}));
+
+TEST(ColourMatchRuns, ToleranceWidensWithTheSampleAndASecondRunAddsNothing) {
+    fresh_game();
+    for (int32_t p = 1; p <= 6; p++) piece(p);
+    const int32_t INTENSITY[7] = {0, 100, 149, 51, 150, 140, 100};
+    const float SPREAD[7] = {0, 25.0f, 25.0f, 44.9f, 25.0f, 5.0f, 45.0f};
+    for (int32_t p = 1; p <= 6; p++) {
+        gpiece[p].intensity = INTENSITY[p];
+        gpiece[p].complexity = SPREAD[p];
+    }
+    gpiece[5].edge = 1;   // a border piece is never a candidate
+    into_box(1, 1);
+    ord_init();
+    colour_match();
+    EXPECT_EQ(glimit, 50);
+    std::vector<int32_t> got = box_list(1);
+    std::sort(got.begin() + 1, got.end());
+    EXPECT_EQ(got, std::vector<int32_t>({1, 2, 3}));
+
+    colour_match();
+    EXPECT_EQ(gbox_pce_n[1], 3);
+    EXPECT_EQ(gord_pce_n, 2);
+}
+
+TEST(ColourMatchRuns, EmptyBoxChangesNothing) {
+    fresh_game();
+    piece(1);
+    ord_init();
+    glimit = 77;
+    colour_match();
+    EXPECT_EQ(glimit, 77);
+    EXPECT_EQ(gbox_pce_n[1], 0);
+    EXPECT_EQ(gord_pce_n, 1);
+    EXPECT_EQ(gord_pce[1].n, 1);
+}
+
+TEST(ClearBox, EmptiesOnlyTheCurrentBoxAndGivesItsInnerLoosePiecesBack) {
+    fresh_game();
+    for (int32_t p = 1; p <= 6; p++) piece(p);
+    into_box(2, 1);
+    into_box(2, 2);
+    gpiece[2].visible = 0;
+    into_box(2, 3);
+    gpiece[3].edge = 1;
+    gpiece[4].box = 2;   // joined after it went in: already off the list
+    gpiece[4].gp = 1;
+    into_box(1, 5);
+    gbox = 2;
+    clear_box();
+    EXPECT_EQ(gbox_pce_n[2], 0);
+    EXPECT_EQ(gbox_pce[2][1].n, 0);
+    for (int32_t p = 1; p <= 4; p++) EXPECT_EQ(gpiece[p].box, 0) << p;
+    EXPECT_EQ(gpiece[2].visible, 0);
+    EXPECT_EQ(box_list(1), std::vector<int32_t>({5}));
+    EXPECT_EQ(gpiece[5].box, 1);
+    std::set<int32_t> offered;
+    for (int32_t i = 1; i <= gord_pce_n; i++) offered.insert(gord_pce[i].n);
+    EXPECT_EQ(offered, std::set<int32_t>({1, 2, 6}));
+}
+
+}  // namespace
