@@ -166,6 +166,7 @@ void BM_GlFrontPieces300(benchmark::State& state) {
             draw_image(t.pieces[i], 40.0f + (float)((i % 20) * 48), 40.0f + (float)((i / 20) * 46));
         }
         set_rotation(0);
+        gfx_invalidate();   // the quarter-turn scene repeats: draw it every time all the same
         present(false);
         frame++;
     }

@@ -98,18 +98,34 @@ void close_table() {
     gfx_set_backend(BACKEND_SOFTWARE);
 }
 
+// A table whose picture changes every pass (gfx_invalidate stands in for the change), so
+// every pass is drawn and shown.
 void BM_JigsawPass300(benchmark::State& state) {
     if (!open_table(state)) return;
     for (auto _ : state) {
+        gfx_invalidate();
         jigsaw();
         present(false);
     }
     close_table();
 }
 
+// An idle table: every pass after the first equals the frame on screen and is skipped.
+void BM_JigsawPass300Idle(benchmark::State& state) {
+    if (!open_table(state)) return;
+    int32_t skipped0 = frames_skipped();
+    for (auto _ : state) {
+        jigsaw();
+        present(false);
+    }
+    state.counters["skipped_share"] = (double)(frames_skipped() - skipped0) / (double)state.iterations();
+    close_table();
+}
+
 void BM_JigsawPass300Finish(benchmark::State& state) {
     if (!open_table(state)) return;
     for (auto _ : state) {
+        gfx_invalidate();
         jigsaw();
         present(false);
         gl_finish();
@@ -192,6 +208,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_JigsawPass300Idle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JigsawPass300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JigsawPass300Finish)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <set>
 
 #include "app/app.h"
+#include "app/loop.h"
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 #include "boxes/colour_sort.h"
@@ -76,7 +78,7 @@ TEST_P(BoxesOrderLayout, RowsFillTheScreenAndTheRestIsStackedInTheCorner) {
     ord_init();
 
     ASSERT_EQ(gord_pce_n, c.pieces);
-    int32_t placed = c.per_row * c.rows;
+    int32_t placed = std::min(c.per_row * c.rows, c.pieces);
     EXPECT_EQ(gord_k, c.pieces - placed);
     std::set<int32_t> seen;
     for (int32_t i = 1; i <= c.pieces; i++) {
@@ -103,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, BoxesOrderLayout,
 
 TEST(BoxesOrderList, OnlyLooseUnboxedInnerPiecesAreOffered) {
     fresh_game();
-    gtot = 4;
+    gtot = 3;
     gpiece[1].edge = 1;
     gpiece[2].gp = 3;
     gpiece[3].box = 2;
@@ -112,13 +114,14 @@ TEST(BoxesOrderList, OnlyLooseUnboxedInnerPiecesAreOffered) {
     EXPECT_EQ(gord_k, 0);
 
     gpiece[2].gp = 0;   // the group was broken up: now loose again
+    gtot = 4;
     ord_init();
     ASSERT_EQ(gord_pce_n, 2);
     EXPECT_EQ(std::set<int32_t>({gord_pce[1].n, gord_pce[2].n}), std::set<int32_t>({2, 4}));
 }
 
 // A piece taken out of a box is appended and the list laid out again: emptied slots keep
-// their places, the others close up, and rows that do not fit run on below the screen.
+// their places, the others close up, and what does not fit runs on below the screen.
 TEST(BoxesOrderList, LayingOutAgainSkipsEmptiedSlotsAndRunsPastTheBottom) {
     fresh_game();
     for (int32_t i = 1; i <= 200; i++) {
@@ -133,8 +136,12 @@ TEST(BoxesOrderList, LayingOutAgainSkipsEmptiedSlotsAndRunsPastTheBottom) {
     EXPECT_EQ(gord_pce[3].x, 71);               // closes up behind entry 1
     EXPECT_EQ(gord_pce[20].y, 106);             // the 19th piece laid out ends the first row
     EXPECT_EQ(gord_pce[21].y, 164);
-    EXPECT_EQ(gord_pce[172].y, 570 + 58 + 58);  // past the bottom every row goes 58 more lower
-    EXPECT_EQ(gord_pce[172].x, 29);
+    EXPECT_EQ(gord_pce[172].y, 570);            // 171 laid out fill the nine rows on screen
+    EXPECT_EQ(gord_pce[173].x, 29);
+    EXPECT_EQ(gord_pce[173].y, 628 + 58);       // past the bottom every piece lands 58 lower
+    EXPECT_EQ(gord_pce[174].x, 71);
+    EXPECT_EQ(gord_pce[174].y, 686 + 58);
+    EXPECT_EQ(gord_pce[175].y, 686 + 2 * 58);
     EXPECT_EQ(gord_k, 5);
 }
 
@@ -357,6 +364,69 @@ TEST(BoxScreenOverlap, OrderAreaTakesTheTopPieceStripTheEarlierOne) {
     ASSERT_EQ(box_which(), 1);
     EXPECT_EQ(gpiece[3].box, 0);
     EXPECT_EQ(gpiece[4].box, 1);
+}
+
+uint32_t frame_pixel(int32_t x, int32_t y) {
+    PixelMap* pm = grab_frame(x, y, 1, 1);
+    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
+    free_pixmap(pm);
+    return p;
+}
+
+// The label's face takes the box's colour inside a black frame; pieces are clipped to
+// the strip and to the order area below it.
+TEST(BoxScreenDrawing, LabelColourAndClipping) {
+    fresh_game();
+    gred = 10; green = 20; gblue = 30;
+    for (int32_t p = 1; p <= 2; p++) piece(p, 40, 40);
+    gbox = 3;
+    into_box(3, 1);
+    gord_pce[1] = pce_type{2, 400, 80};   // reaches up to y = 60, above the order area
+    gord_pce_n = 1;
+    box_display();
+    EXPECT_EQ(frame_pixel(3, 5), 0x000000u);
+    EXPECT_EQ(frame_pixel(66, 34), 0x800000u);
+    EXPECT_EQ(frame_pixel(105, 40), 0x808080u);   // the boxed piece in the strip
+    EXPECT_EQ(frame_pixel(105, 59), 0x808080u);   // its last row inside the strip
+    EXPECT_EQ(frame_pixel(105, 69), 0x0A141Eu);   // clipped below y = 11 + 58
+    EXPECT_EQ(frame_pixel(400, 77), 0x808080u);   // the order piece's top row in the area
+    EXPECT_EQ(frame_pixel(400, 76), 0x0A141Eu);   // clipped above it
+}
+
+// The box keys and the table keys as the loop routes them.
+TEST(BoxesKeys, TableAndBoxScreenKeysThroughTheLoop) {
+    fresh_game();
+    for (int32_t p = 1; p <= 4; p++) piece(p);
+    into_box(3, 1);
+    into_box(3, 2);
+    gpiece[2].gp = 5;
+    gpiece[5].gp = 5;   // piece 2 was joined while in box 3
+    gbox = 3;
+    gstate = "jigsaw";
+    gpiece[1].visible = 0;
+    auto run = [](std::deque<Event> script) {
+        script_events(script);
+        try {
+            main_loop();
+        } catch (const ProgramEnd&) {
+        }
+    };
+    run({key('B'), key('2'), key(KEY_RIGHT)});
+    EXPECT_EQ(gstate, "box");
+    EXPECT_EQ(gbox, 3);                                   // 2, then Right to 3
+    EXPECT_EQ(box_list(3), std::vector<int32_t>({1}));    // joined piece dropped
+    EXPECT_EQ(gord_pce_n, 2);                             // pieces 3 and 4 offered
+
+    run({key(KEY_ESCAPE)});
+    EXPECT_EQ(gstate, "jigsaw");                          // back to the table, asking
+    EXPECT_EQ(gpop, "X");
+    EXPECT_EQ(gbox_vis[3], 1);
+    EXPECT_EQ(gpiece[1].visible, 1);
+
+    run({key('3')});
+    EXPECT_EQ(gbox_vis[3], 0);
+    EXPECT_EQ(gpiece[1].visible, 0);
+    EXPECT_EQ(gpiece[2].visible, 1);                      // joined: goes with its group
 }
 
 // ---- colour sorting and emptying --------------------------------------------------------

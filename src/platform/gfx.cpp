@@ -62,6 +62,7 @@ bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0) return false;
     Backend b = resolve_backend();
     if (g_open && g_used != b) close_display();
+    gfx_invalidate();
     g_cmds.clear();
     g_frame_cmds = 0;
     bool ok = b == BACKEND_OPENGL ? gl_open(w, h, depth, rate) : open_software(w, h, depth, rate);
@@ -111,9 +112,50 @@ static void run_pending() {
     g_cmds.clear();
 }
 
+// ---- the idle-frame skip ------------------------------------------------------------
+// The loop draws a frame for every event, 50 a second even when nothing moves. On OpenGL
+// a frame whose commands equal those of the frame on screen is not drawn or shown again,
+// so an idle table costs almost nothing. Anything that may change the picture without
+// changing the commands (a reopened display, an exposed window, a freed image whose
+// address comes back, a frame partly run early by a grab) makes the next frame draw.
+static std::vector<DrawCmd> g_shown;          // the commands of the frame on screen
+static bool g_shown_valid = false;            // g_shown is what the screen shows
+static bool g_frame_partial = false;          // part of this frame already ran (grab, free)
+static int32_t g_skipped = 0;                 // frames not shown again, for the tests
+
+static bool same_cmd(const DrawCmd& a, const DrawCmd& b) {
+    return a.kind == b.kind && a.img == b.img && a.x == b.x && a.y == b.y && a.x2 == b.x2 && a.y2 == b.y2 &&
+           a.sx == b.sx && a.sy == b.sy && a.sw == b.sw && a.sh == b.sh && a.hx == b.hx && a.hy == b.hy &&
+           a.rot == b.rot && a.scx == b.scx && a.scy == b.scy && a.r == b.r && a.g == b.g && a.b == b.b &&
+           a.alpha == b.alpha && a.blend == b.blend && a.vx == b.vx && a.vy == b.vy && a.vw == b.vw &&
+           a.vh == b.vh;
+}
+
+static bool same_as_shown(const std::vector<DrawCmd>& cmds) {
+    if (!g_shown_valid || g_frame_partial || cmds.size() != g_shown.size()) return false;
+    for (size_t i = 0; i < cmds.size(); i++)
+        if (!same_cmd(cmds[i], g_shown[i])) return false;
+    return true;
+}
+
+void gfx_invalidate() { g_shown_valid = false; }
+int32_t frames_skipped() { return g_skipped; }
+
 void present(bool vsync) {
-    run_pending();
-    if (g_open && g_used == BACKEND_OPENGL) gl_present(vsync);
+    if (g_open && g_used == BACKEND_OPENGL) {
+        if (same_as_shown(g_cmds)) {
+            g_cmds.clear();
+            g_skipped++;
+        } else {
+            g_shown_valid = !g_frame_partial;
+            g_shown = g_cmds;
+            run_pending();
+            gl_present(vsync);
+        }
+    } else {
+        run_pending();
+    }
+    g_frame_partial = false;
     g_frame_cmds = 0;
 }
 
@@ -209,7 +251,8 @@ static void record(const DrawCmd& c) {
 void gfx_release_image(const Image* img) {
     if (!img) return;
     for (const DrawCmd& c : g_cmds)
-        if (c.img == img) { run_pending(); break; }
+        if (c.img == img) { g_frame_partial = true; run_pending(); break; }
+    g_shown_valid = false;
     gl_release_image(img);
 }
 
@@ -301,6 +344,7 @@ int32_t text_height(const std::string&) { return get_font()->size; }
 // the frame come back transparent black.
 PixelMap* grab_frame(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (!g_open || w <= 0 || h <= 0 || (int64_t)w * h > (int64_t)1 << 28) return nullptr;
+    if (!g_cmds.empty()) g_frame_partial = true;
     run_pending();
     PixelMap* pm = new PixelMap;
     if (g_used == BACKEND_OPENGL) {

@@ -148,7 +148,13 @@ static void translate(const SDL_Event& e) {
         ev.kind = EV_QUIT;
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event != SDL_WINDOWEVENT_CLOSE) return;
+        if (e.window.event != SDL_WINDOWEVENT_CLOSE) {
+            // The window's pixels may be gone: the next frame is drawn even if unchanged.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                gfx_invalidate();
+            return;
+        }
         ev.kind = EV_QUIT;
         break;
     default:

@@ -1,0 +1,87 @@
+// bench_boxes.cpp — the box screen's bulk commands on a full 300-piece puzzle at 800 x 600.
+//
+// - ord_init with 300 order-list pieces: the list built, shuffled (30,000 swaps) and laid
+//   out, as when the box screen opens. Target: 200 µs.
+// - colour_match with a sample in box 1 and the other 299 pieces in the order list, about
+//   half of them close in colour: the matching, the order list rebuilt and the box screen
+//   drawn (recorded). The state is restored and the frame dropped outside the timing.
+//   Target: 200 µs.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+
+#include "app/app.h"
+#include "boxes/boxes.h"
+#include "boxes/colour_sort.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/model.h"
+
+namespace {
+
+Image* plain_piece(int32_t w, int32_t h, uint32_t argb) {
+    PixelMap* pm = create_pixmap(w, h);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, argb);
+    Image* img = image_from_pixmap(pm, 0);
+    free_pixmap(pm);
+    mid_handle(img);
+    return img;
+}
+
+// 300 loose inner pieces 44 to 56 wide, with colour measures spread around the sample's.
+void full_puzzle() {
+    reset_all_globals();
+    gfx_set_backend(BACKEND_SOFTWARE);
+    open_display(800, 600, 0, 60);
+    seed_rnd(7);
+    std::mt19937 rng(3);
+    for (int32_t p = 1; p <= MAX_PIECES; p++) {
+        piece_type& c = gpiece[p];
+        c.wd = 44 + (int32_t)(rng() % 13);
+        c.ht = 50;
+        c.img = plain_piece(c.wd, c.ht, 0xFF000000u | (uint32_t)rng());
+        c.visible = 1;
+        c.intensity = 160 + (int32_t)(rng() % 80);
+        c.complexity = (float)(rng() % 400) / 10.0f;
+        gz[p] = p;
+    }
+    gtot = MAX_PIECES;
+    gpiece[1].intensity = 200;
+    gpiece[1].complexity = 20.0f;
+}
+
+void BM_OrdInit300(benchmark::State& state) {
+    full_puzzle();
+    for (auto _ : state) {
+        ord_init();
+        benchmark::DoNotOptimize(gord_pce[1]);
+    }
+    state.counters["pieces"] = gord_pce_n;
+    state.counters["corner"] = gord_k;
+}
+BENCHMARK(BM_OrdInit300)->Unit(benchmark::kMicrosecond);
+
+void BM_ColourMatch299(benchmark::State& state) {
+    full_puzzle();
+    int32_t taken = 0;
+    for (auto _ : state) {
+        for (int32_t p = 2; p <= gtot; p++) gpiece[p].box = 0;
+        gbox = 1;
+        gbox_pce_n[1] = 1;
+        gbox_pce[1][1].n = 1;
+        gpiece[1].box = 1;
+        ord_init();
+        present(false);   // drops the previous pass's drawing
+        auto t0 = std::chrono::steady_clock::now();
+        colour_match();
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        taken = gbox_pce_n[1] - 1;
+    }
+    state.counters["taken"] = taken;
+}
+BENCHMARK(BM_ColourMatch299)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
