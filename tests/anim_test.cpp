@@ -133,8 +133,12 @@ TEST_P(AnimPause, OnlyTheWindowAfterTheMarkHolds) {
     fresh_game();
     piece_at(1, 0, 0, 400, 0);
     set_up_run();
-    ganim_ms = (uint32_t)((int64_t)millisecs() - GetParam().ms_from_mark);
+    static uint32_t now;
+    now = 100000;
+    ganim_clock = [] { return now; };
+    ganim_ms = (uint32_t)((int64_t)now - GetParam().ms_from_mark);
     anim();
+    ganim_clock = millisecs;
     EXPECT_EQ(gpiece[1].x != 0, GetParam().steps);
 }
 

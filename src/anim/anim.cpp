@@ -19,6 +19,7 @@ const int32_t ganim_k = 200;
 const int32_t ganim_delay = 20;
 uint32_t ganim_ms = 0;
 int32_t ganim_int = 0;
+uint32_t (*ganim_clock)() = millisecs;
 
 static const char* const START_HINT = "press H at any time for Help";
 
@@ -36,7 +37,7 @@ static void anim_set_up() {
         f.dx = (f.x2 - f.x1) / (float)ganim_k;
         f.dy = (f.y2 - f.y1) / (float)ganim_k;
     }
-    ganim_ms = millisecs() + (uint32_t)ganim_delay;
+    ganim_ms = ganim_clock() + (uint32_t)ganim_delay;
     ganim_int = 0;
     ganim_state = 2;
 }
@@ -44,7 +45,7 @@ static void anim_set_up() {
 // One step of every piece still on its way. A piece arriving in this step still counts
 // as moving, so the place step follows one pass after the last arrival.
 static void anim_fly() {
-    uint32_t now = millisecs();
+    uint32_t now = ganim_clock();
     // The one pause, between one and two delays after set-up: ganim_ms never moves.
     if (ganim_ms <= now && now - ganim_ms <= (uint32_t)ganim_delay) return;
     bool moving = false;
@@ -103,4 +104,5 @@ void anim_reset() {
     }
     ganim_ms = 0;
     ganim_int = 0;
+    ganim_clock = millisecs;
 }

@@ -19,6 +19,7 @@ extern piece_anim_type* gpce_anim[ANIM_SLOTS];     // created together on anim's
 extern const int32_t ganim_k;       // flight steps, 200
 extern const int32_t ganim_delay;   // length of the pause window, ms
 extern uint32_t ganim_ms;           // set-up time + ganim_delay; set by anim's set-up
+extern uint32_t (*ganim_clock)();   // the flight's millisecond clock (tests fix it)
 extern int32_t ganim_int;           // the run was cut short by a click; set by anim
 
 void anim();            // the state "anim": one step of the run per call
