@@ -487,6 +487,18 @@ TEST(ColourMatchRuns, ToleranceWidensWithTheSampleAndASecondRunAddsNothing) {
     EXPECT_EQ(gord_pce_n, 2);
 }
 
+TEST(ColourMatchRuns, SampleWithoutASpreadMeasureTakesNothing) {
+    fresh_game();
+    piece(1);
+    piece(2);
+    gpiece[1].complexity = NAN;
+    into_box(1, 1);
+    ord_init();
+    colour_match();
+    EXPECT_EQ(gbox_pce_n[1], 1);
+    EXPECT_EQ(gpiece[2].box, 0);
+}
+
 TEST(ColourMatchRuns, EmptyBoxChangesNothing) {
     fresh_game();
     piece(1);

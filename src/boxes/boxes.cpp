@@ -35,11 +35,39 @@ int32_t ord(int32_t k) {
     return (c.gp <= 0 && c.box <= 0 && c.edge == 0) ? 1 : 0;
 }
 
+// The swaps of rearrange draw from a small generator of their own, seeded from the
+// game's, because a full list needs 60,000 draws each time the box screen opens and the
+// game's draw divides every time. The game's seed still decides the order.
+namespace {
+struct swap_rng {
+    uint64_t state;
+    uint32_t next() {   // PCG32 (XSH RR)
+        uint64_t old = state;
+        state = old * 6364136223846793005ULL + 1442695040888963407ULL;
+        uint32_t xorshifted = (uint32_t)(((old >> 18u) ^ old) >> 27u);
+        uint32_t rot = (uint32_t)(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+    // Uniform in 1..n without bias: multiply and shift, rejecting the few low products
+    // that would favour some values.
+    int32_t one_to(uint32_t n) {
+        uint64_t m = (uint64_t)next() * n;
+        if ((uint32_t)m < n) {
+            uint32_t threshold = (uint32_t)(-n) % n;
+            while ((uint32_t)m < threshold) m = (uint64_t)next() * n;
+        }
+        return (int32_t)(m >> 32) + 1;
+    }
+};
+}  // namespace
+
 // count x 100 random swaps; an entry may be swapped with itself.
 void rearrange(int32_t* list, int32_t count) {
     if (count <= 0) return;
+    swap_rng rng{((uint64_t)(uint32_t)rnd_int(0, 0x7FFFFFFF) << 32) ^ (uint32_t)rnd_int(0, 0x7FFFFFFF)};
+    rng.next();
     for (int32_t t = 0; t < count * 100; t++) {
-        int32_t i = rnd_int(1, count), j = rnd_int(1, count);
+        int32_t i = rng.one_to((uint32_t)count), j = rng.one_to((uint32_t)count);
         int32_t s = list[i];
         list[i] = list[j];
         list[j] = s;

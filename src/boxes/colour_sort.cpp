@@ -10,15 +10,16 @@
 int32_t glimit = 0;
 
 // The box's first piece is the sample. The intensity tolerance widens with the sample's
-// colour spread (19 for a plain piece); the spread's own tolerance is a fixed 20. Worked
-// in single precision so the borders fall where the player has come to expect them.
+// colour spread (19 for a plain piece); the spread's own tolerance is a fixed 20. Single
+// precision keeps each border case on the side where it has always fallen.
 void colour_match() {
     int32_t n = gbox_pce_n[gbox];
     if (n == 0) return;
     const piece_type& s = gpiece[gbox_pce[gbox][1].n];
     float c = s.complexity;
     int32_t i = s.intensity;
-    glimit = (int32_t)(c * 1.2f + 20.0f);
+    float limit = c * 1.2f + 20.0f;
+    glimit = std::isnan(limit) ? 0 : (int32_t)limit;   // a sample without a measure matches nothing
     for (int32_t j = 1; j <= gord_pce_n; j++) {
         int32_t p = gord_pce[j].n;
         if (p <= 0) continue;
