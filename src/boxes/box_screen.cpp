@@ -28,25 +28,10 @@ static const int32_t BOX_RGB[NUM_BOXES + 1][3] = {
 
 static int32_t strip_width() { return screen_width() == 1024 ? 936 : 712; }
 
-// Stands in for gwhite when the data folder has none: one opaque pixel at the hot spot,
-// made on first use and kept for the whole run.
-static const Image* hit_marker() {
-    if (gwhite != nullptr) return gwhite;
-    static Image* one_pixel = nullptr;
-    if (one_pixel == nullptr) {
-        PixelMap* pm = create_pixmap(1, 1);
-        write_pixel(pm, 0, 0, 0xFFFFFFFFu);
-        one_pixel = image_from_pixmap(pm, 0);
-        free_pixmap(pm);
-        set_handle(one_pixel, 0, 0);
-    }
-    return one_pixel;
-}
-
 int32_t mouse_on_img(const Image* img, int32_t x, int32_t y, int32_t a) {
     if (img == nullptr) return 0;
     set_rotation((float)(a * 90));
-    bool hit = images_collide(img, (float)x, (float)y, hit_marker(), (float)g_mx, (float)g_my);
+    bool hit = images_collide(img, (float)x, (float)y, pointer_marker(), (float)g_mx, (float)g_my);
     set_rotation(0.0f);
     return hit ? 1 : 0;
 }

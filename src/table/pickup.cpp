@@ -12,7 +12,7 @@
 
 // Stands in for gwhite when the data folder has none: one opaque pixel at the hot spot.
 // Made on first use and kept for the whole run.
-static const Image* pointer_marker() {
+const Image* pointer_marker() {
     if (gwhite != nullptr) return gwhite;
     static Image* one_pixel = nullptr;
     if (one_pixel == nullptr) {

@@ -7,6 +7,10 @@
 #pragma once
 #include <cstdint>
 
+struct Image;
+
+// gwhite, or one opaque pixel when the data folder has none (made once, kept).
+const Image* pointer_marker();
 int32_t mouse_on_piece(int32_t p);  // the pointer marker at (g_mx, g_my) touches an opaque pixel of p
 int32_t which();                    // the topmost visible piece under the pointer, 0 = none
 void jigsaw_left_click();           // a pending left click picks up the piece under the pointer
