@@ -145,11 +145,11 @@ static bool to_mix_format(const uint8_t* data, size_t len, SDL_AudioFormat fmt, 
 }
 
 static bool decode_wav(const std::string& path, Sound* out) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return false;
-    bool ok = to_mix_format(buf, len, spec.format, spec.channels, spec.freq, out);
+    if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len)) return false;
+    bool ok = to_mix_format(buf, len, format.format, format.channels, format.freq, out);
     SDL_FreeWAV(buf);
     out->ready.store(out->frames, std::memory_order_release);
     return ok;
