@@ -28,23 +28,9 @@ namespace {
 
 using Script = std::deque<Event>;
 
-// The pieces of the fixture puzzle, 40 x 30 each, with transparent corners; no green in
-// them, so the half-cyan message panel stands out over them.
-const uint32_t PIECE_RGB[5] = {0, 0xC80000, 0x0000C8, 0x960096, 0x640032};
+const uint32_t* const PIECE_RGB = FIXTURE_RGB;
 const uint32_t EXIT_RGB = 0xFAFA00, HELP_RGB = 0x00C864;
 const std::string X_TEXT = "Velmora v6.9 from www.tarrowind.com";
-
-PixelMap* filled(int32_t w, int32_t h, uint32_t rgb) {
-    PixelMap* pm = create_pixmap(w, h);
-    for (int32_t y = 0; y < h; y++)
-        for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, 0xFF000000u | rgb);
-    return pm;
-}
-
-void write_png(const std::string& path, PixelMap* pm) {
-    ASSERT_TRUE(save_png(pm, path, 5)) << path;
-    free_pixmap(pm);
-}
 
 // Seconds of 8 kHz 16-bit mono silence: the music, which without a sound device counts
 // as playing for its length.
@@ -57,19 +43,7 @@ std::string silence_wav(int32_t seconds) {
 }
 
 void make_data(const std::string& data) {
-    for (const char* d : {"", "images", "sounds", "jigsaws", "jigsaws/0000quill"}) create_dir(data + d);
-    std::string quill = data + "jigsaws/0000quill/";
-    std::string lines = "2\r\n2\r\n0\r\n0\r\n";
-    for (int32_t n = 1; n <= 4; n++) {
-        int32_t r = (n - 1) / 2, c = (n - 1) % 2;
-        lines += std::to_string(380 + 40 * c) + "\r\n" + std::to_string(285 + 30 * r) + "\r\n";
-        PixelMap* pm = filled(40, 30, PIECE_RGB[n]);
-        for (int32_t x : {0, 39})
-            for (int32_t y : {0, 29}) write_pixel(pm, x, y, 0);
-        write_png(quill + std::to_string(n) + ".png", pm);
-    }
-    write_file(quill + "pieces.txt", lines);
-    write_png(quill + "tn.png", filled(80, 60, 0x808080));
+    write_fixture_quill(data);
     write_png(data + "images/exit.png", filled(300, 120, EXIT_RGB));
     write_png(data + "images/help0.png", filled(200, 150, HELP_RGB));
     // The swatch: red counts columns, green counts rows. The loader reads it by content.

@@ -505,35 +505,11 @@ namespace {
 
 using Script = std::deque<Event>;
 
-// The 2 x 2 "0000quill": 40 x 30 pieces with transparent corners, homes 40 and 30 apart.
-const uint32_t QUILL_RGB[5] = {0, 0xC80000, 0x0000C8, 0x960096, 0x640032};
-
-void write_png(const std::string& path, PixelMap* pm) {
-    ASSERT_TRUE(save_png(pm, path, 5)) << path;
-    free_pixmap(pm);
-}
-
-PixelMap* filled(int32_t w, int32_t h, uint32_t rgb) {
-    PixelMap* pm = create_pixmap(w, h);
-    for (int32_t y = 0; y < h; y++)
-        for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, 0xFF000000u | rgb);
-    return pm;
-}
+// The 2 x 2 "0000quill" of the test support: 40 x 30 pieces, homes 40 and 30 apart.
+const uint32_t* const QUILL_RGB = FIXTURE_RGB;
 
 void make_quill(const std::string& data) {
-    for (const char* d : {"", "images", "sounds", "jigsaws", "jigsaws/0000quill"}) create_dir(data + d);
-    std::string quill = data + "jigsaws/0000quill/";
-    std::string lines = "2\r\n2\r\n0\r\n0\r\n";
-    for (int32_t n = 1; n <= 4; n++) {
-        int32_t r = (n - 1) / 2, c = (n - 1) % 2;
-        lines += std::to_string(380 + 40 * c) + "\r\n" + std::to_string(285 + 30 * r) + "\r\n";
-        PixelMap* pm = filled(40, 30, QUILL_RGB[n]);
-        for (int32_t x : {0, 39})
-            for (int32_t y : {0, 29}) write_pixel(pm, x, y, 0);
-        write_png(quill + std::to_string(n) + ".png", pm);
-    }
-    write_file(quill + "pieces.txt", lines);
-    write_png(quill + "tn.png", filled(80, 60, 0x808080));
+    write_fixture_quill(data);
     write_png(data + "images/white.bmp", filled(2, 2, 0xFFFFFF));
     write_file(data + "sounds/music.ogg", silence_wav(50));
     write_file(data + "sounds/click.wav", silence_wav(1));

@@ -57,5 +57,42 @@ inline void fresh_game(int32_t w = 800, int32_t h = 600) {
     script_events({});
 }
 
+// A w x h pixel map of one opaque colour.
+inline PixelMap* filled(int32_t w, int32_t h, uint32_t rgb) {
+    PixelMap* pm = create_pixmap(w, h);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, 0xFF000000u | rgb);
+    return pm;
+}
+
+// Writes pm as a PNG and frees it.
+inline void write_png(const std::string& path, PixelMap* pm) {
+    ASSERT_TRUE(save_png(pm, path, 5)) << path;
+    free_pixmap(pm);
+}
+
+// The colours of the fixture title puzzle's four pieces (slot 0 unused). No green in
+// them, so the half-cyan message panel stands out over them.
+inline const uint32_t FIXTURE_RGB[5] = {0, 0xC80000, 0x0000C8, 0x960096, 0x640032};
+
+// A 2 x 2 "0000quill" in the data folder data (ending in "/"): flat 40 x 30 pieces with
+// transparent corners, homes 40 and 30 apart around the middle of the table, and a grey
+// preview picture. Makes the data folder's images/, sounds/ and jigsaws/ as well.
+inline void write_fixture_quill(const std::string& data) {
+    for (const char* d : {"", "images", "sounds", "jigsaws", "jigsaws/0000quill"}) create_dir(data + d);
+    std::string quill = data + "jigsaws/0000quill/";
+    std::string lines = "2\r\n2\r\n0\r\n0\r\n";
+    for (int32_t n = 1; n <= 4; n++) {
+        int32_t r = (n - 1) / 2, c = (n - 1) % 2;
+        lines += std::to_string(380 + 40 * c) + "\r\n" + std::to_string(285 + 30 * r) + "\r\n";
+        PixelMap* pm = filled(40, 30, FIXTURE_RGB[n]);
+        for (int32_t x : {0, 39})
+            for (int32_t y : {0, 29}) write_pixel(pm, x, y, 0);
+        write_png(quill + std::to_string(n) + ".png", pm);
+    }
+    write_file(quill + "pieces.txt", lines);
+    write_png(quill + "tn.png", filled(80, 60, 0x808080));
+}
+
 inline Event key(int32_t code) { return Event{EV_KEY_DOWN, code, 0, 0}; }
 inline Event tick() { return Event{EV_TIMER, 0, 0, 0}; }
