@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "bench_support.h"
 #include "platform/gfx.h"
 
 namespace {
@@ -37,24 +38,7 @@ double wall_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// A piece: a square body with a knob on the right and a hole on the left, coloured from
-// its place in a picture.
-Image* make_piece(int index) {
-    PixelMap* pm = create_pixmap(kSize, kSize);
-    for (int y = 0; y < kSize; y++)
-        for (int x = 0; x < kSize; x++) {
-            bool body = x >= 10 && x < 60 && y >= 10 && y < 60;
-            bool knob = std::hypot(x - 62.0, y - 35.0) < 8.0;
-            bool hole = std::hypot(x - 12.0, y - 35.0) < 8.0;
-            if (!(body || knob) || hole) continue;
-            uint32_t r = (uint32_t)(index * 7 + x) & 0xFF, g = (uint32_t)(index * 3 + y) & 0xFF;
-            write_pixel(pm, x, y, 0xFF000000u | (r << 16) | (g << 8) | 0x60u);
-        }
-    Image* img = image_from_pixmap(pm, IMG_FILTER);
-    free_pixmap(pm);
-    mid_handle(img);
-    return img;
-}
+Image* make_piece(int index) { return bench::knob_piece(index, IMG_FILTER); }
 
 struct Table {
     std::vector<Image*> pieces;

@@ -29,6 +29,7 @@
 #include "app/app.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "bench_support.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
@@ -49,23 +50,7 @@ bool have_display(benchmark::State& state) {
     return false;
 }
 
-// A piece with a knob and a hole, so that the masked blend has edges to cut.
-Image* make_piece(int index) {
-    PixelMap* pm = create_pixmap(kSize, kSize);
-    for (int y = 0; y < kSize; y++)
-        for (int x = 0; x < kSize; x++) {
-            bool body = x >= 10 && x < 60 && y >= 10 && y < 60;
-            bool knob = std::hypot(x - 62.0, y - 35.0) < 8.0;
-            bool hole = std::hypot(x - 12.0, y - 35.0) < 8.0;
-            if (!(body || knob) || hole) continue;
-            uint32_t r = (uint32_t)(index * 7 + x) & 0xFF, g = (uint32_t)(index * 3 + y) & 0xFF;
-            write_pixel(pm, x, y, 0xFF000000u | (r << 16) | (g << 8) | 0x60u);
-        }
-    Image* img = image_from_pixmap(pm, IMG_MASK | IMG_FILTER);
-    free_pixmap(pm);
-    mid_handle(img);
-    return img;
-}
+Image* make_piece(int index) { return bench::knob_piece(index, IMG_MASK | IMG_FILTER); }
 
 // The table as the loader and shuffle leave it: 300 loose pieces scattered and turned.
 bool open_table(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "app/app.h"
+#include "bench_support.h"
 #include "platform/gfx.h"
 #include "puzzle/model.h"
 #include "table/join.h"
@@ -27,15 +28,9 @@ const int32_t ROWS = 15, COLS = 20, PITCH = 40;
 Image* piece_image(int32_t n, std::mt19937& rng) {
     int32_t w = 50 + (int32_t)(rng() % 5), h = 50 + (int32_t)(rng() % 5);
     PixelMap* pm = create_pixmap(w, h);
-    float cx = w / 2.0f, cy = h / 2.0f, knob = 6.0f;
-    auto disc = [](float x, float y, float ax, float ay, float r) { return (x - ax) * (x - ax) + (y - ay) * (y - ay) < r * r; };
     for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++) {
-            float fx = x + 0.5f, fy = y + 0.5f;
-            bool body = fx >= 9 && fx < w - 9 && fy >= 9 && fy < h - 9;
-            bool knobs = disc(fx, fy, cx, 5, knob) || disc(fx, fy, w - 5.0f, cy, knob);
-            bool holes = disc(fx, fy, cx, h - 9.0f, knob) || disc(fx, fy, 9.0f, cy, knob);
-            if ((body && !holes) || knobs) write_pixel(pm, x, y, 0xFF000000u | (uint32_t)(n * 811));
+            if (bench::knobbed_shape(x, y, w, h)) write_pixel(pm, x, y, 0xFF000000u | (uint32_t)(n * 811));
         }
     Image* img = image_from_pixmap(pm, IMG_MASK);
     free_pixmap(pm);

@@ -18,6 +18,7 @@
 #include "../tests/colour_reference.h"
 #include "app/app.h"
 #include "platform/files.h"
+#include "bench_support.h"
 #include "platform/gfx.h"
 #include "puzzle/colour.h"
 #include "puzzle/loader.h"
@@ -54,15 +55,9 @@ static bool find_included_300(BenchPuzzle* p) {
 static PixelMap* piece_picture(int32_t n, std::mt19937& rng) {
     int32_t w = 50 + (int32_t)(rng() % 7), h = 50 + (int32_t)(rng() % 7);
     PixelMap* pm = create_pixmap(w, h);
-    float cx = w / 2.0f, cy = h / 2.0f, knob = 6.0f;
-    auto disc = [](float x, float y, float ax, float ay, float r) { return (x - ax) * (x - ax) + (y - ay) * (y - ay) < r * r; };
     for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++) {
-            float fx = x + 0.5f, fy = y + 0.5f;
-            bool body = fx >= 9 && fx < w - 9 && fy >= 9 && fy < h - 9;
-            bool knobs = disc(fx, fy, cx, 5, knob) || disc(fx, fy, w - 5.0f, cy, knob);
-            bool holes = disc(fx, fy, cx, h - 9.0f, knob) || disc(fx, fy, 9.0f, cy, knob);
-            if (!((body && !holes) || knobs)) continue;
+            if (!bench::knobbed_shape(x, y, w, h)) continue;
             uint32_t grain = rng() & 15;
             uint32_t r = (uint32_t)(n * 7 + x * 2 + grain) & 255, g = (uint32_t)(n * 3 + y * 3 + grain) & 255;
             uint32_t b = (uint32_t)(128 + 60 * std::sin((x + y + n) * 0.1f)) & 255;
