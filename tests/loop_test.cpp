@@ -82,13 +82,7 @@ protected:
     }
 
     // Runs the loop over the script until the program ends.
-    void run(const Script& script) {
-        script_events(script);
-        try {
-            main_loop();
-        } catch (const ProgramEnd&) {
-        }
-    }
+    void run(const Script& script) { run_main_loop(script); }
 };
 
 Script ticks(int32_t n) { return Script(n, tick()); }

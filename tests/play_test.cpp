@@ -543,13 +543,7 @@ protected:
         setenv("HOME", old_home.c_str(), 1);
         script_events({});
     }
-    void run(const Script& script) {
-        script_events(script);
-        try {
-            main_loop();
-        } catch (const ProgramEnd&) {
-        }
-    }
+    void run(const Script& script) { run_main_loop(script); }
 };
 
 Event move(int32_t x, int32_t y) { return Event{EV_MOUSE_MOVE, 0, x, y}; }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "app/app.h"
+#include "app/loop.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
@@ -92,6 +94,15 @@ inline void write_fixture_quill(const std::string& data) {
     }
     write_file(quill + "pieces.txt", lines);
     write_png(quill + "tn.png", filled(80, 60, 0x808080));
+}
+
+// Runs the game's main loop over the scripted events until the program ends.
+inline void run_main_loop(const std::deque<Event>& script) {
+    script_events(script);
+    try {
+        main_loop();
+    } catch (const ProgramEnd&) {
+    }
 }
 
 inline Event key(int32_t code) { return Event{EV_KEY_DOWN, code, 0, 0}; }
