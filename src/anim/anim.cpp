@@ -14,15 +14,6 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 
-piece_anim_type* gpce_anim[ANIM_SLOTS] = {};
-const int32_t ganim_k = 200;
-const int32_t ganim_delay = 20;
-uint32_t ganim_ms = 0;
-int32_t ganim_int = 0;
-uint32_t (*ganim_clock)() = millisecs;
-
-static const char* const START_HINT = "press H at any time for Help";
-
 // Every piece starts from where it lies, upright, towards its home.
 static void anim_set_up() {
     for (int32_t i = 1; i <= gtot; i++) {
@@ -92,17 +83,16 @@ void anim() {
     }
 }
 
-// The last layer of display: the hint lies over the table wherever the table is drawn.
-void start_message() {
-    if (ghelp_popup != 0 && gstart_message != 0) message(0.5f, START_HINT, 0);
+void wow() {
+    all();
+    gstate = "anim";
+    ganim_state = 1;
 }
 
-void anim_reset() {
-    for (piece_anim_type*& f : gpce_anim) {
-        delete f;
-        f = nullptr;
-    }
-    ganim_ms = 0;
-    ganim_int = 0;
-    ganim_clock = millisecs;
+void title() {
+    if (gname.empty()) load_quill();
+    all();
+    gstate = "anim";
+    ganim_state = 1;
+    gstart_message = 1;
 }

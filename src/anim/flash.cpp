@@ -12,9 +12,6 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 
-uint32_t (*gflash_clock)() = millisecs;
-void (*gflash_delay)(uint32_t ms) = delay_ms;
-
 static const uint32_t SPARK_MS = 51;     // the least time a spark or fade frame stays
 static const uint32_t HOLD_MS = 5000;    // the finished line stays this long
 static const int32_t SPARK_FRAMES = 7;

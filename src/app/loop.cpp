@@ -1,7 +1,7 @@
 // app/loop.cpp — the main loop, the game states and the command keys.
 //
-// Sections: the game states; one pass (steps 1 to 14); events; the key commands (the
-// global keys, the table keys, the three stages); the first-frame trace.
+// Sections: the game states; one pass; events; the key commands (the global keys, the
+// table keys, the three stages); the first-frame trace.
 //
 // One pass draws one frame and then waits for exactly one event. A click only raises a
 // pending flag here; the state function of the next pass acts on it, with the pointer
@@ -25,21 +25,18 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "screens/popup.h"
+#include "saves/reload.h"
 #include "table/commands.h"
 #include "table/pickup.h"
-#include "table/picture.h"
 #include "table/rotate.h"
 #include "table/table.h"
 
 const std::string gweb = "www.tarrowind.com";
 
-static bool gtrace_done = false;   // the first animation frame has been traced; set by trace_first_frame
-
 static void trace_first_frame(const std::string& state_of_pass);
 
 // ---- the game states --------------------------------------------------------------
-// "new1", "delete1", "load1", "help" and "prefer" join this table with
-// their screens; until then those states draw nothing and take no click.
+// A state without a row here draws nothing and takes no click.
 
 // The fly-together, the table under it, then what follows its end.
 static void anim_pass() {
@@ -82,7 +79,7 @@ static const state_row STATES[] = {
     {"unrotate", unrotate_pass},
 };
 
-// Step 1: the state function of gstate; a state without a row calls nothing.
+// The state function of gstate; a state without a row calls nothing.
 static void state_step() {
     for (const state_row& s : STATES)
         if (gstate == s.name) {
@@ -91,10 +88,10 @@ static void state_step() {
         }
 }
 
-// ---- one pass, steps 2 to 8 and 11 to 13 ---------------------------------------------
+// ---- one pass ------------------------------------------------------------------------
 
-// Steps 2 to 4: the message, the pop-up and the pointer over the state's screen. While a
-// piece is carried on the table the piece stands in for the pointer.
+// The message, the pop-up and the pointer over the state's screen. While a piece is
+// carried on the table the piece stands in for the pointer.
 static void draw_overlays() {
     if (!gmessage.empty()) message(0.5f, "", 0);
     pop_display();
@@ -111,7 +108,7 @@ static const Image* help_page_shown() {
     return nullptr;
 }
 
-// Step 7: a left click that no state function took. Over help it closes help and, when
+// A left click that no state function took. Over help it closes help and, when
 // it missed the page, reaches the screen underneath in the same pass; elsewhere, with
 // auto help on, it opens help.
 static void unclaimed_click() {
@@ -135,7 +132,7 @@ static void unclaimed_click() {
     gleft_click = 0;
 }
 
-// Step 8: a finished picture is scattered again and flies together once more.
+// A finished picture is scattered again and flies together once more.
 static void completion() {
     if (complete() == 0 || gfinale != 0) return;
     music_start();
@@ -144,7 +141,7 @@ static void completion() {
     gfinale = 1;
 }
 
-// Steps 11 to 13, with the pointer sampled before the wait: a carried preview and a
+// After the event, with the pointer sampled before the wait: a carried preview and a
 // carried piece follow it, and an open pop-up takes a pending left click first.
 static void follow_pointer() {
     if (gpic_carrying != 0) {
@@ -156,9 +153,7 @@ static void follow_pointer() {
 }
 
 // ---- the key commands ---------------------------------------------------------------
-// Keys whose commands belong to screens and commands not built yet (Left, Right, D, K,
-// L, N, Q, S, Y; on the table I, R, =; on the box screen I) are added
-// to these tables together with those commands.
+// One table per screen: a key code and its action. A key without a row does nothing there.
 
 struct key_row {
     int32_t key;
@@ -373,7 +368,6 @@ static void key_command(int32_t k) {
         if (k != 'T') gtidy.k = 0;   // the tidy number stays only for its own key
     }
     if (keys_of("box")) run_key(BOX_KEYS, k);
-    // The delete keys ("delete1" or help over it) join here with their screen.
 
     if (k != '7') g777 = 0;
     pop_key(k);
@@ -381,8 +375,8 @@ static void key_command(int32_t k) {
 
 // ---- events -------------------------------------------------------------------------
 
-// Step 10. A button press only leaves a pending click for the next pass; a Control-click
-// counts as a right click, which only the table and the box screen take.
+// A button press only leaves a pending click for the next pass; a Control-click counts
+// as a right click, which only the table and the box screen take.
 static void handle_event(const Event& ev) {
     switch (ev.kind) {
     case EV_QUIT:
@@ -412,21 +406,25 @@ static void handle_event(const Event& ev) {
 void main_loop() {
     for (;;) {
         std::string state_of_pass = gstate;
-        state_step();                         // 1: the state draws its screen, acts on a click
-        draw_overlays();                      // 2-4: message, pop-up, pointer
-        present();                            // 5
+        state_step();                         // the state draws its screen, acts on a click
+        draw_overlays();                      // message, pop-up, pointer
+        present();
         trace_first_frame(state_of_pass);
-        g_mx = mouse_x();                     // 6
+        g_mx = mouse_x();                     // the pointer every screen reads this pass
         g_my = mouse_y();
-        unclaimed_click();                    // 7: help closes, or auto help opens
-        completion();                         // 8: the finished puzzle's replay
-        handle_event(wait_event());           // 9-10
-        follow_pointer();                     // 11-13
-        if (terminate_pending()) end_program();   // 14
+        unclaimed_click();                    // help closes, or auto help opens
+        completion();                         // the finished puzzle's replay
+        handle_event(wait_event());           // exactly one event
+        follow_pointer();                     // the carried preview and piece, the pop-up's click
+        if (terminate_pending()) end_program();
     }
 }
 
-void loop_reset() { gtrace_done = false; }
+void very() {
+    very_screen();
+    reload();
+    very_layout();
+}
 
 // ---- the first-frame trace ----------------------------------------------------------
 // For measuring start-up: with VELMORA_TRACE_FIRST_FRAME set, the first frame presented

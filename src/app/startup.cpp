@@ -1,5 +1,5 @@
-// app/startup.cpp — the start-up sequence, the save and shared folders, error_exit, and
-// the creation of the long-lived records.
+// app/startup.cpp — the start-up sequence, the save and shared folders, and the creation
+// of the long-lived records.
 #include "app/startup.h"
 
 #include "app/app.h"
@@ -92,21 +92,6 @@ void startup() {
 
     music_start();
     init();
-}
-
-// Shows a failure white on black in the middle of the screen and waits for a key. The
-// key stays in the event queue, so the main loop handles it as an ordinary press.
-void error_exit(const std::string& msg) {
-    std::string s = msg + " - press any key";
-    set_clear_colour(0, 0, 0);
-    set_viewport(0, 0, screen_width(), screen_height());
-    cls();
-    set_font(gfont2);
-    set_colour(255, 255, 255);
-    set_blend(BLEND_ALPHA);
-    draw_text(s, (float)((screen_width() - text_width(s)) / 2), (float)(screen_height() / 2));
-    present();
-    wait_key();
 }
 
 void save_dir() {

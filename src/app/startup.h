@@ -1,12 +1,13 @@
-// app/startup.h — the program's entry sequence, the folders, and error_exit.
+// app/startup.h — the program's entry sequence and the folders.
 #pragma once
 #include <string>
+
+#include "shell/error.h"
 
 // Runs the start-up sequence and then the main loop; ends by throwing ProgramEnd.
 void run_game(const std::string& argv0);
 void startup();                    // the start-up sequence up to the main loop
 
-void error_exit(const std::string& message);   // show a failure, wait for a key, return
 void save_dir();                   // sets gsave_dir, creating its folders
 bool make_dir(const std::string& path, bool shared);   // the folder exists afterwards
 void mac_init();                   // fills the shared folder when the first puzzle is missing

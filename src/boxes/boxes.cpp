@@ -7,27 +7,9 @@
 #include "app/screen.h"
 #include "platform/input.h"
 
-pce_type gbox_pce[NUM_BOXES + 1][MAX_PIECES + 1];
-int32_t gbox_pce_n[NUM_BOXES + 1] = {};
-int32_t gbox_vis[NUM_BOXES + 1] = {};
-pce_type gord_pce[MAX_PIECES + 1];
-int32_t gord_pce_n = 0;
-int32_t gord_k = 0;
-
 // The order list's layout: first centre, the gap after a piece, the row height, and the
 // margins at the right and bottom edges of the screen.
 static const int32_t ORD_X0 = 29, ORD_Y0 = 106, ORD_GAP = 2, ORD_ROW = 58, ORD_RIGHT = 10, ORD_BOTTOM = 29;
-
-// Fresh records in every box entry and order-list slot; init() and the tests call it.
-void boxes_reset() {
-    for (auto& box : gbox_pce)
-        for (pce_type& e : box) e = pce_type();
-    for (pce_type& e : gord_pce) e = pce_type();
-    for (int32_t& n : gbox_pce_n) n = 0;
-    for (int32_t& v : gbox_vis) v = 0;
-    gord_pce_n = 0;
-    gord_k = 0;
-}
 
 // Border pieces are never offered for a box; joined and boxed pieces are not loose.
 int32_t ord(int32_t k) {

@@ -7,8 +7,6 @@
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 
-int32_t glimit = 0;
-
 // The box's first piece is the sample. The intensity tolerance widens with the sample's
 // colour spread (19 for a plain piece); the spread's own tolerance is a fixed 20. Single
 // precision keeps each border case on the side where it has always fallen.

@@ -45,11 +45,7 @@ static void store_piece(int32_t n, int32_t r, int32_t c, Image* img, int32_t x0,
     mid_handle(img);            // drawn and turned about the centre of its image
     p.wd = image_width(img);
     p.ht = image_height(img);
-    p.n = num(r - 1, c);
-    p.e = num(r, c + 1);
-    p.w = num(r, c - 1);
-    p.s = num(r + 1, c);
-    p.edge = (r == 1 || r == gnr || c == 1 || c == gnc) ? 1 : 0;
+    grid_wire(r, c);
     p.gp = 0;
     p.visible = 1;
     gz[n] = n;

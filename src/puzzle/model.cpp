@@ -1,48 +1,25 @@
-// puzzle/model.cpp — the puzzle's shared state and the model helpers.
+// puzzle/model.cpp — the model helpers.
 #include "puzzle/model.h"
 
 #include "platform/gfx.h"
 
-piece_type gpiece[MAX_PIECES + 1];
-int32_t gz[MAX_PIECES + 1] = {};
-int32_t gnr = 0, gnc = 0, gtot = 0;
-int32_t gp_curr = 0;
-int32_t gmov = 0;
-int32_t gmdx = 0, gmdy = 0;
-const int32_t glim = 10;
-int32_t gleft_click = 0, gright_click = 0;
-int32_t gcontrol = 0;
-int32_t g_mx = 0, g_my = 0;
-int32_t gmx = -1, gmy = 0;
-int32_t group_vis = 0, gorphan_vis = 0;
-tidy_type gtidy;
-int32_t gred = 0, green = 0, gblue = 0;
-std::string gjigsaw_dir;
-std::string gname;
-
-void model_reset() {
-    for (piece_type& p : gpiece) {
-        free_image(p.img);
-        p = piece_type();
-    }
-    for (int32_t& z : gz) z = 0;
-    gnr = gnc = gtot = 0;
-    gp_curr = 0;
-    gmov = gmdx = gmdy = 0;
-    gleft_click = gright_click = gcontrol = 0;
-    g_mx = g_my = 0;
-    gmx = -1;
-    gmy = 0;
-    group_vis = gorphan_vis = 0;
-    gtidy = tidy_type();
-    gred = green = gblue = 0;
-    gjigsaw_dir.clear();
-    gname.clear();
-}
-
 int32_t num(int32_t r, int32_t c) {
     if (r < 1 || r > gnr || c < 1 || c > gnc) return 0;
     return (r - 1) * gnc + c;
+}
+
+void grid_wire(int32_t r, int32_t c) {
+    piece_type& p = gpiece[num(r, c)];
+    p.n = num(r - 1, c);
+    p.e = num(r, c + 1);
+    p.w = num(r, c - 1);
+    p.s = num(r + 1, c);
+    p.edge = (r == 1 || r == gnr || c == 1 || c == gnc) ? 1 : 0;
+}
+
+void grid_wire_all() {
+    for (int32_t r = 1; r <= gnr; r++)
+        for (int32_t c = 1; c <= gnc; c++) grid_wire(r, c);
 }
 
 void solved_offset(int32_t p, int32_t q, int32_t a, int32_t* dx, int32_t* dy) {

@@ -3,7 +3,6 @@
 #include "puzzle/scatter.h"
 
 #include "app/app.h"
-#include "boxes/boxes.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/loader.h"
@@ -37,7 +36,8 @@ void solve() {
     }
 }
 
-// The A key, and the first half of wow, title and the unrotate command.
+// The A key, and the first half of wow, title and the unrotate command. Which boxes the
+// table shows is one of the table's toggles, kept in the puzzle's record.
 void all() {
     for (int32_t p = 1; p <= gtot; p++) gpiece[p].visible = 1;
     for (int32_t b = 1; b <= NUM_BOXES; b++) gbox_vis[b] = 1;
@@ -45,25 +45,8 @@ void all() {
     gorphan_vis = 1;
 }
 
-// The next pass of the loop starts the fly-together from where the pieces lie.
-void wow() {
-    all();
-    gstate = "anim";
-    ganim_state = 1;
-}
-
 void load_quill() {
     gname = "0000quill";
     load_fixed("0000quill");
     shuffle();
-}
-
-// The state "title", run once in the first pass: the first puzzle flies together with
-// the start hint over it.
-void title() {
-    if (gname.empty()) load_quill();
-    all();
-    gstate = "anim";
-    ganim_state = 1;
-    gstart_message = 1;
 }

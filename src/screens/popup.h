@@ -1,8 +1,7 @@
 // screens/popup.h — the pop-up panel centred over every screen, and the two helpers for
 // centred images that the pop-up, help and preferences screens share.
 //
-// gpop (app/app.h) holds the code of the panel shown, "" when none. Only the exit
-// question "X" is in play now; the other panels come with the commands they confirm.
+// gpop (the loop's record, shell/state.h) holds the code of the panel shown, "" when none.
 #pragma once
 #include <cstdint>
 

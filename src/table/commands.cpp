@@ -13,10 +13,8 @@
 
 #include "app/app.h"
 #include "app/screen.h"
-#include "boxes/boxes.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
-#include "saves/reload.h"
 #include "table/join.h"
 #include "table/table.h"
 
@@ -167,17 +165,20 @@ void just() {
 
 // ---- very ---------------------------------------------------------------------------
 
-// The very easy start: the picture assembled upright but for ten random pieces, which
-// wait upright in a column right of the 800-pixel play area; hence the large screen.
-void very() {
+// The very easy start leaves ten pieces right of the 800-pixel play area, so it needs the
+// large screen.
+void very_screen() {
     if (screen_width() == 800 && screen_height() == 600) {
         gfull_screen = 1;
         if (gnew_page > 0) gnew_page = 1;
         if (gload_page > 0) gload_page = 1;
         graphics_set(1024, 768);
     }
-    reload();
+}
 
+// The very easy start on a freshly restarted puzzle: the picture assembled upright but for
+// ten random pieces, which wait upright in a column right of the play area.
+void very_layout() {
     std::vector<int32_t> list;
     for (int32_t p = 1; p <= gtot; p++) list.push_back(p);
     random_order(list);

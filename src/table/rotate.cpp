@@ -11,17 +11,9 @@
 #include "puzzle/scatter.h"
 #include "table/pickup.h"
 
-int32_t gunrotate_state = 4;
-int32_t gunrotate_i = 1;
-
 // The play area a straightened group's middle is pulled back onto: the 800 x 600 area
 // the pieces are scattered over, also on the larger screen.
 static const int32_t PULL_IN = 20;
-
-void rotate_reset() {
-    gunrotate_state = 4;
-    gunrotate_i = 1;
-}
 
 // A right click (or Control with a left click) on the table turns the carried piece, or
 // else the piece under the pointer; a click on empty table turns nothing.

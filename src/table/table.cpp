@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <string>
 
-#include "anim/anim.h"
 #include "app/app.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/screen.h"
 #include "table/join.h"
 #include "table/pickup.h"
 #include "table/picture.h"
@@ -21,6 +21,8 @@
 // The zoom of help page 0: 200 steps of at least 11 ms, centred on the small screen.
 static const int32_t ZOOM_STEPS = 200;
 static const uint32_t ZOOM_STEP_MS = 11;
+
+static const char* const START_HINT = "press H at any time for Help";
 
 // A piece is drawn about the centre of its image, turned by its quarter turns. A record
 // whose image failed to load is never drawn.
@@ -43,6 +45,11 @@ void display() {
     }
     if (gtidy.k > 0) number_display(gtidy.k, gtidy.x, gtidy.y);
     start_message();
+}
+
+// The last layer of display: the hint lies over the table wherever the table is drawn.
+void start_message() {
+    if (ghelp_popup != 0 && gstart_message != 0) message(0.5f, START_HINT, 0);
 }
 
 // The state "jigsaw", once per pass: the pending click goes to the table's aids, then

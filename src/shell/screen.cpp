@@ -1,4 +1,4 @@
-// app/screen.cpp — opening the display at its two sizes, the mode report, and the text
+// shell/screen.cpp — opening the display at its two sizes, the mode report, and the text
 // helpers every screen uses.
 #include "app/screen.h"
 

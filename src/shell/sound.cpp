@@ -1,14 +1,8 @@
-// app/sound.cpp — the background music and the click and chime effects.
-#include "app/sound.h"
+// shell/sound.cpp — the background music and the click and chime effects.
+#include "shell/sound.h"
 
-#include "app/app.h"
 #include "platform/audio.h"
-
-Sound* gmusic_snd = nullptr;
-int32_t gmusic_chn = 0;
-float gmusic_vol = 1.0f;
-Sound* gclick_snd = nullptr;
-Sound* gmagic_snd = nullptr;
+#include "shell/state.h"
 
 void music_start() {
     if (gsound == 0) return;
@@ -37,5 +31,5 @@ void sound_reset() {
         *s = nullptr;
     }
     gmusic_chn = 0;
-    gmusic_vol = 1.0f;
+    gmusic_vol = shell_state{}.gmusic_vol;
 }

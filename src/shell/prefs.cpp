@@ -1,4 +1,4 @@
-// app/prefs.cpp — reading and writing the player's settings.
+// shell/prefs.cpp — reading and writing the player's settings.
 #include "app/prefs.h"
 
 #include "app/app.h"
