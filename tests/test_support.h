@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/app.h"
 #include "app/loop.h"
+#include "app/reset_all.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"

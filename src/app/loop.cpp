@@ -13,9 +13,6 @@
 
 #include "anim/anim.h"
 #include "anim/flash.h"
-#include "app/app.h"
-#include "app/screen.h"
-#include "app/sound.h"
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 #include "boxes/colour_sort.h"
@@ -24,8 +21,11 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
-#include "screens/popup.h"
 #include "saves/reload.h"
+#include "screens/popup.h"
+#include "shell/screen.h"
+#include "shell/sound.h"
+#include "shell/state.h"
 #include "table/commands.h"
 #include "table/pickup.h"
 #include "table/rotate.h"
@@ -42,28 +42,28 @@ static void trace_first_frame(const std::string& state_of_pass);
 static void anim_pass() {
     anim();
     display();
-    if (ganim_state != 4) return;
-    if (gstart == 0) {   // a replay or the 7-7-7 command
-        if (gname == "4975red_mixer") flash("You have just completed VL number 1000!");
-        gstate = "jigsaw";
+    if (ganim.ganim_state != 4) return;
+    if (gloop.gstart == 0) {   // a replay or the 7-7-7 command
+        if (gpuzzle.gname == "4975red_mixer") vm::flash("You have just completed VL number 1000!");
+        gloop.gstate = "jigsaw";
         return;
     }
     std::string next = "jigsaw";   // the start-up run: the table, or its help page
-    if (ganim_int == 0 && gauto_help != 0) {
-        if (gfull_screen == 0) zoom();
-        gstate1 = "jigsaw";
+    if (ganim.ganim_int == 0 && gshell.gauto_help != 0) {
+        if (gshell.gfull_screen == 0) zoom();
+        gloop.gstate1 = "jigsaw";
         next = "help";
     }
-    gstart = 0;
-    gmouse_visible = 1;
-    gstate = next;
+    gloop.gstart = 0;
+    gloop.gmouse_visible = 1;
+    gloop.gstate = next;
 }
 
 // The straightening, the table under it, then back to the table once it is done.
 static void unrotate_pass() {
     unrotate();
     display();
-    if (gunrotate_state == 4) gstate = "jigsaw";
+    if (gtable.gunrotate_state == 4) gloop.gstate = "jigsaw";
 }
 
 struct state_row {
@@ -82,7 +82,7 @@ static const state_row STATES[] = {
 // The state function of gstate; a state without a row calls nothing.
 static void state_step() {
     for (const state_row& s : STATES)
-        if (gstate == s.name) {
+        if (gloop.gstate == s.name) {
             s.step();
             return;
         }
@@ -93,10 +93,10 @@ static void state_step() {
 // The message, the pop-up and the pointer over the state's screen. While a piece is
 // carried on the table the piece stands in for the pointer.
 static void draw_overlays() {
-    if (!gmessage.empty()) message(0.5f, "", 0);
+    if (!gloop.gmessage.empty()) message(0.5f, "", 0);
     pop_display();
-    if (gmouse_visible != 0 && !(gmov > 0 && gstate == "jigsaw"))
-        draw_image(gpointer, (float)mouse_x(), (float)mouse_y());
+    if (gloop.gmouse_visible != 0 && !(gtable.gmov > 0 && gloop.gstate == "jigsaw"))
+        draw_image(gshell.gpointer, (float)mouse_x(), (float)mouse_y());
 }
 
 // The page help drew for gstate1 (the same page numbers help uses), nullptr when none
@@ -104,7 +104,7 @@ static void draw_overlays() {
 static const Image* help_page_shown() {
     static const char* const PAGES[5] = {"jigsaw", "box", "load1", "new1", "delete1"};
     for (int32_t i = 0; i < 5; i++)
-        if (gstate1 == PAGES[i]) return ghelp[i];
+        if (gloop.gstate1 == PAGES[i]) return gshell.ghelp[i];
     return nullptr;
 }
 
@@ -112,43 +112,43 @@ static const Image* help_page_shown() {
 // it missed the page, reaches the screen underneath in the same pass; elsewhere, with
 // auto help on, it opens help.
 static void unclaimed_click() {
-    if (gleft_click == 0) return;
-    if (gstate == "help") {
-        gstate = gstate1;
+    if (gloop.gleft_click == 0) return;
+    if (gloop.gstate == "help") {
+        gloop.gstate = gloop.gstate1;
         const Image* page = help_page_shown();
         bool on_page = page != nullptr && cmouse_in(page, 0, 0, image_width(page), image_height(page)) != 0;
-        if (!on_page && gstate == "jigsaw") {
+        if (!on_page && gloop.gstate == "jigsaw") {
             swatch();
-            if (gleft_click != 0) picture();
-            if (gleft_click != 0) jigsaw_left_click();
+            if (gloop.gleft_click != 0) picture();
+            if (gloop.gleft_click != 0) jigsaw_left_click();
         }
-        if (!on_page && gstate == "box") box_which();
-    } else if (gauto_help != 0) {
-        gstate1 = gstate;
-        gstate = "help";
-        gmx = g_mx;
-        gmy = g_my;
+        if (!on_page && gloop.gstate == "box") box_which();
+    } else if (gshell.gauto_help != 0) {
+        gloop.gstate1 = gloop.gstate;
+        gloop.gstate = "help";
+        gloop.gmx = gloop.g_mx;
+        gloop.gmy = gloop.g_my;
     }
-    gleft_click = 0;
+    gloop.gleft_click = 0;
 }
 
 // A finished picture is scattered again and flies together once more.
 static void completion() {
-    if (complete() == 0 || gfinale != 0) return;
+    if (complete() == 0 || gloop.gfinale != 0) return;
     music_start();
     shuffle();
     wow();
-    gfinale = 1;
+    gloop.gfinale = 1;
 }
 
 // After the event, with the pointer sampled before the wait: a carried preview and a
 // carried piece follow it, and an open pop-up takes a pending left click first.
 static void follow_pointer() {
-    if (gpic_carrying != 0) {
-        gpic_x = g_mx - gpic_dx;
-        gpic_y = g_my - gpic_dy;
+    if (gpuzzle.gpic_carrying != 0) {
+        gpuzzle.gpic_x = gloop.g_mx - gpuzzle.gpic_dx;
+        gpuzzle.gpic_y = gloop.g_my - gpuzzle.gpic_dy;
     }
-    if (gleft_click != 0) pop_check();
+    if (gloop.gleft_click != 0) pop_check();
     carry_step();
 }
 
@@ -166,23 +166,23 @@ static bool is_browser(const std::string& s) { return s == "new1" || s == "delet
 // back to the table and asks whether to leave, except from help over another screen
 // and from the preferences.
 static void escape_key() {
-    if (gstate == "anim" && gstart != 0) end_program();
-    if (gpop == "X") end_program();
-    if (is_browser(gstate)) gstate = "jigsaw";
-    if (gstate == "box") {   // back to the table, showing the box just worked on
+    if (gloop.gstate == "anim" && gloop.gstart != 0) end_program();
+    if (gloop.gpop == "X") end_program();
+    if (is_browser(gloop.gstate)) gloop.gstate = "jigsaw";
+    if (gloop.gstate == "box") {   // back to the table, showing the box just worked on
         box_visible();
-        gstate = "jigsaw";
+        gloop.gstate = "jigsaw";
     }
-    if (gstate == "help" && gstate1 != "jigsaw") {
-        gstate = "jigsaw";
-        gpop = "";
+    if (gloop.gstate == "help" && gloop.gstate1 != "jigsaw") {
+        gloop.gstate = "jigsaw";
+        gloop.gpop = "";
     } else {
-        gpop = "X";
+        gloop.gpop = "X";
     }
-    if (gstate == "prefer") {
-        gauto_helpk = -1;
-        gstate = "jigsaw";
-        gpop = "";
+    if (gloop.gstate == "prefer") {
+        gshell.gauto_helpk = -1;
+        gloop.gstate = "jigsaw";
+        gloop.gpop = "";
     }
 }
 
@@ -194,36 +194,36 @@ static void f_key() {
 
 // H: help over the five screens that have a page, remembering where the pointer was.
 static void h_key() {
-    if (gstate == "help") {
-        gstate = gstate1;
-    } else if (gstate == "box" || gstate == "jigsaw" || is_browser(gstate)) {
-        gstate1 = gstate;
-        gstate = "help";
-        gmov = 0;
-        gmx = g_mx;
-        gmy = g_my;
+    if (gloop.gstate == "help") {
+        gloop.gstate = gloop.gstate1;
+    } else if (gloop.gstate == "box" || gloop.gstate == "jigsaw" || is_browser(gloop.gstate)) {
+        gloop.gstate1 = gloop.gstate;
+        gloop.gstate = "help";
+        gtable.gmov = 0;
+        gloop.gmx = gloop.g_mx;
+        gloop.gmy = gloop.g_my;
     }
 }
 
-static void x_key() { gmessage = gtitle + " from " + gweb; }
+static void x_key() { gloop.gmessage = gshell.gtitle + " from " + gweb; }
 
 // F1: help from any state, remembering nothing.
 static void f1_key() {
-    if (gstate == "help") {
-        gstate = gstate1;
+    if (gloop.gstate == "help") {
+        gloop.gstate = gloop.gstate1;
     } else {
-        gstate1 = gstate;
-        gstate = "help";
+        gloop.gstate1 = gloop.gstate;
+        gloop.gstate = "help";
     }
 }
 
-static void control_down() { gcontrol = 1; }
+static void control_down() { gloop.gcontrol = 1; }
 
 static const key_row GLOBAL_KEYS[] = {
     {KEY_ESCAPE, escape_key},
     {'F', f_key},
     {'H', h_key},
-    {'W', window},
+    {'W', vm::window},
     {'X', x_key},
     {KEY_F1, f1_key},
     {KEY_F2, f2},
@@ -233,52 +233,52 @@ static const key_row GLOBAL_KEYS[] = {
 
 // 7 three times in a row flies the pieces home; the puzzle ends solved, with no replay.
 static void seven_key() {
-    g777++;
-    if (g777 < 3) return;
-    g777 = 0;
-    gfinale = 1;
+    gloop.g777++;
+    if (gloop.g777 < 3) return;
+    gloop.g777 = 0;
+    gloop.gfinale = 1;
     wow();
 }
 
-static void c_key() { gswatch_visible = gswatch_visible == 0 ? 1 : 0; }
+static void c_key() { gtable.gswatch_visible = gtable.gswatch_visible == 0 ? 1 : 0; }
 
 static void p_key() {
-    if (gpic_img != nullptr) gpic_visible = gpic_visible == 0 ? 1 : 0;
+    if (gpuzzle.gpic_img != nullptr) gpuzzle.gpic_visible = gpuzzle.gpic_visible == 0 ? 1 : 0;
 }
 
 // U: everything upright, the groups first, then the loose pieces one per tick.
 static void u_key() {
-    gunrotate_state = 1;
-    gstate = "unrotate";
+    gtable.gunrotate_state = 1;
+    gloop.gstate = "unrotate";
 }
 
 // G and O flip what they show first; the command applies the new value.
 static void g_key() {
-    group_vis = group_vis == 0 ? 1 : 0;
+    gpuzzle.group_vis = gpuzzle.group_vis == 0 ? 1 : 0;
     groups_vis();
 }
 
 static void o_key() {
-    gorphan_vis = gorphan_vis == 0 ? 1 : 0;
+    gpuzzle.gorphan_vis = gpuzzle.gorphan_vis == 0 ? 1 : 0;
     orphan();
 }
 
 // T tidies around the pointer where it is now, not where help last saw it.
 static void t_key() {
-    gmx = -1;
+    gloop.gmx = -1;
     tidy();
 }
 
 // 1 to 5 on the table show or hide a whole box; a carried piece stays in sight.
 template <int32_t K>
 static void show_box_key() {
-    gbox_vis[K] = gbox_vis[K] == 0 ? 1 : 0;
+    gpuzzle.gbox_vis[K] = gpuzzle.gbox_vis[K] == 0 ? 1 : 0;
     boxes_visible();
 }
 
 // B: the box screen, with a fresh order list and the current box without joined pieces.
 static void b_key() {
-    gstate = "box";
+    gloop.gstate = "box";
     ord_init();
     box_remove_gps();
 }
@@ -296,7 +296,7 @@ static const key_row TABLE_KEYS[] = {
     {'E', edge},
     {'G', g_key},
     {'J', just},
-    {'M', move},
+    {'M', vm::move},
     {'O', o_key},
     {'P', p_key},
     {'T', t_key},
@@ -308,19 +308,19 @@ static const key_row TABLE_KEYS[] = {
 // 1 to 5 on the box screen choose the box to work on.
 template <int32_t K>
 static void choose_box_key() {
-    gbox = K;
+    gboxes.gbox = K;
     box_remove_gps();
 }
 
 // J (and the jigsaw button) go back to the table showing the box just worked on.
 static void box_j_key() {
     box_visible();
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
 }
 
 static void box_z_key() {
     zap();
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
 }
 
 static const key_row BOX_KEYS[] = {
@@ -353,23 +353,23 @@ static void run_key(const key_row (&table)[N], int32_t k) {
 
 // The screen whose keys work now: the one shown, or the one under help.
 static bool keys_of(const char* screen) {
-    return gstate == screen || (gstate == "help" && gstate1 == screen);
+    return gloop.gstate == screen || (gloop.gstate == "help" && gloop.gstate1 == screen);
 }
 
 // A key press in three stages: the global keys, then the keys of the screen (as the
 // global keys left the state), then the tail that counts 7s and closes pop-ups.
 static void key_command(int32_t k) {
-    gmessage = "";
-    gstart_message = 0;
+    gloop.gmessage = "";
+    gloop.gstart_message = 0;
     run_key(GLOBAL_KEYS, k);
 
     if (keys_of("jigsaw")) {
         run_key(TABLE_KEYS, k);
-        if (k != 'T') gtidy.k = 0;   // the tidy number stays only for its own key
+        if (k != 'T') gtable.gtidy.k = 0;   // the tidy number stays only for its own key
     }
     if (keys_of("box")) run_key(BOX_KEYS, k);
 
-    if (k != '7') g777 = 0;
+    if (k != '7') gloop.g777 = 0;
     pop_key(k);
 }
 
@@ -385,15 +385,15 @@ static void handle_event(const Event& ev) {
         key_command(ev.data);
         break;
     case EV_KEY_UP:
-        if (ev.data == KEY_LCONTROL || ev.data == KEY_RCONTROL) gcontrol = 0;
+        if (ev.data == KEY_LCONTROL || ev.data == KEY_RCONTROL) gloop.gcontrol = 0;
         break;
     case EV_MOUSE_DOWN:
-        gmessage = "";
-        gstart_message = 0;
-        if (ev.data == 2 || (ev.data == 1 && gcontrol != 0)) {
-            if (gstate == "jigsaw" || gstate == "box") gright_click = 1;
+        gloop.gmessage = "";
+        gloop.gstart_message = 0;
+        if (ev.data == 2 || (ev.data == 1 && gloop.gcontrol != 0)) {
+            if (gloop.gstate == "jigsaw" || gloop.gstate == "box") gloop.gright_click = 1;
         } else if (ev.data == 1) {
-            gleft_click = 1;
+            gloop.gleft_click = 1;
         }
         break;
     default:
@@ -405,13 +405,13 @@ static void handle_event(const Event& ev) {
 
 void main_loop() {
     for (;;) {
-        std::string state_of_pass = gstate;
+        std::string state_of_pass = gloop.gstate;
         state_step();                         // the state draws its screen, acts on a click
         draw_overlays();                      // message, pop-up, pointer
         present();
         trace_first_frame(state_of_pass);
-        g_mx = mouse_x();                     // the pointer every screen reads this pass
-        g_my = mouse_y();
+        gloop.g_mx = mouse_x();                     // the pointer every screen reads this pass
+        gloop.g_my = mouse_y();
         unclaimed_click();                    // help closes, or auto help opens
         completion();                         // the finished puzzle's replay
         handle_event(wait_event());           // exactly one event
@@ -431,8 +431,8 @@ void very() {
 // by the state "anim" writes one line with the monotonic clock to stderr. The game's
 // behaviour does not depend on it.
 static void trace_first_frame(const std::string& state_of_pass) {
-    if (gtrace_done || state_of_pass != "anim") return;
-    gtrace_done = true;
+    if (gloop.gtrace_done || state_of_pass != "anim") return;
+    gloop.gtrace_done = true;
     if (get_env("VELMORA_TRACE_FIRST_FRAME").empty()) return;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                   std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "app/app.h"
-#include "app/screen.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 
 // One panel: its code in gpop, its image, its yes area (inclusive, from the panel's
 // top-left corner) and the command a click there runs. The panels "D", "Q", "R" and "="
@@ -27,13 +27,13 @@ struct popup_type {
 static void exit_yes() { end_program(); }
 
 static const popup_type POPUPS[] = {
-    {"X", &gexit_img, 149, 29, 226, 79, exit_yes},
+    {"X", &gshell.gexit_img, 149, 29, 226, 79, exit_yes},
 };
 
 // The panel shown, nullptr when gpop names none.
 static const popup_type* shown_popup() {
     for (const popup_type& p : POPUPS)
-        if (gpop == p.code) return &p;
+        if (gloop.gpop == p.code) return &p;
     return nullptr;
 }
 
@@ -75,17 +75,17 @@ void pop_display() {
 void pop_check() {
     const popup_type* p = shown_popup();
     if (p == nullptr) return;
-    gleft_click = 0;
+    gloop.gleft_click = 0;
     if (cmouse_in(*p->img, p->x1, p->y1, p->x2, p->y2) != 0) p->command();
-    gpop = "";
+    gloop.gpop = "";
 }
 
 // Called by the loop last for every key press, after the key's own command: any key but
 // the panel's own closes it.
 void pop_key(int32_t k) {
-    if (k != 'D' && gpop == "D") gpop = "";
-    if (k != 'Q' && gpop == "Q") gpop = "";
-    if (k != 'R' && gpop == "R") gpop = "";
-    if (k != KEY_EQUALS && gpop == "=") gpop = "";
-    if (k != KEY_ESCAPE && gpop == "X") gpop = "";
+    if (k != 'D' && gloop.gpop == "D") gloop.gpop = "";
+    if (k != 'Q' && gloop.gpop == "Q") gloop.gpop = "";
+    if (k != 'R' && gloop.gpop == "R") gloop.gpop = "";
+    if (k != KEY_EQUALS && gloop.gpop == "=") gloop.gpop = "";
+    if (k != KEY_ESCAPE && gloop.gpop == "X") gloop.gpop = "";
 }

@@ -13,7 +13,7 @@ void error_exit(const std::string& msg) {
     set_clear_colour(0, 0, 0);
     set_viewport(0, 0, screen_width(), screen_height());
     cls();
-    set_font(gfont2);
+    set_font(gshell.gfont2);
     set_colour(255, 255, 255);
     set_blend(BLEND_ALPHA);
     draw_text(s, (float)((screen_width() - text_width(s)) / 2), (float)(screen_height() / 2));

@@ -1,30 +1,30 @@
 // shell/prefs.cpp — reading and writing the player's settings.
-#include "app/prefs.h"
+#include "shell/prefs.h"
 
-#include "app/app.h"
-#include "app/startup.h"
 #include "platform/files.h"
 #include "puzzle/model.h"
+#include "shell/error.h"
+#include "shell/state.h"
 
 // Reads refresh.txt and prefer.txt once at start-up. Files written with fewer lines keep
 // the start values of the settings they lack.
 void fetch_prefer() {
     LineReader r;
-    if (open_read(&r, gsave_dir + "refresh.txt")) {
-        grefresh_rate = to_int(read_line(&r));
-        if (grefresh_rate < 0) grefresh_rate = 0;
+    if (open_read(&r, gshell.gsave_dir + "refresh.txt")) {
+        gshell.grefresh_rate = to_int(read_line(&r));
+        if (gshell.grefresh_rate < 0) gshell.grefresh_rate = 0;
         close_read(&r);
     }
-    if (!open_read(&r, gsave_dir + "prefer.txt")) return;
-    gauto_help = to_int(read_line(&r));
-    gfull_screen0 = to_int(read_line(&r));
-    gsound = to_int(read_line(&r));
-    for (int32_t* setting : {&gwindow0, &ghelp_popup, &gsave, &gbgd_save})
+    if (!open_read(&r, gshell.gsave_dir + "prefer.txt")) return;
+    gshell.gauto_help = to_int(read_line(&r));
+    gshell.gfull_screen0 = to_int(read_line(&r));
+    gshell.gsound = to_int(read_line(&r));
+    for (int32_t* setting : {&gshell.gwindow0, &gshell.ghelp_popup, &gshell.gsave, &gshell.gbgd_save})
         if (!eof(&r)) *setting = to_int(read_line(&r));
-    if (gbgd_save != 0) {
-        gred = gredk = to_int(read_line(&r));
-        green = greenk = to_int(read_line(&r));
-        gblue = gbluek = to_int(read_line(&r));
+    if (gshell.gbgd_save != 0) {
+        gpuzzle.gred = gshell.gredk = to_int(read_line(&r));
+        gpuzzle.green = gshell.greenk = to_int(read_line(&r));
+        gpuzzle.gblue = gshell.gbluek = to_int(read_line(&r));
     }
     close_read(&r);
 }
@@ -32,13 +32,13 @@ void fetch_prefer() {
 // Writes prefer.txt through a temporary file, so a crash or a full disk never leaves a
 // truncated file behind.
 void save_prefer() {
-    std::string path = gsave_dir + "prefer.txt";
+    std::string path = gshell.gsave_dir + "prefer.txt";
     std::vector<std::string> lines;
-    for (int32_t v : {gauto_help, gfull_screen0, gsound, gwindow0, ghelp_popup, gsave, gbgd_save})
+    for (int32_t v : {gshell.gauto_help, gshell.gfull_screen0, gshell.gsound, gshell.gwindow0, gshell.ghelp_popup, gshell.gsave, gshell.gbgd_save})
         lines.push_back(std::to_string(v));
-    if (gbgd_save != 0) {
-        gredk = gred; greenk = green; gbluek = gblue;
-        for (int32_t v : {gred, green, gblue}) lines.push_back(std::to_string(v));
+    if (gshell.gbgd_save != 0) {
+        gshell.gredk = gpuzzle.gred; gshell.greenk = gpuzzle.green; gshell.gbluek = gpuzzle.gblue;
+        for (int32_t v : {gpuzzle.gred, gpuzzle.green, gpuzzle.gblue}) lines.push_back(std::to_string(v));
     }
     if (!write_lines_atomic(path, lines, 0666)) error_exit("Unable to save to " + path);
 }

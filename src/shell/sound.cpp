@@ -5,31 +5,31 @@
 #include "shell/state.h"
 
 void music_start() {
-    if (gsound == 0) return;
-    if (!gmusic_snd) gmusic_snd = load_sound(gdata + "sounds/music.ogg");
-    if (gmusic_chn == 0 || !channel_playing(gmusic_chn)) gmusic_chn = play_sound(gmusic_snd);
-    set_channel_volume(gmusic_chn, gmusic_vol);
+    if (gshell.gsound == 0) return;
+    if (!gshell.gmusic_snd) gshell.gmusic_snd = load_sound(gshell.gdata + "sounds/music.ogg");
+    if (gshell.gmusic_chn == 0 || !channel_playing(gshell.gmusic_chn)) gshell.gmusic_chn = play_sound(gshell.gmusic_snd);
+    set_channel_volume(gshell.gmusic_chn, gshell.gmusic_vol);
 }
 
 void music_stop() {
-    if (gmusic_chn != 0 && channel_playing(gmusic_chn)) stop_channel(gmusic_chn);
+    if (gshell.gmusic_chn != 0 && channel_playing(gshell.gmusic_chn)) stop_channel(gshell.gmusic_chn);
 }
 
 static void effect(Sound*& snd, const char* file) {
-    if (gsound == 0) return;
-    if (!snd) snd = load_sound(gdata + file);
+    if (gshell.gsound == 0) return;
+    if (!snd) snd = load_sound(gshell.gdata + file);
     play_sound(snd);
 }
 
-void click() { effect(gclick_snd, "sounds/click.wav"); }
-void magic() { effect(gmagic_snd, "sounds/magic.wav"); }
+void click() { effect(gshell.gclick_snd, "sounds/click.wav"); }
+void magic() { effect(gshell.gmagic_snd, "sounds/magic.wav"); }
 
 void sound_reset() {
-    if (gmusic_chn != 0) stop_channel(gmusic_chn);
-    for (Sound** s : {&gmusic_snd, &gclick_snd, &gmagic_snd}) {
+    if (gshell.gmusic_chn != 0) stop_channel(gshell.gmusic_chn);
+    for (Sound** s : {&gshell.gmusic_snd, &gshell.gclick_snd, &gshell.gmagic_snd}) {
         free_sound(*s);
         *s = nullptr;
     }
-    gmusic_chn = 0;
-    gmusic_vol = shell_state{}.gmusic_vol;
+    gshell.gmusic_chn = 0;
+    gshell.gmusic_vol = shell_state{}.gmusic_vol;
 }
