@@ -34,6 +34,7 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "shell/state.h"
 #include "table/table.h"
 
 extern char** environ;
@@ -68,7 +69,7 @@ bool open_table(benchmark::State& state) {
         gpuzzle.gpiece[n].y0 = 40 + ((n - 1) / 20) * 46;
         gpuzzle.gz[n] = n;
     }
-    gpuzzle.gred = 115; gpuzzle.green = 8; gpuzzle.gblue = 33;
+    gshell.gred = 115; gshell.green = 8; gshell.gblue = 33;
     seed_rnd(1);
     shuffle();
     jigsaw();                       // the textures are made outside the timing

@@ -155,7 +155,7 @@ class AnimHint : public ::testing::TestWithParam<AnimHintCase> {};
 
 TEST_P(AnimHint, ShowsOverTheTableOnlyWhenDueAndWanted) {
     fresh_game();
-    gpuzzle.gred = 115; gpuzzle.green = 8; gpuzzle.gblue = 33;
+    gshell.gred = 115; gshell.green = 8; gshell.gblue = 33;
     gshell.ghelp_popup = GetParam().popup;
     gloop.gstart_message = GetParam().due;
     display();

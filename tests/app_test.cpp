@@ -155,7 +155,7 @@ TEST(Prefs, ShortAndOddFilesKeepTheirDefaults) {
         EXPECT_EQ(gshell.gredk, k.red) << what;
         EXPECT_EQ(gshell.greenk, k.grn) << what;
         EXPECT_EQ(gshell.gbluek, k.blu) << what;
-        EXPECT_EQ(gpuzzle.gred, k.red) << what;
+        EXPECT_EQ(gshell.gred, k.red) << what;
     }
 }
 
@@ -181,7 +181,7 @@ TEST(Prefs, SaveWritesSevenOrTenLinesAndReadsBack) {
     save_prefer();
     EXPECT_EQ(read_file(gshell.gsave_dir + "prefer.txt"), "1\r\n0\r\n0\r\n1\r\n1\r\n1\r\n0\r\n");
 
-    gshell.gbgd_save = 1; gpuzzle.gred = 12; gpuzzle.green = 34; gpuzzle.gblue = 56;
+    gshell.gbgd_save = 1; gshell.gred = 12; gshell.green = 34; gshell.gblue = 56;
     save_prefer();
     EXPECT_EQ(read_file(gshell.gsave_dir + "prefer.txt"), "1\r\n0\r\n0\r\n1\r\n1\r\n1\r\n1\r\n12\r\n34\r\n56\r\n");
     EXPECT_EQ(gshell.gredk, 12);
@@ -192,7 +192,7 @@ TEST(Prefs, SaveWritesSevenOrTenLinesAndReadsBack) {
     fetch_prefer();
     EXPECT_EQ(gshell.gauto_help, 1);
     EXPECT_EQ(gshell.gsound, 0);
-    EXPECT_EQ(gpuzzle.green, 34);
+    EXPECT_EQ(gshell.green, 34);
 }
 
 TEST(Prefs, UnwritableFileIsReportedAndNothingIsLeft) {

@@ -378,7 +378,7 @@ uint32_t frame_pixel(int32_t x, int32_t y) {
 // the strip and to the order area below it.
 TEST(BoxScreenDrawing, LabelColourAndClipping) {
     fresh_game();
-    gpuzzle.gred = 10; gpuzzle.green = 20; gpuzzle.gblue = 30;
+    gshell.gred = 10; gshell.green = 20; gshell.gblue = 30;
     for (int32_t p = 1; p <= 2; p++) piece(p, 40, 40);
     gboxes.gbox = 3;
     into_box(3, 1);

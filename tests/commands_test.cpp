@@ -14,7 +14,6 @@
 #include "anim/state.h"
 #include "app/loop.h"
 #include "boxes/boxes.h"
-#include "browser/reset.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"

@@ -131,7 +131,7 @@ static Snapshot snapshot() {
     Snapshot s;
     for (const piece_type& p : gpuzzle.gpiece) s.pieces.push_back(piece_fields(p));
     s.z.assign(gpuzzle.gz, gpuzzle.gz + MAX_PIECES + 1);
-    s.globals = {gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gtot, gpuzzle.gp_curr, gpuzzle.gred, gpuzzle.green, gpuzzle.gblue, gpuzzle.gpic_visible, gpuzzle.gpic_w, gpuzzle.gpic_h,
+    s.globals = {gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gtot, gpuzzle.gp_curr, gshell.gred, gshell.green, gshell.gblue, gpuzzle.gpic_visible, gpuzzle.gpic_w, gpuzzle.gpic_h,
                  gpuzzle.gpic_x, gpuzzle.gpic_y, gpuzzle.gpic_dx, gpuzzle.gpic_dy, gpuzzle.gpic_carrying};
     s.pic = gpuzzle.gpic_img;
     return s;
@@ -156,7 +156,7 @@ static void play_old_puzzle(Puzzles& p) {
     }
     gpuzzle.gz[1] = 12; gpuzzle.gz[12] = 1;
     gpuzzle.gp_curr = 7;
-    gpuzzle.gred = 1; gpuzzle.green = 2; gpuzzle.gblue = 3;
+    gshell.gred = 1; gshell.green = 2; gshell.gblue = 3;
     gpuzzle.gpic_x = 300; gpuzzle.gpic_y = 200; gpuzzle.gpic_visible = 1; gpuzzle.gpic_carrying = 1;
 }
 
@@ -231,7 +231,7 @@ TEST(ReadersLoader, CarriageReturnsReadTheSameAsBareLineFeeds) {
         EXPECT_EQ(std::get<2>(lf.pieces[n]), std::get<2>(crlf.pieces[n]));
         EXPECT_EQ(std::get<1>(crlf.pieces[n]), fixture_x0(n));
     }
-    EXPECT_EQ(std::make_tuple(gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gred, gpuzzle.green, gpuzzle.gblue), std::make_tuple(2, 3, 17, 34, 51));
+    EXPECT_EQ(std::make_tuple(gpuzzle.gnr, gpuzzle.gnc, gshell.gred, gshell.green, gshell.gblue), std::make_tuple(2, 3, 17, 34, 51));
     EXPECT_EQ(lf.globals, crlf.globals);
 }
 
@@ -252,9 +252,9 @@ TEST_P(LoaderTableColour, FollowsTheFileOrTheSetting) {
     Puzzles p;
     p.add("c", 2, 2, joined(pieces_lines(2, 2, c.colour), c.eol));
     gshell.gbgd_save = c.keep;
-    gpuzzle.gred = 60; gpuzzle.green = 70; gpuzzle.gblue = 80;           // the table colour before the load
+    gshell.gred = 60; gshell.green = 70; gshell.gblue = 80;           // the table colour before the load
     load_fixed("c");
-    EXPECT_EQ(std::make_tuple(gpuzzle.gred, gpuzzle.green, gpuzzle.gblue), std::make_tuple(c.r, c.g, c.b));
+    EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue), std::make_tuple(c.r, c.g, c.b));
 }
 
 static const TableColourCase TABLE_COLOUR_CASES[] = {
@@ -344,7 +344,7 @@ TEST(ReadersLoaderFailure, MissingPiecePictureKeepsTheEarlierPiecesAndTheOldRest
     }
     for (int32_t n = 4; n <= MAX_PIECES; n++)
         EXPECT_TRUE(piece_fields(gpuzzle.gpiece[n]) == before.pieces[n]) << "piece " << n;
-    EXPECT_EQ(std::make_tuple(gpuzzle.gred, gpuzzle.green, gpuzzle.gblue, gpuzzle.gp_curr, gpuzzle.gpic_x, gpuzzle.gpic_y), std::make_tuple(1, 2, 3, 7, 300, 200));
+    EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue, gpuzzle.gp_curr, gpuzzle.gpic_x, gpuzzle.gpic_y), std::make_tuple(1, 2, 3, 7, 300, 200));
     EXPECT_EQ(gpuzzle.gpic_img, before.pic);
 }
 
@@ -359,7 +359,7 @@ TEST(ReadersLoaderFailure, MissingPreviewLoadsEveryPieceButKeepsThePreviewPlace)
     for (int32_t n = 1; n <= 4; n++)
         EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[n].x0, gpuzzle.gpiece[n].gp, gpuzzle.gpiece[n].visible, gpuzzle.gz[n]),
                   std::make_tuple(fixture_x0(n), 0, 1, n));
-    EXPECT_EQ(std::make_tuple(gpuzzle.gred, gpuzzle.green, gpuzzle.gblue), std::make_tuple(40, 50, 60));
+    EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue), std::make_tuple(40, 50, 60));
     EXPECT_EQ(std::make_tuple(gpuzzle.gp_curr, gpuzzle.gpic_x, gpuzzle.gpic_y), std::make_tuple(7, 300, 200));
     EXPECT_EQ(gpuzzle.gpic_img, nullptr);                            // the old puzzle's picture is gone, not shown
     EXPECT_EQ(gpuzzle.gpic_visible, 0);

@@ -388,9 +388,9 @@ TEST_F(Loop, ClickThatClosesHelpReachesTheSwatchUnderneath) {
     start();
     run(TO_TABLE + Script{key('C'), key('H'), move(10 + 5, 463 + 7), button(1), tick(), tick()});
     EXPECT_EQ(gloop.gstate, "jigsaw");
-    EXPECT_EQ(gpuzzle.gred, 20);
-    EXPECT_EQ(gpuzzle.green, 56);
-    EXPECT_EQ(gpuzzle.gblue, 99);
+    EXPECT_EQ(gshell.gred, 20);
+    EXPECT_EQ(gshell.green, 56);
+    EXPECT_EQ(gshell.gblue, 99);
     EXPECT_EQ(frame_pixel(700, 100), 0x143863u);        // the table in its new colour
 }
 

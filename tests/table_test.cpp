@@ -74,7 +74,7 @@ const uint32_t RED = 0xC00000, GREEN = 0x00C000, BLUE = 0x0000C0;
 
 TEST(TableDisplay, DrawingOrderPutsTheLastSlotOnTopAndSkipsHiddenPieces) {
     fresh_game();
-    gpuzzle.gred = 10; gpuzzle.green = 20; gpuzzle.gblue = 30;
+    gshell.gred = 10; gshell.green = 20; gshell.gblue = 30;
     piece(1, RED, 200, 200);
     piece(2, GREEN, 200, 200);
     piece(3, BLUE, 200, 200);
@@ -99,7 +99,7 @@ TEST(TableDisplay, PieceIsTurnedAboutItsCentre) {
 
 TEST(TableDisplay, TidyNumberIsWhiteOutlinedInBlackAndCentred) {
     fresh_game();
-    gpuzzle.gred = 0; gpuzzle.green = 0; gpuzzle.gblue = 255;
+    gshell.gred = 0; gshell.green = 0; gshell.gblue = 255;
     gtable.gtidy = tidy_type{0, 200, 150};
     display();
     EXPECT_EQ(count_colour(170, 120, 230, 180, 0xFFFFFF), 0);
@@ -199,7 +199,7 @@ protected:
         gtable.gswatch_img = image_from_pixmap(gtable.gswatch_px, 0);
         gtable.gswatch_x = 10; gtable.gswatch_y = 463;
         gtable.gswatch_visible = 1;
-        gpuzzle.gred = 1; gpuzzle.green = 2; gpuzzle.gblue = 3;
+        gshell.gred = 1; gshell.green = 2; gshell.gblue = 3;
     }
     void click_at(int32_t x, int32_t y) {
         point_at(x, y);
@@ -212,17 +212,17 @@ protected:
 TEST_F(TableSwatch, ClickTakesTheColourUnderThePointer) {
     click_at(12, 464);
     EXPECT_EQ(gloop.gleft_click, 0);
-    EXPECT_EQ(gpuzzle.gred, 120);
-    EXPECT_EQ(gpuzzle.green, 100);
-    EXPECT_EQ(gpuzzle.gblue, 7);
+    EXPECT_EQ(gshell.gred, 120);
+    EXPECT_EQ(gshell.green, 100);
+    EXPECT_EQ(gshell.gblue, 7);
 }
 
 TEST_F(TableSwatch, BorderLinePastTheLastPixelIsTakenWithoutReadingOutside) {
     click_at(14, 466);                              // one past column 3 and row 2
     EXPECT_EQ(gloop.gleft_click, 0);
-    EXPECT_EQ(gpuzzle.gred, 180);                           // the corner pixel's colour
-    EXPECT_EQ(gpuzzle.green, 200);
-    EXPECT_EQ(gpuzzle.gblue, 7);
+    EXPECT_EQ(gshell.gred, 180);                           // the corner pixel's colour
+    EXPECT_EQ(gshell.green, 200);
+    EXPECT_EQ(gshell.gblue, 7);
 }
 
 TEST_F(TableSwatch, ClickBesideOrOnAHiddenSwatchStaysPending) {
@@ -231,7 +231,7 @@ TEST_F(TableSwatch, ClickBesideOrOnAHiddenSwatchStaysPending) {
     gtable.gswatch_visible = 0;
     click_at(12, 464);
     EXPECT_EQ(gloop.gleft_click, 1);
-    EXPECT_EQ(gpuzzle.gred, 1);
+    EXPECT_EQ(gshell.gred, 1);
 }
 
 TEST_F(TableSwatch, PreviewLyingOverTheSwatchTakesTheClickFirst) {
@@ -242,7 +242,7 @@ TEST_F(TableSwatch, PreviewLyingOverTheSwatchTakesTheClickFirst) {
     gloop.gleft_click = 1;
     jigsaw();
     EXPECT_EQ(gpuzzle.gpic_carrying, 1);
-    EXPECT_EQ(gpuzzle.gred, 1);
+    EXPECT_EQ(gshell.gred, 1);
     EXPECT_EQ(frame_pixel(12, 464), GREEN);         // the preview is drawn over the swatch
 }
 

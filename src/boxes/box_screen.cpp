@@ -98,7 +98,7 @@ static void draw_strip() {
 // Called by box1 every pass, by colour sorting and by the help page over this screen.
 void box_display() {
     int32_t w = screen_width(), h = screen_height();
-    set_clear_colour(gpuzzle.gred, gpuzzle.green, gpuzzle.gblue);
+    set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
     set_colour(255, 255, 255);
     Image* strip_bg = w == 1024 ? gshell.gboxf_img : gshell.gbox_img;

@@ -74,14 +74,14 @@ static bool read_pieces(LineReader* f) {
 // the callers put the player's kept colour back afterwards.
 static void read_table_colour(LineReader* f) {
     if (gshell.gbgd_save == 0) {
-        gpuzzle.gred = DEFAULT_RED;
-        gpuzzle.green = DEFAULT_GREEN;
-        gpuzzle.gblue = DEFAULT_BLUE;
+        gshell.gred = DEFAULT_RED;
+        gshell.green = DEFAULT_GREEN;
+        gshell.gblue = DEFAULT_BLUE;
     }
     if (eof(f)) return;
-    gpuzzle.gred = to_int(read_line(f));
-    gpuzzle.green = to_int(read_line(f));
-    gpuzzle.gblue = to_int(read_line(f));
+    gshell.gred = to_int(read_line(f));
+    gshell.green = to_int(read_line(f));
+    gshell.gblue = to_int(read_line(f));
 }
 
 // The preview starts hidden, top-left corner at (10, 10). The old picture goes even when

@@ -1,5 +1,5 @@
 // puzzle/state.h — the puzzle being played: its piece records, the drawing order, the grid,
-// the visibility toggles, the table colour and the preview picture. puzzle_reset frees the
+// the visibility toggles and the preview picture. puzzle_reset frees the
 // images it owns and puts a fresh record back.
 #pragma once
 #include <cstdint>
@@ -49,7 +49,6 @@ struct puzzle_state {
     // Set by all, zap and the show-and-hide keys; the box screen sets gbox_vis too.
     int32_t group_vis = 0, gorphan_vis = 0;
     int32_t gbox_vis[NUM_BOXES + 1] = {};
-    int32_t gred = 0, green = 0, gblue = 0;   // the table colour; set by the loader, the swatch and prefer.txt
     std::string gjigsaw_dir;             // folder of the current puzzle; set by the loader
     std::string gname;                   // name of the current puzzle; set by whoever starts one
 

@@ -2,7 +2,6 @@
 #include "shell/prefs.h"
 
 #include "platform/files.h"
-#include "puzzle/model.h"
 #include "shell/error.h"
 #include "shell/state.h"
 
@@ -22,9 +21,9 @@ void fetch_prefer() {
     for (int32_t* setting : {&gshell.gwindow0, &gshell.ghelp_popup, &gshell.gsave, &gshell.gbgd_save})
         if (!eof(&r)) *setting = to_int(read_line(&r));
     if (gshell.gbgd_save != 0) {
-        gpuzzle.gred = gshell.gredk = to_int(read_line(&r));
-        gpuzzle.green = gshell.greenk = to_int(read_line(&r));
-        gpuzzle.gblue = gshell.gbluek = to_int(read_line(&r));
+        gshell.gred = gshell.gredk = to_int(read_line(&r));
+        gshell.green = gshell.greenk = to_int(read_line(&r));
+        gshell.gblue = gshell.gbluek = to_int(read_line(&r));
     }
     close_read(&r);
 }
@@ -37,8 +36,8 @@ void save_prefer() {
     for (int32_t v : {gshell.gauto_help, gshell.gfull_screen0, gshell.gsound, gshell.gwindow0, gshell.ghelp_popup, gshell.gsave, gshell.gbgd_save})
         lines.push_back(std::to_string(v));
     if (gshell.gbgd_save != 0) {
-        gshell.gredk = gpuzzle.gred; gshell.greenk = gpuzzle.green; gshell.gbluek = gpuzzle.gblue;
-        for (int32_t v : {gpuzzle.gred, gpuzzle.green, gpuzzle.gblue}) lines.push_back(std::to_string(v));
+        gshell.gredk = gshell.gred; gshell.greenk = gshell.green; gshell.gbluek = gshell.gblue;
+        for (int32_t v : {gshell.gred, gshell.green, gshell.gblue}) lines.push_back(std::to_string(v));
     }
     if (!write_lines_atomic(path, lines, 0666)) error_exit("Unable to save to " + path);
 }

@@ -32,6 +32,8 @@ struct shell_state {
     int32_t gsave = 1;            // say "jigsaw saved" after a save
     int32_t gbgd_save = 0;        // keep the player's table colour for new puzzles
     int32_t gredk = 0, greenk = 0, gbluek = 0;   // the kept table colour
+    // The table colour: set by the loader, the swatch and, when it is kept, prefer.txt.
+    int32_t gred = 0, green = 0, gblue = 0;
     int32_t grefresh_rate = 0;    // full-screen rate from refresh.txt; 0 = from the mode list
     int32_t gauto_helpk = -1;     // the preferences screen's copy of gauto_help; -1 = none
 

@@ -2,8 +2,6 @@
 // border pieces to the edges, the very easy start, piece 1 home, and hiding and
 // showing kinds of pieces.
 #pragma once
-
-#include "app/loop.h"
 #include <cstdint>
 
 void tidy();         // T: loose pieces into rows or columns in the zone under the pointer

@@ -36,7 +36,7 @@ void draw_piece(int32_t p) {
 // The table: called by jigsaw, by the loop in "anim" and "unrotate", and by the commands
 // that redraw before they wait. The start hint is its last layer.
 void display() {
-    set_clear_colour(gpuzzle.gred, gpuzzle.green, gpuzzle.gblue);
+    set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
         int32_t p = gpuzzle.gz[i];
@@ -128,9 +128,9 @@ void swatch() {
     int32_t u = std::clamp(gloop.g_mx - gtable.gswatch_x, 0, std::max(gtable.gswatch_px->w - 1, 0));
     int32_t v = std::clamp(gloop.g_my - gtable.gswatch_y, 0, std::max(gtable.gswatch_px->h - 1, 0));
     uint32_t argb = read_pixel(gtable.gswatch_px, u, v);
-    gpuzzle.gred = (int32_t)((argb >> 16) & 0xFF);
-    gpuzzle.green = (int32_t)((argb >> 8) & 0xFF);
-    gpuzzle.gblue = (int32_t)(argb & 0xFF);
+    gshell.gred = (int32_t)((argb >> 16) & 0xFF);
+    gshell.green = (int32_t)((argb >> 8) & 0xFF);
+    gshell.gblue = (int32_t)(argb & 0xFF);
 }
 
 // Waits out the rest of one zoom step. Gives false when a left click ends the zoom;
