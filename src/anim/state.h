@@ -27,6 +27,9 @@ struct anim_state {
     // show at once.
     uint32_t (*gflash_clock)() = millisecs;
     void (*gflash_delay)(uint32_t ms) = delay_ms;
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const anim_state&) const = default;
 };
 extern anim_state ganim;
 

@@ -20,6 +20,9 @@ struct boxes_state {
     int32_t gord_pce_n = 0;        // entries in use, emptied ones included
     int32_t gord_k = 0;            // pieces stacked in the overflow corner
     int32_t glimit = 0;            // the intensity tolerance of the last colour sorting; written by colour_match only
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const boxes_state&) const = default;
 };
 extern boxes_state gboxes;
 

@@ -60,6 +60,9 @@ struct puzzle_state {
     int32_t gpic_x = 0, gpic_y = 0;      // top-left corner on the table
     int32_t gpic_dx = 0, gpic_dy = 0;    // pointer minus the top-left corner while it is carried
     int32_t gpic_carrying = 0;           // the preview is being dragged
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const puzzle_state&) const = default;
 };
 extern puzzle_state gpuzzle;
 

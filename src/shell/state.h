@@ -66,6 +66,9 @@ struct shell_state {
     float gmusic_vol = 1.0f;
     Sound* gclick_snd = nullptr;
     Sound* gmagic_snd = nullptr;
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const shell_state&) const = default;
 };
 extern shell_state gshell;
 
@@ -87,6 +90,9 @@ struct loop_state {
     int32_t g_mx = 0, g_my = 0;   // pointer, sampled once per pass of the loop
     int32_t gmx = -1, gmy = 0;    // pointer when help was opened; gmx = -1 marks a keyed tidy
     bool gtrace_done = false;     // the first animation frame has been traced (start-up timing)
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const loop_state&) const = default;
 };
 extern loop_state gloop;
 

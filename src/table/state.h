@@ -28,6 +28,9 @@ struct table_state {
     PixelMap* gswatch_px = nullptr;   // the swatch's pixels, for picking a colour; owned
     int32_t gswatch_x = 0, gswatch_y = 0;
     int32_t gswatch_visible = 0;
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const table_state&) const = default;
 };
 extern table_state gtable;
 
