@@ -57,14 +57,10 @@ void make_grid(bool images) {
             p.y0 = 20 + PITCH * r;
             p.x = p.x0;
             p.y = p.y0;
-            p.n = num(r - 1, c);
-            p.e = num(r, c + 1);
-            p.w = num(r, c - 1);
-            p.s = num(r + 1, c);
-            p.edge = (r == 1 || r == ROWS || c == 1 || c == COLS) ? 1 : 0;
             p.visible = 1;
             gpuzzle.gz[n] = n;
         }
+    grid_wire_all();
 }
 
 // A pointer position where which() gives want, searched on a 3-pixel grid; false when

@@ -36,12 +36,6 @@ struct FreshAccount {
     }
 };
 
-uint32_t pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
-}
 
 }  // namespace
 
@@ -264,12 +258,12 @@ TEST(Screen, MessageBoxGeometry) {
     int32_t tw = text_width(s), th = text_height(s);
     message(1.0f, s, 300);
     int32_t cx = 400 - tw / 2, top = 300 - th / 2;
-    EXPECT_EQ(pixel(cx - 12, top - 12), 0x4040FFu);          // outer frame
-    EXPECT_EQ(pixel(cx - 13, top - 12), 0x000000u);
-    EXPECT_EQ(pixel(cx - 12 + tw + 23, top - 12 + th + 23), 0x4040FFu);
-    EXPECT_EQ(pixel(cx - 12 + tw + 24, top - 12), 0x000000u);
-    EXPECT_EQ(pixel(cx - 10, top - 10), 0x000080u);          // inner panel, opaque
-    EXPECT_EQ(pixel(cx - 11, top - 10), 0x4040FFu);
+    EXPECT_EQ(frame_pixel(cx - 12, top - 12), 0x4040FFu);          // outer frame
+    EXPECT_EQ(frame_pixel(cx - 13, top - 12), 0x000000u);
+    EXPECT_EQ(frame_pixel(cx - 12 + tw + 23, top - 12 + th + 23), 0x4040FFu);
+    EXPECT_EQ(frame_pixel(cx - 12 + tw + 24, top - 12), 0x000000u);
+    EXPECT_EQ(frame_pixel(cx - 10, top - 10), 0x000080u);          // inner panel, opaque
+    EXPECT_EQ(frame_pixel(cx - 11, top - 10), 0x4040FFu);
     EXPECT_EQ(get_blend(), BLEND_MASK);                        // the caller's blend is back
 }
 

@@ -49,12 +49,6 @@ std::vector<int32_t> box_list(int32_t k) {
     return v;
 }
 
-void point_at(int32_t x, int32_t y) {
-    move_pointer(x, y);
-    gloop.g_mx = x;
-    gloop.g_my = y;
-}
-
 int32_t ord_slot_of(int32_t p) {
     for (int32_t i = 1; i <= gboxes.gord_pce_n; i++)
         if (gboxes.gord_pce[i].n == p) return i;
@@ -365,13 +359,6 @@ TEST(BoxScreenOverlap, OrderAreaTakesTheTopPieceStripTheEarlierOne) {
     ASSERT_EQ(box_which(), 1);
     EXPECT_EQ(gpuzzle.gpiece[3].box, 0);
     EXPECT_EQ(gpuzzle.gpiece[4].box, 1);
-}
-
-uint32_t frame_pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
 }
 
 // The label's face takes the box's colour inside a black frame; pieces are clipped to

@@ -40,17 +40,10 @@ void grid(int32_t rows, int32_t cols, int32_t w = 60, int32_t h = 50) {
             p.wd = w; p.ht = h;
             p.x0 = 100 + w * c; p.y0 = 100 + h * r;
             p.x = p.x0; p.y = p.y0;
-            p.n = num(r - 1, c); p.s = num(r + 1, c); p.w = num(r, c - 1); p.e = num(r, c + 1);
-            p.edge = (r == 1 || r == rows || c == 1 || c == cols) ? 1 : 0;
             p.visible = 1;
             gpuzzle.gz[num(r, c)] = num(r, c);
         }
-}
-
-void point_at(int32_t x, int32_t y) {
-    move_pointer(x, y);
-    gloop.g_mx = x;
-    gloop.g_my = y;
+    grid_wire_all();
 }
 
 // How many pieces lie at each place.

@@ -101,13 +101,6 @@ const std::string AUTO_HELP = "1\r\n0\r\n1\r\n";
 // The start animation cut short by a click: the game is at the table, solved.
 const Script TO_TABLE = {tick(), button(1), tick()};
 
-uint32_t frame_pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
-}
-
 // A message box lies across the middle row: its half-cyan panel is bright in green.
 bool message_shown() {
     PixelMap* pm = grab_frame(0, display_height() / 2, display_width(), 1);

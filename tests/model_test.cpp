@@ -13,9 +13,9 @@ static void grid(int32_t rows, int32_t cols) {
             piece_type& p = gpuzzle.gpiece[num(r, c)];
             p.x0 = 100 + 50 * c; p.y0 = 100 + 50 * r;
             p.x = p.x0; p.y = p.y0;
-            p.edge = (r == 1 || r == rows || c == 1 || c == cols) ? 1 : 0;
             p.visible = 1;
         }
+    grid_wire_all();
 }
 
 TEST(Model, NumIsZeroOutsideTheGrid) {

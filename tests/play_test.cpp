@@ -61,14 +61,10 @@ void grid(int32_t rows, int32_t cols) {
             p.y0 = 100 + STEP * (r - 1);
             p.x = 3 * p.x0;
             p.y = 3 * p.y0;
-            p.n = num(r - 1, c);
-            p.e = num(r, c + 1);
-            p.w = num(r, c - 1);
-            p.s = num(r + 1, c);
-            p.edge = (r == 1 || r == rows || c == 1 || c == cols) ? 1 : 0;
             p.visible = 1;
             gpuzzle.gz[n] = n;
         }
+    grid_wire_all();
 }
 
 void place(int32_t n, int32_t x, int32_t y, int32_t a = 0) {
@@ -81,12 +77,6 @@ void place(int32_t n, int32_t x, int32_t y, int32_t a = 0) {
 void group(int32_t g, std::initializer_list<int32_t> members) {
     for (int32_t m : members) gpuzzle.gpiece[m].gp = g;
     align(*members.begin());
-}
-
-void point_at(int32_t x, int32_t y) {
-    move_pointer(x, y);
-    gloop.g_mx = x;
-    gloop.g_my = y;
 }
 
 void left_click_at(int32_t x, int32_t y) {
@@ -513,13 +503,6 @@ void make_quill(const std::string& data) {
     write_png(data + "images/white.bmp", filled(2, 2, 0xFFFFFF));
     write_file(data + "sounds/music.ogg", silence_wav(50));
     write_file(data + "sounds/click.wav", silence_wav(1));
-}
-
-uint32_t frame_pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
 }
 
 class PlayLoop : public ::testing::Test {

@@ -17,20 +17,6 @@
 
 namespace {
 
-// A w x h picture of one colour, fully opaque.
-PixelMap* solid_pixmap(int32_t w, int32_t h, uint32_t rgb) {
-    PixelMap* pm = create_pixmap(w, h);
-    for (int32_t y = 0; y < h; y++)
-        for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, 0xFF000000u | rgb);
-    return pm;
-}
-
-Image* solid_image(int32_t w, int32_t h, uint32_t rgb) {
-    PixelMap* pm = solid_pixmap(w, h, rgb);
-    Image* img = image_from_pixmap(pm, IMG_MASK);
-    free_pixmap(pm);
-    return img;
-}
 
 // Piece n: a w x h block of one colour, home at (x0, y0), lying at (x, y), visible.
 void piece(int32_t n, uint32_t rgb, int32_t x, int32_t y, int32_t w = 40, int32_t h = 40) {
@@ -45,13 +31,6 @@ void piece(int32_t n, uint32_t rgb, int32_t x, int32_t y, int32_t w = 40, int32_
     gpuzzle.gtot = std::max(gpuzzle.gtot, n);
 }
 
-uint32_t frame_pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
-}
-
 // What a player would see in the box (x0, y0)..(x1, y1): how many pixels have this colour.
 int32_t count_colour(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t rgb) {
     PixelMap* pm = grab_frame(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
@@ -60,12 +39,6 @@ int32_t count_colour(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t rg
         for (int32_t x = 0; x < pm->w; x++) n += (read_pixel(pm, x, y) & 0xFFFFFF) == rgb;
     free_pixmap(pm);
     return n;
-}
-
-void point_at(int32_t x, int32_t y) {
-    move_pointer(x, y);
-    gloop.g_mx = x;
-    gloop.g_my = y;
 }
 
 const uint32_t RED = 0xC00000, GREEN = 0x00C000, BLUE = 0x0000C0;
