@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -366,6 +367,18 @@ static uint32_t rng_next() {
     uint32_t xorshifted = (uint32_t)(((old >> 18u) ^ old) >> 27u);
     uint32_t rot = (uint32_t)(old >> 59u);
     return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
+}
+
+// The system's entropy when it can be read, mixed with the wall clock in case it cannot.
+uint32_t entropy_seed() {
+    uint32_t seed = 0;
+    try {
+        std::random_device rd;
+        seed = rd();
+    } catch (...) {
+    }
+    uint64_t now = (uint64_t)std::chrono::system_clock::now().time_since_epoch().count();
+    return seed ^ (uint32_t)now ^ (uint32_t)(now >> 32);
 }
 
 void seed_rnd(uint32_t seed) {

@@ -66,5 +66,6 @@ void stop_timer();
 uint32_t millisecs();               // milliseconds since the platform started
 void delay_ms(uint32_t ms);
 void seed_rnd(uint32_t seed);
+uint32_t entropy_seed();            // differs from run to run: system entropy and the wall clock
 int32_t rnd_int(int32_t lo, int32_t hi);   // uniform in [lo, hi], both included; lo > hi swaps
 double rnd_double();                       // uniform in [0, 1)
