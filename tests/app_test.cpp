@@ -396,11 +396,19 @@ TEST(Startup, BrokenHomesShowOneMessageAndGoOn) {
         std::string err = testing::internal::GetCapturedStderr();
         if (c.velmora_file) save_prefer();          // a later write fails on its own, leaving nothing
 
+        // The game's own lines on standard error (the sound library may add its own).
+        std::vector<std::string> shown;
+        for (size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string line = err.substr(at, end - at);
+            if (line.rfind("Unable to", 0) == 0 || line.rfind("No home", 0) == 0) shown.push_back(line);
+        }
         if (*c.message) {
-            EXPECT_EQ(err.find(c.message), 0u) << err;
-            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_EQ(shown.size(), 1u) << err;
+            if (!shown.empty()) {
+                EXPECT_EQ(shown[0].rfind(c.message, 0), 0u) << err;
+            }
         } else {
-            EXPECT_EQ(err, "");
+            EXPECT_TRUE(shown.empty()) << err;
         }
         EXPECT_EQ(display_width(), 800);            // the start went on
         EXPECT_EQ(gswatch_y, 463);                  // through to the last step
