@@ -421,7 +421,9 @@ TEST_F(PlatformGl, XInputArrivesAsGameEvents) {
                 EXPECT_TRUE(e.data > 0 && (e.data < '0' || e.data > '9')) << e.data;
             }
         EXPECT_GE(presses, 1);
-        if (k.code != 0) EXPECT_TRUE(has_event(evs, EV_KEY_DOWN, k.code));
+        if (k.code != 0) {
+            EXPECT_TRUE(has_event(evs, EV_KEY_DOWN, k.code));
+        }
     }
     run_xdotool("key Caps_Lock");   // back as it was
 }

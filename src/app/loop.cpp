@@ -361,7 +361,7 @@ static bool keys_of(const char* screen) {
     return gstate == screen || (gstate == "help" && gstate1 == screen);
 }
 
-enum key_screen { NO_KEYS, TABLE, BOX };
+enum key_screen { KEYS_NONE, KEYS_TABLE, KEYS_BOX };
 
 // A key press in three stages: the global keys, then the keys of one screen (chosen once,
 // as the global keys left the state, so a key that changes the screen is not looked up
@@ -371,12 +371,12 @@ static void key_command(int32_t k) {
     gstart_message = 0;
     run_key(GLOBAL_KEYS, k);
 
-    key_screen screen = keys_of("jigsaw") ? TABLE : keys_of("box") ? BOX : NO_KEYS;
-    if (screen == TABLE) {
+    key_screen screen = keys_of("jigsaw") ? KEYS_TABLE : keys_of("box") ? KEYS_BOX : KEYS_NONE;
+    if (screen == KEYS_TABLE) {
         run_key(TABLE_KEYS, k);
         if (k != 'T') gtidy.k = 0;   // the tidy number stays only for its own key
     }
-    if (screen == BOX) run_key(BOX_KEYS, k);
+    if (screen == KEYS_BOX) run_key(BOX_KEYS, k);
     // The delete keys ("delete1" or help over it) join here with their screen.
 
     if (k != '7') g777 = 0;
