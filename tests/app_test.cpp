@@ -198,13 +198,57 @@ TEST(Prefs, SaveWritesSevenOrTenLinesAndReadsBack) {
     EXPECT_EQ(green, 34);
 }
 
-TEST(Prefs, UnwritableFileIsReportedAndNothingIsLeft) {
-    TempDir d;
-    fresh_game();
-    gsave_dir = d.path + "/missing/";
+// The frame error_exit leaves for msg, grabbed whole; the key that ends its wait is given.
+static std::vector<uint32_t> frame_of_failure(const std::string& msg) {
     script_events({key('A')});
-    save_prefer();
-    EXPECT_FALSE(is_dir(d / "missing"));
+    error_exit(msg);
+    PixelMap* pm = grab_frame(0, 0, display_width(), display_height());
+    std::vector<uint32_t> px;
+    for (int32_t y = 0; y < pm->h; y++)
+        for (int32_t x = 0; x < pm->w; x++) px.push_back(read_pixel(pm, x, y) & 0xFFFFFF);
+    free_pixmap(pm);
+    return px;
+}
+
+// A save folder that is missing, and a folder in the way of prefer.txt: the failure is
+// shown with the file's path, and nothing is written or left behind in the save folder.
+TEST(Prefs, UnwritableFileIsReportedAndNothingIsLeft) {
+    struct Case {
+        const char* name;
+        bool make_folder, folder_in_the_way;
+    };
+    for (Case c : {Case{"missing save folder", false, false}, Case{"folder named prefer.txt", true, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        fresh_game();
+        std::string save = d / "save";
+        if (c.make_folder) create_dir(save);
+        if (c.folder_in_the_way) {
+            create_dir(save + "/prefer.txt");
+            write_file(save + "/prefer.txt/keep", "kept");
+        }
+        gsave_dir = save + "/";
+        script_events({key('A')});
+        save_prefer();
+        PixelMap* pm = grab_frame(0, 0, display_width(), display_height());
+        std::vector<uint32_t> shown;
+        for (int32_t y = 0; y < pm->h; y++)
+            for (int32_t x = 0; x < pm->w; x++) shown.push_back(read_pixel(pm, x, y) & 0xFFFFFF);
+        free_pixmap(pm);
+        EXPECT_EQ(shown, frame_of_failure("Unable to save to " + save + "/prefer.txt"));
+        EXPECT_NE(shown, frame_of_failure("Unable to save to " + save + "/refresh.txt"));
+
+        std::vector<std::string> names;
+        if (c.make_folder) {
+            ASSERT_TRUE(list_dir(save, &names));
+            EXPECT_EQ(names, std::vector<std::string>({"prefer.txt"}));
+            EXPECT_TRUE(is_dir(save + "/prefer.txt"));
+            EXPECT_EQ(read_file(save + "/prefer.txt/keep"), "kept");
+        } else {
+            EXPECT_FALSE(is_dir(save));
+            EXPECT_FALSE(file_readable(save + "/prefer.txt"));
+        }
+    }
 }
 
 TEST(Screen, ModeReportInASmallWindow) {
