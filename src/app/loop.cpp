@@ -1,15 +1,12 @@
 // app/loop.cpp — the main loop, the game states and the command keys.
 //
 // Sections: the game states; one pass; events; the key commands (the global keys, the
-// table keys, the three stages); the first-frame trace.
+// table keys, the three stages); the very easy start; the first-frame hook.
 //
 // One pass draws one frame and then waits for exactly one event. A click only raises a
 // pending flag here; the state function of the next pass acts on it, with the pointer
 // sampled right after this pass's frame.
 #include "app/loop.h"
-
-#include <chrono>
-#include <cstdio>
 
 #include "anim/anim.h"
 #include "anim/flash.h"
@@ -33,7 +30,7 @@
 
 const std::string gweb = "www.tarrowind.com";
 
-static void trace_first_frame(const std::string& state_of_pass);
+static void first_frame(const std::string& state_of_pass);
 
 // ---- the game states --------------------------------------------------------------
 // A state without a row here draws nothing and takes no click.
@@ -232,10 +229,12 @@ static const key_row GLOBAL_KEYS[] = {
 };
 
 // 7 three times in a row flies the pieces home; the puzzle ends solved, with no replay.
+// A carried piece is put down first, or the finished picture would follow the pointer.
 static void seven_key() {
     gloop.g777++;
     if (gloop.g777 < 3) return;
     gloop.g777 = 0;
+    gtable.gmov = 0;
     gloop.gfinale = 1;
     wow();
 }
@@ -356,18 +355,22 @@ static bool keys_of(const char* screen) {
     return gloop.gstate == screen || (gloop.gstate == "help" && gloop.gstate1 == screen);
 }
 
-// A key press in three stages: the global keys, then the keys of the screen (as the
-// global keys left the state), then the tail that counts 7s and closes pop-ups.
+enum key_screen { KEYS_NONE, KEYS_TABLE, KEYS_BOX };
+
+// A key press in three stages: the global keys, then the keys of one screen (chosen once,
+// as the global keys left the state, so a key that changes the screen is not looked up
+// again in the new screen's keys), then the tail that counts 7s and closes pop-ups.
 static void key_command(int32_t k) {
     gloop.gmessage = "";
     gloop.gstart_message = 0;
     run_key(GLOBAL_KEYS, k);
 
-    if (keys_of("jigsaw")) {
+    key_screen screen = keys_of("jigsaw") ? KEYS_TABLE : keys_of("box") ? KEYS_BOX : KEYS_NONE;
+    if (screen == KEYS_TABLE) {
         run_key(TABLE_KEYS, k);
         if (k != 'T') gtable.gtidy.k = 0;   // the tidy number stays only for its own key
     }
-    if (keys_of("box")) run_key(BOX_KEYS, k);
+    if (screen == KEYS_BOX) run_key(BOX_KEYS, k);
 
     if (k != '7') gloop.g777 = 0;
     pop_key(k);
@@ -390,6 +393,9 @@ static void handle_event(const Event& ev) {
     case EV_MOUSE_DOWN:
         gloop.gmessage = "";
         gloop.gstart_message = 0;
+        // A Control release that another wait took (an error message, the help zoom)
+        // never came here: the platform still knows the key is up.
+        if (gloop.gcontrol != 0 && !control_held()) gloop.gcontrol = 0;
         if (ev.data == 2 || (ev.data == 1 && gloop.gcontrol != 0)) {
             if (gloop.gstate == "jigsaw" || gloop.gstate == "box") gloop.gright_click = 1;
         } else if (ev.data == 1) {
@@ -397,7 +403,7 @@ static void handle_event(const Event& ev) {
         }
         break;
     default:
-        break;   // a tick or a move only causes the next pass
+        break;   // a tick, a move or a key's auto-repeat only causes the next pass
     }
 }
 
@@ -409,7 +415,7 @@ void main_loop() {
         state_step();                         // the state draws its screen, acts on a click
         draw_overlays();                      // message, pop-up, pointer
         present();
-        trace_first_frame(state_of_pass);
+        first_frame(state_of_pass);
         gloop.g_mx = mouse_x();                     // the pointer every screen reads this pass
         gloop.g_my = mouse_y();
         unclaimed_click();                    // help closes, or auto help opens
@@ -420,21 +426,19 @@ void main_loop() {
     }
 }
 
+// ---- the very easy start -------------------------------------------------------------
+
 void very() {
     very_screen();
     reload();
     very_layout();
 }
 
-// ---- the first-frame trace ----------------------------------------------------------
-// For measuring start-up: with VELMORA_TRACE_FIRST_FRAME set, the first frame presented
-// by the state "anim" writes one line with the monotonic clock to stderr. The game's
-// behaviour does not depend on it.
-static void trace_first_frame(const std::string& state_of_pass) {
-    if (gloop.gtrace_done || state_of_pass != "anim") return;
-    gloop.gtrace_done = true;
-    if (get_env("VELMORA_TRACE_FIRST_FRAME").empty()) return;
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                  std::chrono::steady_clock::now().time_since_epoch()).count();
-    std::fprintf(stderr, "velmora: first animation frame at monotonic ns %lld\n", (long long)ns);
+// ---- the first-frame hook ------------------------------------------------------------
+
+// The first frame presented by the state "anim" calls the hook once, if one is set.
+static void first_frame(const std::string& state_of_pass) {
+    if (gloop.gfirst_frame_done || state_of_pass != "anim") return;
+    gloop.gfirst_frame_done = true;
+    if (gloop.gfirst_frame_hook != nullptr) gloop.gfirst_frame_hook();
 }

@@ -15,6 +15,10 @@ extern const std::string gweb;
 // ProgramEnd, which main() and the tests catch). Called once by run_game.
 [[noreturn]] void main_loop();
 
+// gloop.gfirst_frame_hook (shell/state.h) is called once, right after the first frame of
+// the state "anim" is presented; the start-up benchmark's build of the game sets it (see
+// main_game.cpp).
+
 // V, the very easy start: the large screen, the puzzle restarted afresh, then the layout
 // with ten pieces aside. The restart belongs to the saved games, which sit above the
 // table, so the loop joins the table's two halves around it.

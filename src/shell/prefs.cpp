@@ -8,6 +8,7 @@
 // Reads refresh.txt and prefer.txt once at start-up. Files written with fewer lines keep
 // the start values of the settings they lack.
 void fetch_prefer() {
+    if (gshell.gsave_dir.empty()) return;      // no home folder: the start values stay
     LineReader r;
     if (open_read(&r, gshell.gsave_dir + "refresh.txt")) {
         gshell.grefresh_rate = to_int(read_line(&r));
@@ -29,8 +30,12 @@ void fetch_prefer() {
 }
 
 // Writes prefer.txt through a temporary file, so a crash or a full disk never leaves a
-// truncated file behind.
+// truncated file behind. Only the player may change it.
 void save_prefer() {
+    if (gshell.gsave_dir.empty()) {
+        error_exit("No home folder, so nothing will be saved");
+        return;
+    }
     std::string path = gshell.gsave_dir + "prefer.txt";
     std::vector<std::string> lines;
     for (int32_t v : {gshell.gauto_help, gshell.gfull_screen0, gshell.gsound, gshell.gwindow0, gshell.ghelp_popup, gshell.gsave, gshell.gbgd_save})
@@ -39,5 +44,5 @@ void save_prefer() {
         gshell.gredk = gshell.gred; gshell.greenk = gshell.green; gshell.gbluek = gshell.gblue;
         for (int32_t v : {gshell.gred, gshell.green, gshell.gblue}) lines.push_back(std::to_string(v));
     }
-    if (!write_lines_atomic(path, lines, 0666)) error_exit("Unable to save to " + path);
+    if (!write_lines_atomic(path, lines, 0644)) error_exit("Unable to save to " + path);
 }

@@ -89,7 +89,8 @@ struct loop_state {
     int32_t gright_click = 0;     // pending right click, the same
     int32_t g_mx = 0, g_my = 0;   // pointer, sampled once per pass of the loop
     int32_t gmx = -1, gmy = 0;    // pointer when help was opened; gmx = -1 marks a keyed tidy
-    bool gtrace_done = false;     // the first animation frame has been traced (start-up timing)
+    bool gfirst_frame_done = false;        // the first frame of "anim" has been presented
+    void (*gfirst_frame_hook)() = nullptr; // called then, once; set by the start-up benchmark's build
 
     // Field by field; the reset test holds a record against a freshly constructed one.
     bool operator==(const loop_state&) const = default;
