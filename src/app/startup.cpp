@@ -86,7 +86,7 @@ void startup() {
     gshell.gfetch_img = load_data_image("images/fetch.png", IMG_PLAIN);
     gshell.gdo_new_img = load_data_image("images/do_new.png", IMG_PLAIN);
 
-    // The piece, box and order tables are fixed arrays (model.h, boxes); init() below
+    // The piece, box and order tables are fixed arrays (puzzle/state.h, boxes/state.h); init() below
     // puts fresh records in them.
     start_timer(50);
 

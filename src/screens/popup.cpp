@@ -14,9 +14,7 @@
 #include "shell/state.h"
 
 // One panel: its code in gpop, its image, its yes area (inclusive, from the panel's
-// top-left corner) and the command a click there runs. The panels "D", "Q", "R" and "="
-// join this table together with the commands they confirm (starting the first unsaved
-// puzzle, a random puzzle, restarting, fetching the puzzle last worked on).
+// top-left corner) and the command a click there runs.
 struct popup_type {
     const char* code;
     Image* const* img;

@@ -93,7 +93,7 @@ int32_t mouse_loc(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return inside(gloop.gmx, gloop.gmy, x1, y1, x2, y2);
 }
 
-// Step 13 of the loop, after every event, timer ticks included: the carried piece keeps
+// Called by the loop after every event, timer ticks included: the carried piece keeps
 // its grip offset to the pointer sampled before the wait, and its group follows it.
 void carry_step() {
     if (gtable.gmov == 0) return;
