@@ -47,14 +47,14 @@ struct shell_state {
     // ---- shared images and fonts, loaded by the start-up sequence; owned -------------
     Image* gpointer = nullptr;    // the pointer drawn by the loop
     Image* gwhite = nullptr;      // the pointer's hit marker
-    Image* gexit_img = nullptr;
-    Image* gbox_img = nullptr;
-    Image* gboxf_img = nullptr;
-    Image* greload_img = nullptr;
-    Image* gjigsaw_img = nullptr;
-    Image* gquick_pick_img = nullptr;
-    Image* gfetch_img = nullptr;
-    Image* gdo_new_img = nullptr;
+    Image* gexit_img = nullptr;   // the exit question's panel
+    Image* gbox_img = nullptr;    // the box screen's strip, small screen
+    Image* gboxf_img = nullptr;   // the same, large screen
+    Image* greload_img = nullptr; // the restart question's panel
+    Image* gjigsaw_img = nullptr; // the box screen's way back to the table
+    Image* gquick_pick_img = nullptr;   // the random puzzle question's panel
+    Image* gfetch_img = nullptr;  // the panel asking to resume the puzzle last worked on
+    Image* gdo_new_img = nullptr; // the panel asking to start the first unsaved puzzle
     Image* ghelp[5] = {};         // help pages 0..4, loaded on first use
     Image* garrow3[5] = {};       // page arrows, slots 1..4
     Font* gfont1 = nullptr;       // 22 pixels: messages and numbers
