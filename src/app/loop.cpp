@@ -94,12 +94,14 @@ static void state_step() {
 // ---- one pass, steps 2 to 8 and 11 to 13 ---------------------------------------------
 
 // Steps 2 to 4: the message, the pop-up and the pointer over the state's screen. While a
-// piece is carried on the table the piece stands in for the pointer.
+// piece is carried on the table the piece stands in for the pointer. The pointer is the
+// system's colour pointer where one can be made, so moving it draws no frame; otherwise
+// the game draws it.
 static void draw_overlays() {
     if (!gmessage.empty()) message(0.5f, "", 0);
     pop_display();
-    if (gmouse_visible != 0 && !(gmov > 0 && gstate == "jigsaw"))
-        draw_image(gpointer, (float)mouse_x(), (float)mouse_y());
+    bool shown = gmouse_visible != 0 && !(gmov > 0 && gstate == "jigsaw");
+    if (!system_pointer(gpointer, shown) && shown) draw_image(gpointer, (float)mouse_x(), (float)mouse_y());
 }
 
 // The page help drew for gstate1 (the same page numbers help uses), nullptr when none

@@ -82,8 +82,12 @@ Font* builtin_font();                 // small font that needs no file
 // ---- display ----------------------------------------------------------------------
 struct DisplayMode { int32_t w, h, depth, rate; };
 
-enum Backend : int32_t { BACKEND_AUTO = 0, BACKEND_SOFTWARE = 1, BACKEND_OPENGL = 2 };
-void gfx_set_backend(Backend b);      // before the first open_display; AUTO = GL when a display exists
+// AUTO, the game's choice: without a display the software renderer into a CPU frame;
+// with one, OpenGL when its renderer is a real GPU, else the software renderer shown in a
+// window. Tests and benchmarks force one: SOFTWARE is the CPU frame alone (no window),
+// SOFTWARE_WINDOW and OPENGL open a real window.
+enum Backend : int32_t { BACKEND_AUTO = 0, BACKEND_SOFTWARE = 1, BACKEND_OPENGL = 2, BACKEND_SOFTWARE_WINDOW = 3 };
+void gfx_set_backend(Backend b);      // read at every open_display
 Backend gfx_backend();                // the back-end in use (after the first open)
 
 std::vector<DisplayMode> display_modes();          // full-screen modes on offer
