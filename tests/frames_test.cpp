@@ -238,6 +238,7 @@ protected:
         script_events({});
         close_display();
         gfx_set_backend(BACKEND_SOFTWARE);
+        set_window_title("Velmora frames test");   // no hidden window keeps the game's title
     }
 };
 
@@ -316,3 +317,93 @@ TEST_F(FramesLoop, CarryingRedrawsOnlyTheOldAndNewPlaces) {
         EXPECT_GT(area, 0);
     }
 }
+
+// ---- full screen without a window manager -------------------------------------------
+
+namespace {
+
+// The whole X screen as the player sees it, through ImageMagick's import.
+std::unique_ptr<PixelMap> grab_screen(const std::string& path) {
+    delay_ms(300);
+    std::string cmd = "import -window root " + path + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return nullptr;
+    PixelMap pm;
+    bool alpha = false;
+    if (!decode_png_file(path, pm, &alpha)) return nullptr;
+    return std::make_unique<PixelMap>(std::move(pm));
+}
+
+uint32_t rgb(const PixelMap& pm, int32_t x, int32_t y) { return read_pixel(&pm, x, y) & 0xFFFFFFu; }
+
+class FullScreenLoop : public FramesLoop, public ::testing::WithParamInterface<Backend> {};
+
+}  // namespace
+
+// W at 800 x 600 on a 1280 x 1024 screen with no window manager: the whole frame shows,
+// scaled by 1.6 and centred; a real click on a piece's drawn centre picks that piece up;
+// W again gives back the 800 x 600 window.
+TEST_P(FullScreenLoop, FullScreenShowsTheWholeFrameAndClicksLandUnderThePointer) {
+    if (!have_display()) GTEST_SKIP() << "needs an X display";
+    if (std::system("command -v import >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "needs ImageMagick's import and xdotool";
+    start(GetParam());
+    run_main_loop({tick(), left(), tick()});
+    for (int32_t n = 1; n <= gtot; n++) gpiece[n].gp = 0;    // loose pieces can be picked up
+    run_main_loop({key('W'), tick(), key(KEY_F2), tick()});
+    ASSERT_FALSE(display_is_window());
+    EXPECT_EQ(display_width(), 800);
+    EXPECT_EQ(gmessage, "width:800 height:600 depth:32 freq:60");
+    run_main_loop({key(KEY_LCONTROL), Event{EV_KEY_UP, KEY_LCONTROL, 0, 0}, tick()});   // the message goes
+    ASSERT_EQ(gmessage, "");
+
+    TempDir shots;
+    std::unique_ptr<PixelMap> screen = grab_screen(shots / "full.png");
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->w, 1280);
+    ASSERT_EQ(screen->h, 1024);
+    // Scale min(1280 / 800, 1024 / 600) = 1.6: 1280 x 960 from y = 32.
+    EXPECT_EQ(rgb(*screen, 640, 10), 0u) << "the bar above the frame";
+    EXPECT_EQ(rgb(*screen, 640, 1013), 0u) << "the bar below the frame";
+    EXPECT_EQ(rgb(*screen, 4, 40), 0x730821u) << "the table's top-left corner";
+    EXPECT_EQ(rgb(*screen, 1275, 985), 0x730821u) << "the table's bottom-right corner";
+    for (int32_t n = 1; n <= 4; n++) {
+        int32_t sx = (int32_t)(gpiece[n].x * 1.6f), sy = 32 + (int32_t)(gpiece[n].y * 1.6f);
+        EXPECT_EQ(rgb(*screen, sx, sy), FIXTURE_RGB[n]) << "piece " << n;
+    }
+
+    // A real click through the X server on piece 3's drawn centre.
+    script_end();
+    int32_t sx = (int32_t)(gpiece[3].x * 1.6f), sy = 32 + (int32_t)(gpiece[3].y * 1.6f);
+    // The pointer goes there first and its events are taken, as a player's hand comes to
+    // rest before the click (SDL drops a click that it handles with the focus change).
+    std::string to = "xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy);
+    ASSERT_EQ(std::system(to.c_str()), 0);
+    Event down{};
+    for (uint32_t t0 = millisecs(); millisecs() - t0 < 300;) {
+        Event e;
+        while (poll_event(&e)) {}
+        delay_ms(5);
+    }
+    ASSERT_EQ(std::system("xdotool click 1"), 0);
+    for (uint32_t t0 = millisecs(); millisecs() - t0 < 1000 && down.kind != EV_MOUSE_DOWN;) {
+        Event e;
+        if (poll_event(&e) && e.kind == EV_MOUSE_DOWN) down = e;
+        delay_ms(5);
+    }
+    ASSERT_EQ(down.kind, EV_MOUSE_DOWN) << "the click did not arrive";
+    run_main_loop({move_to(down.x, down.y), tick(), down, tick()});
+    EXPECT_EQ(gmov, 3) << "clicked at game pixel " << down.x << "," << down.y;
+
+    run_main_loop({key('W'), tick()});
+    EXPECT_TRUE(display_is_window());
+    EXPECT_EQ(display_width(), 800);
+    screen = grab_screen(shots / "window.png");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(rgb(*screen, 240 + 3, 212 + 3), 0x730821u) << "the window, centred, unscaled";
+    EXPECT_EQ(rgb(*screen, 230, 500), 0u) << "the screen beside the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FullScreenLoop, ::testing::Values(BACKEND_SOFTWARE_WINDOW, BACKEND_OPENGL),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return std::string(info.param == BACKEND_OPENGL ? "OpenGL" : "SoftwareWindow");
+                         });

@@ -11,7 +11,7 @@
 #include "platform/backend.h"
 #include "platform/window.h"
 
-static SDL_Window* g_swin = nullptr;       // made by the first swwin_open, kept for the run
+static SDL_Window* g_swin = nullptr;       // made by swwin_open, destroyed by swwin_close
 static bool g_swin_open = false;           // between swwin_open and swwin_close
 static int32_t g_swin_depth = 0, g_swin_rate = 0;
 static std::string g_swin_title = "Velmora";
@@ -30,11 +30,12 @@ bool swwin_open(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     return true;
 }
 
+// The window goes with the display: unlike OpenGL's it holds nothing worth keeping.
 void swwin_close() {
     if (!g_swin) return;
-    SDL_SetWindowFullscreen(g_swin, 0);
-    SDL_HideWindow(g_swin);
     window_forget(g_swin);
+    SDL_DestroyWindow(g_swin);
+    g_swin = nullptr;
     g_swin_open = false;
 }
 
