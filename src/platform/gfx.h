@@ -1,10 +1,11 @@
 // gfx.h — display, 2D drawing, images, pixel maps, fonts and the pixel-overlap test.
 //
-// The game draws through these free functions only. Two back-ends sit behind them:
-// OpenGL (a real window, the game's) and a software renderer into a CPU frame (chosen
-// when there is no display, and by the tests). Every drawing call is recorded as a
-// command in the frame's command list; the back-end executes the list when the frame is
-// presented or grabbed, so both back-ends see exactly the same work.
+// The game draws through these free functions only. Two renderers sit behind them:
+// OpenGL, and a software renderer into a CPU frame, shown in a real window (where OpenGL
+// would only be a software rasteriser) or in none (no display, and the tests). Every
+// drawing call is recorded as a command in the frame's command list; at present the list
+// is compared with the one on screen and the back-end redraws only the rectangles that
+// changed (nothing when the frame is the same), so both renderers see the same work.
 //
 // Geometry: an image is drawn with its handle at (x, y), turned clockwise on screen by
 // the current rotation and scaled by the current scale about that handle. Source pixel
