@@ -75,6 +75,7 @@ protected:
         startup();
         stop_timer();          // the script is the only source of events here
         seed_rnd(11);          // the same scatter every run
+        ganim.ganim_clock = stepping_clock;
     }
     void TearDown() override {
         setenv("HOME", old_home.c_str(), 1);

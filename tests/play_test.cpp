@@ -521,6 +521,7 @@ protected:
         startup();
         stop_timer();
         seed_rnd(11);
+        ganim.ganim_clock = stepping_clock;
     }
     void TearDown() override {
         setenv("HOME", old_home.c_str(), 1);

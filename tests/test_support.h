@@ -119,6 +119,14 @@ inline void write_fixture_quill(const std::string& data) {
     write_png(quill + "tn.png", filled(80, 60, 0x808080));
 }
 
+// A clock that moves one millisecond each time it is read. The fly-together pauses for a
+// stretch of its clock; scripted passes may run faster than that stretch lasts, so the
+// scenario tests give the animation this clock, whatever the machine's speed.
+inline uint32_t stepping_clock() {
+    static uint32_t t = 0;
+    return t += 1;
+}
+
 // Runs the game's main loop over the scripted events until the program ends.
 inline void run_main_loop(const std::deque<Event>& script) {
     script_events(script);

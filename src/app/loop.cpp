@@ -88,11 +88,14 @@ static void state_step() {
 // ---- one pass ------------------------------------------------------------------------
 
 // The message, the pop-up and the pointer over the state's screen. While a piece is
-// carried on the table the piece stands in for the pointer.
+// carried on the table the piece stands in for the pointer. The pointer is the system's
+// colour pointer where one can be made, so moving it draws no frame; otherwise the game
+// draws it.
 static void draw_overlays() {
     if (!gloop.gmessage.empty()) message(0.5f, "", 0);
     pop_display();
-    if (gloop.gmouse_visible != 0 && !(gtable.gmov > 0 && gloop.gstate == "jigsaw"))
+    bool shown = gloop.gmouse_visible != 0 && !(gtable.gmov > 0 && gloop.gstate == "jigsaw");
+    if (!system_pointer(gshell.gpointer, shown) && shown)
         draw_image(gshell.gpointer, (float)mouse_x(), (float)mouse_y());
 }
 
