@@ -132,6 +132,32 @@ INSTANTIATE_TEST_SUITE_P(Browser, PageCount,
                                            PageCase{800, 600, 57, 2, 8}, PageCase{1024, 768, 90, 1, 23},
                                            PageCase{1024, 768, 91, 2, 23}, PageCase{1024, 768, 57, 1, 23}));
 
+// A thumbnail is kept at the size it is drawn at; the page shows the same pixels as the
+// whole picture drawn scaled would.
+TEST_F(Browser, ThumbnailLooksAsThePictureDrawnScaled) {
+    create_dir(jigsaws() + "a");
+    PixelMap* pm = create_pixmap(264, 198);
+    for (int32_t y = 0; y < 198; y++)
+        for (int32_t x = 0; x < 264; x++) write_pixel(pm, x, y, 0xFF000000u | (uint32_t)(x * 0x010307 + y * 0x0B0500));
+    write_png(jigsaws() + "a/tn.png", pm);
+    set_clear_colour(224, 255, 255);
+    cls();
+    Image* full = load_image(jigsaws() + "a/tn.png", 0);
+    set_scale(0.36f, 0.36f);
+    draw_image(full, 8, 66);
+    set_scale(1, 1);
+    PixelMap* want = grab_frame(0, 60, 106, 90);   // up to the next cell
+    free_image(full);
+    present();
+    new_display("new1");
+    PixelMap* got = grab_frame(0, 60, 106, 90);
+    EXPECT_EQ(got->rgba, want->rgba);
+    EXPECT_EQ(record("a").img->w, 95);
+    EXPECT_EQ(record("a").img->h, 71);
+    free_pixmap(want);
+    free_pixmap(got);
+}
+
 TEST_F(Browser, FailedThumbnailTakesNoCellAndNoClick) {
     thumb_only("a");
     thumb_only("b", false);

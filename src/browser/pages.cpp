@@ -3,6 +3,9 @@
 //
 // Sections: the state; the order of names; building the lists; drawing; paging.
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <utility>
 
 #include "app/app.h"
@@ -129,18 +132,65 @@ void load_init() {
 
 // ---- drawing ----------------------------------------------------------------------------
 
+// Decodes a thumbnail and shrinks it to the size it is drawn at, taking for each pixel the
+// one under its centre, exactly as drawing the whole picture scaled would (thumbnails are
+// not filtered). The page looks the same, a page drawn again costs plain copies, and a
+// record holds a tenth of the memory. nullptr when the file cannot be read.
+static Image* load_thumbnail(const std::string& path, float scale) {
+    PixelMap full;
+    bool has_alpha = false;
+    if (!decode_png_file(path, full, &has_alpha)) return nullptr;
+    int32_t w = (int32_t)std::ceil((float)full.w * scale - 0.5f);
+    int32_t h = (int32_t)std::ceil((float)full.h * scale - 0.5f);
+    if (w < 1 || h < 1) return nullptr;
+    PixelMap small;
+    small.w = w;
+    small.h = h;
+    small.rgba.resize((size_t)w * h * 4);
+    std::vector<int32_t> col((size_t)w);
+    for (int32_t i = 0; i < w; i++) col[(size_t)i] = std::min(full.w - 1, (int32_t)(((float)i + 0.5f) / scale));
+    for (int32_t j = 0; j < h; j++) {
+        int32_t v = std::min(full.h - 1, (int32_t)(((float)j + 0.5f) / scale));
+        const uint8_t* src = full.rgba.data() + (size_t)v * full.w * 4;
+        uint8_t* dst = small.rgba.data() + (size_t)j * w * 4;
+        for (int32_t i = 0; i < w; i++) std::copy_n(src + (size_t)col[(size_t)i] * 4, 4, dst + (size_t)i * 4);
+    }
+    return image_from_decoded(std::move(small), has_alpha, 0);
+}
+
+// Decodes the thumbnails the page will need, side by side on the machine's cores: the
+// records from the page's first one that have no picture yet, as many as the page holds.
+// The walk that draws loads any further one itself (after a failed file).
+static void preload_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page,
+                         const std::string& folder, const std::string& suffix) {
+    int32_t first = page < 2 ? 1 : (page - 1) * per_page(g) + 1;
+    std::vector<tn3_type*> todo;
+    for (tn3_type& t : list)
+        if (t.n >= first && t.n < first + per_page(g) && t.img == nullptr) todo.push_back(&t);
+    if (todo.empty()) return;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < todo.size();) todo[i]->img = load_thumbnail(folder + todo[i]->vl + suffix, g.scale);
+    };
+    int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
+    helpers = std::min(helpers, (int32_t)todo.size() - 1);
+    std::vector<std::thread> threads;
+    for (int32_t k = 0; k < helpers; k++) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+}
+
 // Draws the thumbnails of one page. A thumbnail that cannot be loaded is tried again at
 // the next drawing; meanwhile its record takes no cell, and the records after it move up.
 static void draw_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page,
                       const std::string& folder, const std::string& suffix, bool crosses) {
+    preload_page(list, g, page, folder, suffix);
     walk_page(list, g, page, [&](tn3_type& t, int32_t x, int32_t y) {
-        if (t.img == nullptr) t.img = load_image(folder + t.vl + suffix, 0);
+        if (t.img == nullptr) t.img = load_thumbnail(folder + t.vl + suffix, g.scale);
         if (t.img == nullptr) return 0;
         t.x = x;
         t.y = y;
-        set_scale(g.scale, g.scale);
-        draw_image(t.img, (float)x, (float)y);
-        set_scale(1.0f, 1.0f);
+        draw_image(t.img, (float)x, (float)y);   // already at the page's scale
         if (crosses && t.marked != 0) draw_image(gbrowser.gcross, (float)x, (float)y);
         return 1;
     });
