@@ -24,6 +24,7 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/saves.h"
 #include "screens/popup.h"
 #include "table/commands.h"
 #include "table/pickup.h"
@@ -157,7 +158,7 @@ static void follow_pointer() {
 
 // ---- the key commands ---------------------------------------------------------------
 // Keys whose commands belong to screens and commands not built yet (Left, Right, D, K,
-// L, N, Q, S, Y; on the table I, R, =; on the box screen I) are added
+// L, N, Q, Y; on the table I, R, =; on the box screen I) are added
 // to these tables together with those commands.
 
 struct key_row {
@@ -228,6 +229,7 @@ static const key_row GLOBAL_KEYS[] = {
     {KEY_ESCAPE, escape_key},
     {'F', f_key},
     {'H', h_key},
+    {'S', save1},
     {'W', window},
     {'X', x_key},
     {KEY_F1, f1_key},
