@@ -161,9 +161,8 @@ static void follow_pointer() {
 }
 
 // ---- the key commands ---------------------------------------------------------------
-// Keys whose commands belong to screens and commands not built yet (D, Q, S; on the
-// table I, R, =; on the box screen I) are added to these tables together with those
-// commands.
+// Keys whose commands belong to screens and commands not built yet (D, Q; on the table
+// I, R, =; on the box screen I) are added to these tables together with those commands.
 
 struct key_row {
     int32_t key;
@@ -244,6 +243,7 @@ static const key_row GLOBAL_KEYS[] = {
     {'K', [] { if (gstate == "delete1") delete_k(); else gstate = "delete1"; }},
     {'L', [] { gstate = "load1"; }},
     {'N', [] { if (!gpop.empty()) gpop = ""; else gstate = "new1"; }},   // N closes a question first
+    {'S', save1},
     {'W', window},
     {'X', x_key},
     {'Y', y_key},

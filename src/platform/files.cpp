@@ -237,16 +237,15 @@ bool close_write(LineWriter* w) {
     return !w->failed;
 }
 
-bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode) {
+bool write_file_atomic(const std::string& path, const void* data, size_t size, uint32_t mode) {
     std::string tmp = path + ".tmp" + std::to_string((long)getpid());
     unlink(tmp.c_str());
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (mode_t)mode);
     if (fd < 0) return false;
-    std::string all;
-    for (const std::string& s : lines) { all += s; all += "\r\n"; }
     bool ok = true;
-    for (size_t off = 0; off < all.size();) {
-        ssize_t n = write(fd, all.data() + off, all.size() - off);
+    const char* bytes = (const char*)data;
+    for (size_t off = 0; off < size;) {
+        ssize_t n = write(fd, bytes + off, size - off);
         if (n <= 0) { ok = false; break; }
         off += (size_t)n;
     }
@@ -255,6 +254,12 @@ bool write_lines_atomic(const std::string& path, const std::vector<std::string>&
     if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) unlink(tmp.c_str());
     return ok;
+}
+
+bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode) {
+    std::string all;
+    for (const std::string& s : lines) { all += s; all += "\r\n"; }
+    return write_file_atomic(path, all.data(), all.size(), mode);
 }
 
 // ---- numbers ------------------------------------------------------------------------

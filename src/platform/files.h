@@ -50,7 +50,11 @@ struct LineWriter {
 bool open_write(LineWriter* w, const std::string& path);   // created or emptied
 void write_line(LineWriter* w, const std::string& s);
 bool close_write(LineWriter* w);                         // false when any write failed
-// Writes lines to a temporary file beside path, then renames it over path.
+// Writes the bytes to a temporary file beside path, then renames it over path, so that a
+// crash, a kill or a full disk leaves the old file or the new one, never part of one. A
+// new file gets mode as the umask allows; a link at path is replaced, never followed.
+bool write_file_atomic(const std::string& path, const void* data, size_t size, uint32_t mode);
+// The same for text lines.
 bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode);
 
 // The text-to-number rule: leading blanks skipped, an optional sign, digits up to the

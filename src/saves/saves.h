@@ -14,12 +14,7 @@
 #include <cstdint>
 #include <string>
 
-// The saved-games subsystem's own state.
-struct saves_state {
-    int32_t last_save_ok = 0;   // the last save wrote both files; set by save (tests, benchmarks)
-};
-extern saves_state gsaves;
-void saves_reset();             // gsaves = {}
+#include "saves/reload.h"   // reload: restarting the puzzle on the table
 
 // The S key, in any state: records the name in working_on.txt, redraws the table into the
 // frame (with the preview when shown) for the thumbnail, saves, says "jigsaw saved" when
@@ -38,6 +33,3 @@ int32_t load_it();
 void fetch_working_on();
 // Please wait, reset, load gname, load its saved game, back to the table.
 void load2();
-// Restarts the puzzle on the table from a fresh scatter (the "R" pop-up's yes, and the
-// very easy start). The saved game on disk is not touched.
-void reload();
