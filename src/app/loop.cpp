@@ -13,12 +13,14 @@
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 #include "boxes/colour_sort.h"
+#include "browser/browser.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/reload.h"
+#include "saves/saves.h"
 #include "screens/popup.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
@@ -73,6 +75,9 @@ static const state_row STATES[] = {
     {"anim", anim_pass},
     {"jigsaw", jigsaw},
     {"box", box1},
+    {"new1", new1},
+    {"delete1", delete1},
+    {"load1", load1},
     {"unrotate", unrotate_pass},
 };
 
@@ -219,12 +224,27 @@ static void f1_key() {
 
 static void control_down() { gloop.gcontrol = 1; }
 
+// Y answers yes to the question on show; each answer closes its pop-up first.
+static void y_key() {
+    if (gloop.gpop == "Q") { gloop.gpop = ""; quick_pick(); }
+    if (gloop.gpop == "R") { gloop.gpop = ""; reload(); }
+    if (gloop.gpop == "D") { gloop.gpop = ""; dont_look_first(); }
+    if (gloop.gpop == "=") { gloop.gpop = ""; fetch_working_on(); }
+}
+
 static const key_row GLOBAL_KEYS[] = {
     {KEY_ESCAPE, escape_key},
     {'F', f_key},
     {'H', h_key},
+    {'K', [] { if (gloop.gstate == "delete1") delete_k(); else gloop.gstate = "delete1"; }},
+    {'L', [] { gloop.gstate = "load1"; }},
+    {'N', [] { if (!gloop.gpop.empty()) gloop.gpop = ""; else gloop.gstate = "new1"; }},   // N closes a question first
+    {'S', save1},
     {'W', vm::window},
     {'X', x_key},
+    {'Y', y_key},
+    {KEY_LEFT, left1},
+    {KEY_RIGHT, right1},
     {KEY_F1, f1_key},
     {KEY_F2, f2},
     {KEY_LCONTROL, control_down},
@@ -343,6 +363,11 @@ static const key_row BOX_KEYS[] = {
     {'Z', box_z_key},
 };
 
+static const key_row DELETE_KEYS[] = {
+    {'A', [] { mark_all(1); }},
+    {'U', [] { mark_all(0); }},
+};
+
 // Runs the row of k, if the table has one.
 template <size_t N>
 static void run_key(const key_row (&table)[N], int32_t k) {
@@ -358,7 +383,7 @@ static bool keys_of(const char* screen) {
     return gloop.gstate == screen || (gloop.gstate == "help" && gloop.gstate1 == screen);
 }
 
-enum key_screen { KEYS_NONE, KEYS_TABLE, KEYS_BOX };
+enum key_screen { KEYS_NONE, KEYS_TABLE, KEYS_BOX, KEYS_DELETE };
 
 // A key press in three stages: the global keys, then the keys of one screen (chosen once,
 // as the global keys left the state, so a key that changes the screen is not looked up
@@ -368,12 +393,16 @@ static void key_command(int32_t k) {
     gloop.gstart_message = 0;
     run_key(GLOBAL_KEYS, k);
 
-    key_screen screen = keys_of("jigsaw") ? KEYS_TABLE : keys_of("box") ? KEYS_BOX : KEYS_NONE;
+    key_screen screen = keys_of("jigsaw")    ? KEYS_TABLE
+                        : keys_of("box")     ? KEYS_BOX
+                        : keys_of("delete1") ? KEYS_DELETE
+                                             : KEYS_NONE;
     if (screen == KEYS_TABLE) {
         run_key(TABLE_KEYS, k);
         if (k != 'T') gtable.gtidy.k = 0;   // the tidy number stays only for its own key
     }
     if (screen == KEYS_BOX) run_key(BOX_KEYS, k);
+    if (screen == KEYS_DELETE) run_key(DELETE_KEYS, k);
 
     if (k != '7') gloop.g777 = 0;
     pop_key(k);

@@ -4,6 +4,7 @@
 
 #include "anim/state.h"
 #include "boxes/state.h"
+#include "browser/state.h"
 #include "puzzle/state.h"
 #include "shell/state.h"
 #include "table/state.h"
@@ -15,5 +16,6 @@ void reset_all_globals() {
     puzzle_reset();
     table_reset();
     boxes_reset();
+    browser_reset();
     anim_reset();
 }

@@ -43,7 +43,9 @@ bool copy_tree_into(const std::string& src, int32_t dst);
 bool set_file_modes_at(int32_t dir, uint32_t mode);
 
 bool delete_file(const std::string& path);             // true when the path no longer exists
-bool delete_tree(const std::string& path);             // true when the path no longer exists
+// A folder and all it holds; true when the path no longer exists. Links inside are
+// removed themselves, never followed, so nothing outside the folder is touched.
+bool delete_tree(const std::string& path);
 bool rename_path(const std::string& from, const std::string& to);
 
 // The text-line reader.
@@ -66,7 +68,11 @@ struct LineWriter {
 bool open_write(LineWriter* w, const std::string& path);   // created or emptied
 void write_line(LineWriter* w, const std::string& s);
 bool close_write(LineWriter* w);                         // false when any write failed
-// Writes lines to a temporary file beside path, then renames it over path.
+// Writes the bytes to a temporary file beside path, then renames it over path, so that a
+// crash, a kill or a full disk leaves the old file or the new one, never part of one. A
+// new file gets mode as the umask allows; a link at path is replaced, never followed.
+bool write_file_atomic(const std::string& path, const void* data, size_t size, uint32_t mode);
+// The same for text lines.
 bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode);
 
 // The text-to-number rule: leading blanks skipped, an optional sign, digits up to the

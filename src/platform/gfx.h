@@ -34,6 +34,7 @@ uint32_t read_pixel(const PixelMap* pm, int32_t x, int32_t y);  // 0xAARRGGBB; 0
 void write_pixel(PixelMap* pm, int32_t x, int32_t y, uint32_t argb);
 PixelMap* scale_pixmap(const PixelMap* pm, int32_t w, int32_t h);  // smooth (area/bilinear)
 bool save_png(const PixelMap* pm, const std::string& path, int32_t level);  // zlib level 0..9
+bool encode_png(const PixelMap* pm, int32_t level, std::vector<uint8_t>* out);  // the file's bytes
 
 // Decoders used by the loaders above (and by the tests directly).
 bool decode_png_file(const std::string& path, PixelMap& out, bool* has_alpha);

@@ -192,6 +192,41 @@ bool save_png(const PixelMap* pm, const std::string& path, int32_t level) {
     return ok;
 }
 
+// Into memory, for writers that put the bytes in place themselves (a temporary file
+// renamed over the old one).
+static void png_to_vector(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = (std::vector<uint8_t>*)png_get_io_ptr(png);
+    out->insert(out->end(), data, data + n);
+}
+
+static void png_no_flush(png_structp) {}
+
+static bool png_encode_memory(png_structp png, png_infop info, const PixelMap* pm, int32_t level,
+                              std::vector<png_bytep>* rows, std::vector<uint8_t>* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, out, png_to_vector, png_no_flush);
+    png_set_compression_level(png, std::clamp(level, 0, 9));
+    png_set_IHDR(png, info, (png_uint_32)pm->w, (png_uint_32)pm->h, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows->data());
+    png_write_end(png, info);
+    return true;
+}
+
+bool encode_png(const PixelMap* pm, int32_t level, std::vector<uint8_t>* out) {
+    out->clear();
+    if (!pm || !size_ok(pm->w, pm->h) || pm->rgba.size() != (size_t)pm->w * pm->h * 4) return false;
+    std::vector<png_bytep> rows(pm->h);
+    for (int32_t y = 0; y < pm->h; y++) rows[y] = (png_bytep)pm->rgba.data() + (size_t)y * pm->w * 4;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = info && png_encode_memory(png, info, pm, level, &rows, out);
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) out->clear();
+    return ok;
+}
+
 // ---- BMP reading --------------------------------------------------------------------
 // Uncompressed 24- and 32-bit pictures (32-bit also with byte-aligned bit fields) and
 // 8-bit palette pictures, bottom-up or top-down. Everything else is refused.

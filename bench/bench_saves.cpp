@@ -1,0 +1,126 @@
+// Saving and resuming a 300-piece game.
+//
+// - save1: working_on.txt, the table drawn into the frame, the saved game and its
+//   264 x 198 thumbnail grabbed, scaled and written as PNG, each file written to a
+//   temporary file, flushed to disk and renamed over the old one. Argument 0 draws with
+//   the software renderer, 1 with OpenGL.
+// - load_it: the saved game read, checked and applied to the loaded puzzle, with the box
+//   lists, the order list and the edge marks rebuilt.
+//
+// The included 300-piece puzzle when a data folder has been built, else a 15 x 20 puzzle
+// of 52 x 52 blocks written to a temporary folder. The save folder is a temporary folder
+// on the same disk as /tmp.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include "../tests/colour_reference.h"
+#include "app/reset_all.h"
+#include "platform/files.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+#include "puzzle/loader.h"
+#include "puzzle/model.h"
+#include "puzzle/scatter.h"
+#include "saves/saves.h"
+#include "shell/state.h"
+
+namespace {
+
+struct SaveBench {
+    std::string temp;   // removed at the end: the save folder and any generated puzzle
+    bool ok = false;
+    std::string label;
+
+    explicit SaveBench(Backend backend) {
+        temp = "/tmp/velmora_bench_saves_" + std::to_string(getpid());
+        create_dir(temp);
+        create_dir(temp + "/save");
+        reset_all_globals();
+        gshell.gsound = 0;
+        gfx_set_backend(backend);
+        if (!open_display(800, 600, 0, 60)) return;
+        gshell.gsave_dir = temp + "/save/";
+        if (!use_included() && !write_generated()) return;
+        load_fixed(gpuzzle.gname);
+        seed_rnd(3);
+        shuffle();
+        ok = gpuzzle.gtot == MAX_PIECES;
+    }
+    ~SaveBench() {
+        reset_all_globals();
+        delete_tree(temp);
+    }
+
+    bool use_included() {
+        for (const std::string& root : included_jigsaw_roots()) {
+            std::vector<std::string> names;
+            if (!list_dir(root, &names)) continue;
+            for (const std::string& name : names)
+                if (announced_pieces(root + "/" + name) == MAX_PIECES) {
+                    gshell.gnew = root.substr(0, root.size() - std::string("jigsaws").size());
+                    gpuzzle.gname = name;
+                    label = "included " + name;
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    bool write_generated() {
+        gshell.gnew = temp + "/data/";
+        gpuzzle.gname = "0300generated";
+        std::string dir = gshell.gnew + "jigsaws/" + gpuzzle.gname;
+        if (!create_dir(temp + "/data") || !create_dir(gshell.gnew + "jigsaws") || !create_dir(dir)) return false;
+        std::vector<std::string> lines = {"15", "20", "0", "0"};
+        for (int32_t n = 1; n <= MAX_PIECES; n++) {
+            PixelMap* pm = create_pixmap(52, 52);
+            for (int32_t y = 0; y < 52; y++)
+                for (int32_t x = 0; x < 52; x++) write_pixel(pm, x, y, 0xFF000000u | (uint32_t)(n * 7 + x) << 16 | (uint32_t)y << 8);
+            bool written = save_png(pm, dir + "/" + std::to_string(n) + ".png", 1);
+            free_pixmap(pm);
+            if (!written) return false;
+            lines.push_back(std::to_string(20 + 40 * ((n - 1) % 20)));
+            lines.push_back(std::to_string(20 + 40 * ((n - 1) / 20)));
+        }
+        PixelMap* tn = create_pixmap(264, 198);
+        bool written = save_png(tn, dir + "/tn.png", 1);
+        free_pixmap(tn);
+        label = "generated 15x20";
+        return written && write_lines_atomic(dir + "/pieces.txt", lines, 0644);
+    }
+};
+
+static void BM_Save1_300(benchmark::State& state) {
+    SaveBench b(state.range(0) == 0 ? BACKEND_SOFTWARE : BACKEND_OPENGL);
+    if (!b.ok) {
+        state.SkipWithError("could not set up the 300-piece game");
+        return;
+    }
+    for (auto _ : state) {
+        save1();
+        present(false);   // the frame is dropped, as the loop's next pass does
+    }
+    if (!file_readable(gshell.gsave_dir + gpuzzle.gname + ".png")) state.SkipWithError("nothing was saved");
+    state.SetLabel(b.label + (state.range(0) == 0 ? ", software" : ", OpenGL"));
+}
+BENCHMARK(BM_Save1_300)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+static void BM_LoadIt300(benchmark::State& state) {
+    SaveBench b(BACKEND_SOFTWARE);
+    if (!b.ok) {
+        state.SkipWithError("could not set up the 300-piece game");
+        return;
+    }
+    for (int32_t p = 1; p <= 150; p++) gpuzzle.gpiece[p].gp = 1 + p % 20;   // groups and boxes to rebuild
+    for (int32_t p = 151; p <= 200; p++) gpuzzle.gpiece[p].box = 1 + p % 5;
+    gpuzzle.gp_curr = 20;
+    save();
+    int32_t applied = 1;
+    for (auto _ : state) applied &= load_it();
+    if (applied != 1) state.SkipWithError("the saved game was refused");
+    state.SetLabel(b.label);
+}
+BENCHMARK(BM_LoadIt300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,247 @@
+// saves/saves.cpp — the saved-game files: saving the puzzle on the table (save1, save,
+// savebuffer), reading a saved game back (load_it), and resuming one (load2,
+// fetch_working_on).
+//
+// Sections: the saved-game record, its writer and its reader side by side; the thumbnail;
+// saving; resuming.
+#include "saves/saves.h"
+
+#include <vector>
+
+#include "boxes/boxes.h"
+#include "platform/files.h"
+#include "platform/gfx.h"
+#include "puzzle/loader.h"
+#include "puzzle/model.h"
+#include "saves/reload.h"
+#include "shell/error.h"
+#include "shell/screen.h"
+#include "shell/sound.h"
+#include "shell/state.h"
+#include "table/table.h"
+
+// A new file may be read and written by everyone the player's umask allows; with the
+// usual umask only the player may write it.
+static const uint32_t SAVE_FILE_MODE = 0666;
+
+// The thumbnail: the top-left 800 x 600 of the frame at a third of its size, 264 x 198.
+static const int32_t GRAB_W = 800, GRAB_H = 600;
+static const float THUMB_SCALE = 0.33f;
+static const int32_t PNG_LEVEL = 5;
+
+static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to fetch";
+
+// ---- the saved-game record ------------------------------------------------------------
+// gname + ".txt", one value a line, each line ending in CR LF:
+//   seven lines for each piece i = 1..gtot: x, y, a, visible, gp, slot i of gz, box
+//   then gred, green, gblue, the size flag (1 = 1024 x 768), gp_curr.
+// gtot is not stored: the puzzle folder of the same name gives it. game_lines, read_game
+// and apply_game change together.
+
+static const int32_t LINES_PER_PIECE = 7;
+static const int32_t TAIL_LINES = 5;
+
+static std::vector<std::string> game_lines() {
+    std::vector<std::string> lines;
+    lines.reserve((size_t)LINES_PER_PIECE * gpuzzle.gtot + TAIL_LINES);
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        const piece_type& p = gpuzzle.gpiece[i];
+        for (int32_t v : {p.x, p.y, p.a, p.visible, p.gp, gpuzzle.gz[i], p.box}) lines.push_back(std::to_string(v));
+    }
+    for (int32_t v : {gshell.gred, gshell.green, gshell.gblue, gshell.gfull_screen, gpuzzle.gp_curr}) lines.push_back(std::to_string(v));
+    return lines;
+}
+
+// One piece's lines of a saved game, and the whole game, read but not yet used.
+struct saved_piece_type {
+    int32_t x = 0, y = 0, a = 0, visible = 0, gp = 0, z = 0, box = 0;
+};
+struct saved_game_type {
+    std::vector<saved_piece_type> piece;   // 1..tot; slot 0 unused
+    int32_t red = 0, green = 0, blue = 0, full = 0, gp_curr = 0;
+};
+
+// The lines a puzzle of tot pieces needs, and no more. False when the file cannot be
+// opened or ends early.
+static bool read_game_lines(const std::string& path, int32_t tot, std::vector<std::string>* lines) {
+    LineReader f;
+    if (!open_read(&f, path)) return false;
+    size_t need = (size_t)LINES_PER_PIECE * tot + TAIL_LINES;
+    lines->clear();
+    while (lines->size() < need && !eof(&f)) lines->push_back(read_line(&f));
+    close_read(&f);
+    return lines->size() == need;
+}
+
+// Every value that indexes a table or ties pieces together is checked at the door: a
+// rotation 0..3, a box 0..5, a group 0..gp_curr, and a drawing order that names every
+// piece exactly once. False leaves the game refused whole.
+static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_game_type* g) {
+    size_t k = 0;
+    auto next = [&]() { return to_int(lines[k++]); };
+    g->piece.assign((size_t)tot + 1, saved_piece_type());
+    for (int32_t i = 1; i <= tot; i++) {
+        saved_piece_type& p = g->piece[i];
+        p.x = next();
+        p.y = next();
+        p.a = next();
+        p.visible = next();
+        p.gp = next();
+        p.z = next();
+        p.box = next();
+    }
+    g->red = next();
+    g->green = next();
+    g->blue = next();
+    g->full = next();
+    g->gp_curr = next();
+
+    std::vector<bool> drawn((size_t)tot + 1, false);
+    for (int32_t i = 1; i <= tot; i++) {
+        const saved_piece_type& p = g->piece[i];
+        if (p.a < 0 || p.a > 3 || p.box < 0 || p.box > NUM_BOXES) return false;
+        if (p.gp < 0 || p.gp > g->gp_curr) return false;
+        if (p.z < 1 || p.z > tot || drawn[p.z]) return false;
+        drawn[p.z] = true;
+    }
+    return true;
+}
+
+// The pieces, the drawing order, the table colour and the screen size of the saved game;
+// then the box lists and the order list rebuilt and the edge mark spread through the
+// groups. group_vis follows the last joined piece in number order, and keeps its value
+// when no piece is joined.
+static void apply_game(const saved_game_type& g) {
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        const saved_piece_type& s = g.piece[i];
+        piece_type& p = gpuzzle.gpiece[i];
+        p.x = s.x;
+        p.y = s.y;
+        p.a = s.a;
+        p.visible = s.visible;
+        p.gp = s.gp;
+        if (s.gp > 0) gpuzzle.group_vis = s.visible;
+        gpuzzle.gz[i] = s.z;
+        p.box = s.box;
+    }
+    gshell.gred = g.red;
+    gshell.green = g.green;
+    gshell.gblue = g.blue;
+    if (g.full != gshell.gfull_screen) {
+        full_screen();
+        ord_init();
+    }
+    gpuzzle.gp_curr = g.gp_curr;
+    boxes_init();
+    ord_xy();
+    edge_check();
+}
+
+// ---- the thumbnail ---------------------------------------------------------------------
+
+static bool write_png_file(const PixelMap* pm, const std::string& file) {
+    std::vector<uint8_t> bytes;
+    return encode_png(pm, PNG_LEVEL, &bytes) && write_file_atomic(file, bytes.data(), bytes.size(), SAVE_FILE_MODE);
+}
+
+bool savebuffer(const std::string& file, int32_t w, int32_t h, float scale) {
+    PixelMap* pm = grab_frame(0, 0, w, h);
+    if (pm != nullptr && scale < 1.0f) {
+        PixelMap* small = scale_pixmap(pm, (int32_t)((float)w * scale), (int32_t)((float)h * scale));
+        free_pixmap(pm);
+        pm = small;
+    }
+    bool ok = pm != nullptr && write_png_file(pm, file);
+    free_pixmap(pm);
+    return ok;
+}
+
+// A finished puzzle is shown by its own picture, written again at its own size.
+static bool copy_picture(const std::string& from, const std::string& to) {
+    PixelMap* pm = load_pixmap(from);
+    bool ok = pm != nullptr && write_png_file(pm, to);
+    free_pixmap(pm);
+    return ok;
+}
+
+// ---- saving ----------------------------------------------------------------------------
+
+// The saved game first: when it cannot be written, the thumbnail is left as it was. A
+// finished puzzle whose picture cannot be read gets a grab of the table instead.
+void save() {
+    std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
+    if (!write_lines_atomic(path, game_lines(), SAVE_FILE_MODE)) {
+        error_exit("Unable to save to " + path);
+        return;
+    }
+    std::string png = gshell.gsave_dir + gpuzzle.gname + ".png";
+    bool ok = complete() != 0 && copy_picture(gpuzzle.gjigsaw_dir + "/tn.png", png);
+    if (!ok) ok = savebuffer(png, GRAB_W, GRAB_H, THUMB_SCALE);
+    if (!ok) error_exit("Unable to save to " + png);
+    gshell.gload_page = 0;   // the saved-games browser builds its list anew
+}
+
+// Whatever screen is up, the table is drawn into the frame for the thumbnail; the frame
+// is never presented, the loop's next pass draws the current screen over it.
+void save1() {
+    std::string path = gshell.gsave_dir + "working_on.txt";
+    if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
+    display();
+    if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
+    save();
+    if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
+    magic();
+}
+
+// ---- resuming --------------------------------------------------------------------------
+
+// The puzzle load_fixed has just loaded takes the saved game's state. A file that cannot
+// be read, ends early or holds a damaged value changes nothing, and the puzzle stays as
+// the loader left it.
+int32_t load_it() {
+    std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
+    std::vector<std::string> lines;
+    saved_game_type g;
+    bool ok = gpuzzle.gtot >= 1 && gpuzzle.gtot <= MAX_PIECES && read_game_lines(path, gpuzzle.gtot, &lines) && read_game(lines, gpuzzle.gtot, &g);
+    if (!ok) {
+        error_exit("Unable to access " + path);
+        return 0;
+    }
+    apply_game(g);
+    return 1;
+}
+
+// Called by fetch_working_on; the saved-games browser does the same steps for a click.
+void load2() {
+    please_wait("please wait");
+    reset();
+    load_fixed(gpuzzle.gname);
+    load_it();
+    gloop.gstate = "jigsaw";
+    gloop.gleft_click = 0;
+}
+
+// working_on.txt is outside input that becomes part of a path: only a plain name in the
+// save folder is taken, never one that leads out of it.
+static bool plain_name(const std::string& s) {
+    if (s.empty() || s == "." || s == "..") return false;
+    for (unsigned char c : s)
+        if (c == '/' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+void fetch_working_on() {
+    LineReader f;
+    if (!open_read(&f, gshell.gsave_dir + "working_on.txt")) {
+        gloop.gmessage = NOTHING_TO_FETCH;
+        return;
+    }
+    std::string name = read_line(&f);
+    close_read(&f);
+    if (!plain_name(name)) {
+        gloop.gmessage = NOTHING_TO_FETCH;
+        return;
+    }
+    gpuzzle.gname = name;
+    load2();
+}

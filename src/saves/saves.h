@@ -1,0 +1,35 @@
+// saves/saves.h — saved games: saving the puzzle on the table, resuming it, fetching the
+// puzzle saved last, and restarting the current puzzle.
+//
+// The save folder gsave_dir holds, for each saved puzzle name:
+//   name.txt          the state of every piece (save writes it, load_it reads it; the
+//                     record's layout is described beside those two functions)
+//   name.png          the thumbnail the saved-games browser lists
+// and "working_on.txt", one line: the name of the puzzle saved last.
+//
+// Every file is written to a temporary file beside it and renamed over the old one, so a
+// crash or a full disk leaves the old file or the new one, never half of one. Files keep
+// the mode the player's umask gives.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "saves/reload.h"   // reload: restarting the puzzle on the table
+
+// The S key, in any state: records the name in working_on.txt, redraws the table into the
+// frame (with the preview when shown) for the thumbnail, saves, says "jigsaw saved" when
+// that preference is on, and plays the save sound.
+void save1();
+// Writes gname.txt and gname.png: the puzzle's tn.png when the puzzle is finished, else
+// a 264 x 198 grab of the frame.
+void save();
+// The top-left w x h pixels of the frame being drawn, scaled by scale (when below 1.0) and
+// written to file as PNG at compression level 5. False when it cannot be written.
+bool savebuffer(const std::string& file, int32_t w, int32_t h, float scale);
+// Reads gname.txt into the puzzle load_fixed has just loaded. A file that is damaged
+// anywhere is refused whole, before anything changes. Gives 1 when the game was applied.
+int32_t load_it();
+// Resumes the puzzle named in working_on.txt (the "=" pop-up's yes).
+void fetch_working_on();
+// Please wait, reset, load gname, load its saved game, back to the table.
+void load2();

@@ -1,0 +1,562 @@
+// saves_test.cpp — saved games: the file to the byte, the round trip, the thumbnail on
+// every screen, the screen size and group visibility a saved game brings back, damaged
+// saved games and working_on.txt names refused whole, the files' modes, and a kill in
+// the middle of saving.
+//
+// Puzzles are written by the tests into a temporary data folder: flat-coloured pieces of
+// PIECE_W x PIECE_H and a 90 x 70 tn.png, so a thumbnail grab (264 x 198) and the
+// picture itself are told apart by their size.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "app/startup.h"
+#include "boxes/boxes.h"
+#include "puzzle/loader.h"
+#include "puzzle/model.h"
+#include "puzzle/scatter.h"
+#include "saves/reload.h"
+#include "saves/saves.h"
+#include "shell/state.h"
+#include "table/table.h"
+#include "test_support.h"
+
+namespace {
+
+const int32_t PIECE_W = 40, PIECE_H = 30;
+const int32_t TN_W = 90, TN_H = 70;
+const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to fetch";
+
+// ---- fixture ------------------------------------------------------------------------
+
+// A data folder and a save folder in one temporary folder, the software display at
+// 800 x 600 in a window, sound off.
+struct Saves : ::testing::Test {
+    TempDir root;
+
+    void SetUp() override {
+        fresh_game();
+        gshell.gwindow = 1;
+        gshell.gsound = 0;
+        for (const char* d : {"data", "data/jigsaws", "save"}) create_dir(root / d);
+        gshell.gnew = gshell.gdata = root.path + "/data/";
+        gshell.gsave_dir = root.path + "/save/";
+    }
+
+    std::string jigsaw_dir(const std::string& name) const { return gshell.gnew + "jigsaws/" + name; }
+    std::string saved(const std::string& file) const { return gshell.gsave_dir + file; }
+
+    // A rows x cols puzzle named name; its pieces are rows of PIECE_W x PIECE_H blocks.
+    void puzzle(const std::string& name, int32_t rows, int32_t cols) {
+        std::string dir = jigsaw_dir(name);
+        create_dir(dir);
+        std::string lines = std::to_string(rows) + "\r\n" + std::to_string(cols) + "\r\n0\r\n0\r\n";
+        for (int32_t n = 1; n <= rows * cols; n++) {
+            lines += std::to_string(100 + PIECE_W * ((n - 1) % cols)) + "\r\n" +
+                     std::to_string(100 + PIECE_H * ((n - 1) / cols)) + "\r\n";
+            write_png(dir + "/" + std::to_string(n) + ".png", filled(PIECE_W, PIECE_H, 0x102030u * (uint32_t)n));
+        }
+        write_file(dir + "/pieces.txt", lines);
+        PixelMap* tn = create_pixmap(TN_W, TN_H);
+        for (int32_t y = 0; y < TN_H; y++)
+            for (int32_t x = 0; x < TN_W; x++) write_pixel(tn, x, y, 0xFF000000u | (uint32_t)(x * 2) << 16 | (uint32_t)(y * 3));
+        write_png(dir + "/tn.png", tn);
+    }
+
+    // The puzzle written, loaded and scattered: the game as a player starts it.
+    void start(const std::string& name, int32_t rows, int32_t cols, uint32_t seed = 1) {
+        puzzle(name, rows, cols);
+        gpuzzle.gname = name;
+        reset();
+        load_fixed(name);
+        seed_rnd(seed);
+        shuffle();
+    }
+};
+
+// A game in progress: two groups, a loose piece in box 3, a hidden piece, a turned one,
+// and a drawing order that is not the identity.
+void play_a_little() {
+    gpuzzle.gpiece[1].gp = gpuzzle.gpiece[2].gp = 1;
+    gpuzzle.gpiece[6].gp = gpuzzle.gpiece[7].gp = 2;
+    gpuzzle.gp_curr = 2;
+    gpuzzle.gpiece[5].box = 3;
+    gpuzzle.gpiece[9].visible = 0;
+    gpuzzle.gpiece[4].a = 3;
+    std::swap(gpuzzle.gz[1], gpuzzle.gz[gpuzzle.gtot]);
+    gshell.gred = 12; gshell.green = 34; gshell.gblue = 56;
+}
+
+struct Fields {
+    std::vector<std::vector<int32_t>> pieces;
+    std::vector<int32_t> z, globals;
+    bool operator==(const Fields&) const = default;
+};
+
+// Everything a saved game carries or rebuilds, to compare before and after.
+Fields fields() {
+    Fields f;
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        const piece_type& p = gpuzzle.gpiece[i];
+        f.pieces.push_back({p.x, p.y, p.a, p.visible, p.gp, p.box, p.edge});
+    }
+    f.z.assign(gpuzzle.gz + 1, gpuzzle.gz + gpuzzle.gtot + 1);
+    f.globals = {gpuzzle.gtot, gshell.gred, gshell.green, gshell.gblue, gshell.gfull_screen, gpuzzle.gp_curr, gpuzzle.group_vis, display_width()};
+    for (int32_t k = 1; k <= NUM_BOXES; k++) f.globals.insert(f.globals.end(), {gboxes.gbox_pce_n[k], gpuzzle.gbox_vis[k]});
+    return f;
+}
+
+std::vector<uint8_t> frame_pixels() {
+    PixelMap* pm = grab_frame(0, 0, display_width(), display_height());
+    std::vector<uint8_t> px = pm ? pm->rgba : std::vector<uint8_t>();
+    free_pixmap(pm);
+    return px;
+}
+
+// The screen left by act is the one error_exit(message) shows.
+void expect_shows(const std::function<void()>& act, const std::string& message) {
+    script_events({});
+    act();
+    std::vector<uint8_t> shown = frame_pixels();
+    error_exit(message);
+    EXPECT_TRUE(shown == frame_pixels()) << "expected on screen: " << message;
+}
+
+// The picture a grab of the table alone makes: what every thumbnail of a game in
+// progress must show.
+PixelMap* table_thumbnail() {
+    display();
+    if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
+    PixelMap* grab = grab_frame(0, 0, 800, 600);
+    PixelMap* small = scale_pixmap(grab, 264, 198);
+    free_pixmap(grab);
+    return small;
+}
+
+std::vector<std::string> lines_of(const std::string& path) {
+    std::vector<std::string> lines;
+    read_lines(path, &lines);
+    return lines;
+}
+
+void write_lines_crlf(const std::string& path, const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    write_file(path, s);
+}
+
+// ---- the file ---------------------------------------------------------------------------
+
+using SaveFile = Saves;
+
+TEST_F(SaveFile, TwoByTwoGameToTheByte) {
+    start("p", 2, 2);
+    const int32_t v[4][7] = {{-5, 7, 1, 1, 2, 3, 0}, {100, 200, 0, 0, 2, 1, 4}, {33, -44, 3, 1, 0, 4, 5},
+                             {0, 0, 2, 1, 1, 2, 0}};
+    for (int32_t i = 1; i <= 4; i++) {
+        piece_type& p = gpuzzle.gpiece[i];
+        p.x = v[i - 1][0]; p.y = v[i - 1][1]; p.a = v[i - 1][2]; p.visible = v[i - 1][3];
+        p.gp = v[i - 1][4]; gpuzzle.gz[i] = v[i - 1][5]; p.box = v[i - 1][6];
+    }
+    gshell.gred = 1; gshell.green = 22; gshell.gblue = 255; gpuzzle.gp_curr = 2;
+    save();
+    EXPECT_EQ(read_file(saved("p.txt")),
+              "-5\r\n7\r\n1\r\n1\r\n2\r\n3\r\n0\r\n"
+              "100\r\n200\r\n0\r\n0\r\n2\r\n1\r\n4\r\n"
+              "33\r\n-44\r\n3\r\n1\r\n0\r\n4\r\n5\r\n"
+              "0\r\n0\r\n2\r\n1\r\n1\r\n2\r\n0\r\n"
+              "1\r\n22\r\n255\r\n0\r\n2\r\n");
+}
+
+TEST_F(SaveFile, TwelvePiecesGiveEightyNineLines) {
+    start("p", 3, 4);
+    save1();
+    std::string text = read_file(saved("p.txt"));
+    size_t crlf = 0, lf = 0;
+    for (size_t i = 0; i < text.size(); i++)
+        if (text[i] == '\n') {
+            lf++;
+            if (i > 0 && text[i - 1] == '\r') crlf++;
+        }
+    EXPECT_EQ(lf, 89u);
+    EXPECT_EQ(crlf, 89u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(read_file(saved("working_on.txt")), "p\r\n");
+    EXPECT_EQ(gloop.gmessage, "jigsaw saved");
+    gshell.gsave = 0;   // the preference off: saved all the same, without the message
+    gloop.gmessage = "";
+    save1();
+    EXPECT_EQ(gloop.gmessage, "");
+    EXPECT_EQ(lines_of(saved("p.txt")).size(), 89u);
+}
+
+TEST_F(SaveFile, SavedLoadedAndSavedAgainGivesTheSameFiles) {
+    start("p", 3, 4);
+    play_a_little();
+    boxes_init();
+    gshell.gload_page = 2;
+    save1();
+    EXPECT_EQ(gshell.gload_page, 0);   // the saved-games list is built anew
+    Fields before = fields();
+    std::string txt = read_file(saved("p.txt")), png = read_file(saved("p.png"));
+
+    seed_rnd(99);   // another game on the table, then the saved one back
+    shuffle();
+    gshell.gred = gshell.green = gshell.gblue = 200;
+    load2();
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_TRUE(fields() == before);
+    EXPECT_EQ(gboxes.gbox_pce_n[3], 1);
+    EXPECT_EQ(gboxes.gbox_pce[3][1].n, 5);
+
+    save1();
+    EXPECT_EQ(read_file(saved("p.txt")), txt);
+    EXPECT_EQ(read_file(saved("p.png")), png);
+}
+
+// ---- the thumbnail ----------------------------------------------------------------------
+
+using SaveThumbnail = Saves;
+
+// S on any screen: the thumbnail is the table (and the preview when shown), never the
+// screen, its message, the swatch or the pointer.
+TEST_F(SaveThumbnail, SKeyOnEveryScreenGrabsTheTable) {
+    struct Case { const char* state; int32_t preview; };
+    for (Case c : {Case{"jigsaw", 0}, Case{"jigsaw", 1}, Case{"box", 0}, Case{"load1", 0}, Case{"new1", 1},
+                   Case{"help", 0}, Case{"prefer", 0}}) {
+        SCOPED_TRACE(c.state);
+        SetUp();
+        start("p", 3, 4);
+        play_a_little();
+        for (int32_t i = 1; i <= gpuzzle.gtot; i++) {   // the bottom-right corner stays bare table
+            gpuzzle.gpiece[i].x = 100 + 30 * i;
+            gpuzzle.gpiece[i].y = 100 + 20 * i;
+        }
+        gloop.gstate = c.state;
+        gloop.gstate1 = "box";
+        gpuzzle.gpic_visible = c.preview;
+        gtable.gswatch_visible = 1;
+        gloop.gmouse_visible = 1;
+        gloop.gmessage = "a message over the screen";
+        set_colour(0, 255, 0);   // a screen that is not the table
+        draw_rect(0, 0, 800, 600);
+        set_colour(255, 255, 255);
+        present();
+        run_main_loop({key('S')});
+        EXPECT_EQ(gloop.gmessage, "jigsaw saved");
+        PixelMap* thumb = load_pixmap(saved("p.png"));
+        ASSERT_NE(thumb, nullptr);
+        gtable.gswatch_visible = 0;
+        PixelMap* want = table_thumbnail();
+        EXPECT_EQ(thumb->w, 264);
+        EXPECT_EQ(thumb->h, 198);
+        EXPECT_TRUE(thumb->rgba == want->rgba);
+        uint32_t corner = read_pixel(thumb, 263, 197) & 0xFFFFFF;   // far from every piece
+        EXPECT_EQ(corner, (uint32_t)(12 << 16 | 34 << 8 | 56));
+        free_pixmap(thumb);
+        free_pixmap(want);
+    }
+}
+
+TEST_F(SaveThumbnail, FinishedUprightPuzzleSavesItsOwnPicture) {
+    struct Case { const char* what; int32_t turn; int32_t w, h; };
+    for (Case c : {Case{"upright", 0, TN_W, TN_H}, Case{"a quarter turn", 1, 264, 198}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        start("p", 3, 4);
+        solve();
+        for (int32_t p = 1; p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].a = c.turn;
+        save1();
+        PixelMap* thumb = load_pixmap(saved("p.png"));
+        ASSERT_NE(thumb, nullptr);
+        EXPECT_EQ(thumb->w, c.w);
+        EXPECT_EQ(thumb->h, c.h);
+        if (c.turn == 0) {
+            PixelMap* own = load_pixmap(jigsaw_dir("p") + "/tn.png");
+            EXPECT_TRUE(thumb->rgba == own->rgba);
+            free_pixmap(own);
+        }
+        free_pixmap(thumb);
+    }
+}
+
+// ---- loading ------------------------------------------------------------------------------
+
+using LoadGame = Saves;
+
+// 6 x 8 pieces leave 24 inner ones for the order list: one row of 42-pixel steps fits
+// across 1024 pixels, not across 800.
+TEST_F(LoadGame, GameOfTheOtherSizeSwitchesTheScreenAndLaysOutTheOrderList) {
+    struct Case { int32_t saved_full, start_w, start_h, want_w; };
+    for (Case c : {Case{1, 800, 600, 1024}, Case{0, 1024, 768, 800}}) {
+        SCOPED_TRACE(c.want_w);
+        SetUp();
+        start("p", 6, 8);
+        gshell.gfull_screen = c.saved_full;
+        save();
+        SetUp();
+        open_display(c.start_w, c.start_h, 0, 60);
+        gshell.gfull_screen = c.saved_full == 0 ? 1 : 0;
+        gpuzzle.gname = "p";
+        load2();
+        EXPECT_EQ(gshell.gfull_screen, c.saved_full);
+        EXPECT_EQ(display_width(), c.want_w);
+        ASSERT_EQ(gboxes.gord_pce_n, 24);
+        int32_t rows_below = 0;
+        for (int32_t i = 1; i <= gboxes.gord_pce_n; i++) rows_below += gboxes.gord_pce[i].y > 106;
+        EXPECT_EQ(rows_below, c.want_w == 1024 ? 0 : 24 - 19);   // 19 fit in the first row at 800
+    }
+}
+
+// group_vis ends as the visibility of the last joined piece in number order, and keeps
+// its value when no piece is joined.
+TEST_F(LoadGame, GroupVisibilityFollowsTheLastJoinedPiece) {
+    struct Case { const char* what; std::vector<std::pair<int32_t, int32_t>> joined; int32_t before, want; };
+    const Case cases[] = {
+        {"none joined keeps 0", {}, 0, 0},
+        {"none joined keeps 1", {}, 1, 1},
+        {"last joined hidden", {{2, 1}, {8, 0}}, 1, 0},
+        {"last joined shown", {{2, 0}, {8, 1}}, 0, 1},
+        {"a hidden loose piece after it does not count", {{3, 1}, {11, 1}}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        start("p", 3, 4);
+        gpuzzle.gpiece[12].visible = 0;   // loose
+        for (auto [p, vis] : c.joined) {
+            gpuzzle.gpiece[p].gp = 1;
+            gpuzzle.gpiece[p].visible = vis;
+        }
+        gpuzzle.gp_curr = 1;
+        save();
+        reset();
+        load_fixed("p");
+        gpuzzle.group_vis = c.before;
+        ASSERT_EQ(load_it(), 1);
+        EXPECT_EQ(gpuzzle.group_vis, c.want);
+    }
+}
+
+// ---- damaged saved games and working_on.txt ------------------------------------------------
+
+using SavedGameReaders = Saves;
+
+// Lines of piece i's field f (1 = x .. 7 = box), counted from 0; the tail follows the pieces.
+size_t line_of(int32_t i, int32_t f) { return (size_t)(7 * (i - 1) + f - 1); }
+const size_t GP_CURR_LINE = 7 * 12 + 4;
+
+TEST_F(SavedGameReaders, DamagedGameIsRefusedWholeAndTheTableStaysPlayable) {
+    using Lines = std::vector<std::string>;
+    struct Case { const char* what; std::function<void(Lines&)> damage; bool loads; };
+    const Case cases[] = {
+        {"rotation 4", [](Lines& l) { l[line_of(5, 3)] = "4"; }, false},
+        {"rotation -1", [](Lines& l) { l[line_of(12, 3)] = "-1"; }, false},
+        {"box 6", [](Lines& l) { l[line_of(1, 7)] = "6"; }, false},
+        {"box -1", [](Lines& l) { l[line_of(3, 7)] = "-1"; }, false},
+        {"group below 0", [](Lines& l) { l[line_of(2, 5)] = "-1"; }, false},
+        {"group above gp_curr", [](Lines& l) { l[line_of(12, 5)] = "3"; }, false},
+        {"gp_curr below the groups", [](Lines& l) { l[GP_CURR_LINE] = "1"; }, false},
+        {"order names a piece twice", [](Lines& l) { l[line_of(2, 6)] = l[line_of(1, 6)]; }, false},
+        {"order 0", [](Lines& l) { l[line_of(7, 6)] = "0"; }, false},
+        {"order past gtot", [](Lines& l) { l[line_of(9, 6)] = "13"; }, false},
+        {"order not a number", [](Lines& l) { l[line_of(4, 6)] = "x"; }, false},
+        {"one line short", [](Lines& l) { l.pop_back(); }, false},
+        {"empty file", [](Lines& l) { l.clear(); }, false},
+        {"the limits themselves", [](Lines& l) {
+             l[line_of(5, 3)] = "3"; l[line_of(5, 7)] = "5"; l[line_of(5, 5)] = "2"; }, true},
+        {"two slots of the order swapped", [](Lines& l) { std::swap(l[line_of(3, 6)], l[line_of(8, 6)]); }, true},
+        {"lines past the end", [](Lines& l) { l.push_back("7"); l.push_back("junk"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        start("p", 3, 4);
+        play_a_little();
+        save();
+        Lines lines = lines_of(saved("p.txt"));
+        ASSERT_EQ(lines.size(), 89u);
+        c.damage(lines);
+        write_lines_crlf(saved("p.txt"), lines);
+
+        seed_rnd(5);   // the table as the player had it before the fetch
+        shuffle();
+        boxes_init();
+        Fields before = fields();
+        if (c.loads) {
+            EXPECT_EQ(load_it(), 1);
+            EXPECT_FALSE(fields() == before);
+            continue;
+        }
+        int32_t result = -1;
+        expect_shows([&] { result = load_it(); }, "Unable to access " + saved("p.txt"));
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(fields() == before);
+        gloop.gleft_click = 0;
+        jigsaw();   // and the table is drawn and played as before
+    }
+}
+
+TEST_F(SavedGameReaders, MissingSavedGameShowsTheAccessMessage) {
+    start("p", 3, 4);
+    Fields before = fields();
+    expect_shows([] { load_it(); }, "Unable to access " + saved("p.txt"));
+    EXPECT_TRUE(fields() == before);
+}
+
+// A name from working_on.txt must be a plain name in the save folder. "sub/q" leads to a
+// saved game and a puzzle that exist, so only the check keeps them from being opened.
+TEST_F(SavedGameReaders, WorkingOnNamesThatLeaveTheFolderAreRefused) {
+    struct Case { const char* what; std::string file; bool fetched; };
+    const Case cases[] = {
+        {"plain name", "q\r\n", true},
+        {"no line end", "q", true},
+        {"second line ignored", "q\r\nsub/q\r\n", true},
+        {"no file", "", false},
+        {"empty line", "\r\n", false},
+        {"empty file", "-", false},
+        {"dot", ".\r\n", false},
+        {"dot dot", "..\r\n", false},
+        {"a folder in it", "sub/q\r\n", false},
+        {"up and back", "../save/q\r\n", false},
+        {"absolute", "/etc/q\r\n", false},
+        {"tab", "q\tq\r\n", false},
+        {"escape", "q\x1b\r\n", false},
+        {"delete", "q\x7f\r\n", false},
+        {"nul", std::string("q\0q\r\n", 5), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        delete_file(saved("working_on.txt"));
+        puzzle("q", 3, 4);
+        create_dir(jigsaw_dir("sub"));
+        create_dir(saved("sub"));
+        start("sub/q", 2, 2);
+        save();
+        start("p", 3, 4);
+        gpuzzle.gname = "q";
+        save();
+        gpuzzle.gname = "p";
+        if (c.file == "-") write_file(saved("working_on.txt"), "");
+        else if (!c.file.empty()) write_file(saved("working_on.txt"), c.file);
+        gloop.gstate = "box";
+        fetch_working_on();
+        if (c.fetched) {
+            EXPECT_EQ(gpuzzle.gname, "q");
+            EXPECT_EQ(gpuzzle.gjigsaw_dir, jigsaw_dir("q"));
+            EXPECT_EQ(gloop.gstate, "jigsaw");
+            EXPECT_EQ(gloop.gmessage, "");
+        } else {
+            EXPECT_EQ(gpuzzle.gname, "p");
+            EXPECT_EQ(gpuzzle.gjigsaw_dir, jigsaw_dir("p"));
+            EXPECT_EQ(gloop.gstate, "box");
+            EXPECT_EQ(gloop.gmessage, NOTHING_TO_FETCH);
+        }
+    }
+}
+
+// ---- the files on disk --------------------------------------------------------------------
+
+using SaveFiles = Saves;
+
+// New files and files written over take what the umask gives; none is world-writable.
+TEST_F(SaveFiles, KeepTheModesTheUmaskGives) {
+    start("p", 3, 4);
+    for (const char* f : {"p.txt", "p.png", "working_on.txt"}) {
+        write_file(saved(f), "old");
+        chmod(saved(f).c_str(), 0666);
+    }
+    for (mode_t mask : {022, 077, 027, 002}) {
+        SCOPED_TRACE(mask);
+        mode_t old = umask(mask);
+        save1();
+        umask(old);
+        for (const char* f : {"p.txt", "p.png", "working_on.txt"}) {
+            EXPECT_EQ(mode_of(saved(f)), 0666u & ~(uint32_t)mask) << f;
+            EXPECT_EQ(mode_of(saved(f)) & 0002u, 0u) << f;
+        }
+    }
+}
+
+// The save cannot put its file in place (the temporary name is taken by a folder): the
+// player is told, and the saved game and its thumbnail are the old ones.
+TEST_F(SaveFiles, AFailedSaveLeavesTheOldGame) {
+    start("p", 3, 4);
+    save();
+    std::string txt = read_file(saved("p.txt")), png = read_file(saved("p.png"));
+    play_a_little();
+    create_dir(saved("p.txt.tmp") + std::to_string((long)getpid()));
+    expect_shows([] { save(); }, "Unable to save to " + saved("p.txt"));
+    EXPECT_EQ(read_file(saved("p.txt")), txt);
+    EXPECT_EQ(read_file(saved("p.png")), png);
+}
+
+// A child saves two games of two names over and over and is killed at random moments:
+// every file of the save folder is always one whole version, old or new.
+TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
+    start("p", 3, 4);
+    std::vector<int32_t> state_a, state_b;
+    auto keep = [](std::vector<int32_t>* s) {
+        s->clear();
+        for (int32_t i = 1; i <= gpuzzle.gtot; i++) s->insert(s->end(), {gpuzzle.gpiece[i].x, gpuzzle.gpiece[i].y, gpuzzle.gpiece[i].a});
+    };
+    auto put = [](const std::vector<int32_t>& s) {
+        for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+            gpuzzle.gpiece[i].x = s[3 * (i - 1)];
+            gpuzzle.gpiece[i].y = s[3 * (i - 1) + 1];
+            gpuzzle.gpiece[i].a = s[3 * (i - 1) + 2];
+        }
+    };
+    keep(&state_a);
+    seed_rnd(2);
+    shuffle();
+    keep(&state_b);
+
+    // The two versions of each file.
+    std::set<std::string> txts, pngs;
+    for (const auto* s : {&state_a, &state_b}) {
+        put(*s);
+        save1();
+        txts.insert(read_file(saved("p.txt")));
+        pngs.insert(read_file(saved("p.png")));
+    }
+    gpuzzle.gname = "q";
+    save1();
+    ASSERT_EQ(txts.size(), 2u);
+    ASSERT_EQ(pngs.size(), 2u);
+    const std::set<std::string> names = {"p\r\n", "q\r\n"};
+
+    std::mt19937 rng(12);
+    for (int32_t round = 0; round < 50; round++) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                for (const auto* s : {&state_a, &state_b})
+                    for (const char* name : {"p", "q"}) {
+                        put(*s);
+                        gpuzzle.gname = name;
+                        save1();
+                    }
+        }
+        usleep(1000 + rng() % 20000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        for (const char* name : {"p", "q"}) {
+            EXPECT_TRUE(txts.count(read_file(saved(std::string(name) + ".txt")))) << "round " << round;
+            EXPECT_TRUE(pngs.count(read_file(saved(std::string(name) + ".png")))) << "round " << round;
+        }
+        EXPECT_TRUE(names.count(read_file(saved("working_on.txt")))) << "round " << round;
+    }
+}
+
+}  // namespace
