@@ -6,6 +6,7 @@
 #include "app/loop.h"
 #include "app/sound.h"
 #include "boxes/boxes.h"
+#include "browser/browser.h"
 #include "platform/gfx.h"
 #include "puzzle/model.h"
 #include "table/picture.h"
@@ -100,6 +101,7 @@ void reset_all_globals() {
     model_reset();
     picture_reset();
     boxes_reset();
+    browser_reset();
     anim_reset();
     loop_reset();
     rotate_reset();

@@ -19,6 +19,7 @@
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 #include "boxes/colour_sort.h"
+#include "browser/browser.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
@@ -39,8 +40,8 @@ static bool gtrace_done = false;   // the first animation frame has been traced;
 static void trace_first_frame(const std::string& state_of_pass);
 
 // ---- the game states --------------------------------------------------------------
-// "new1", "delete1", "load1", "help" and "prefer" join this table with
-// their screens; until then those states draw nothing and take no click.
+// "help" and "prefer" join this table with their screens; until then those states draw
+// nothing and take no click.
 
 // The fly-together, the table under it, then what follows its end.
 static void anim_pass() {
@@ -80,6 +81,9 @@ static const state_row STATES[] = {
     {"anim", anim_pass},
     {"jigsaw", jigsaw},
     {"box", box1},
+    {"new1", new1},
+    {"delete1", delete1},
+    {"load1", load1},
     {"unrotate", unrotate_pass},
 };
 
@@ -157,9 +161,9 @@ static void follow_pointer() {
 }
 
 // ---- the key commands ---------------------------------------------------------------
-// Keys whose commands belong to screens and commands not built yet (Left, Right, D, K,
-// L, N, Q, Y; on the table I, R, =; on the box screen I) are added
-// to these tables together with those commands.
+// Keys whose commands belong to screens and commands not built yet (D, Q; on the
+// table I, R, =; on the box screen I) are added to these tables together with those
+// commands.
 
 struct key_row {
     int32_t key;
@@ -225,13 +229,27 @@ static void f1_key() {
 
 static void control_down() { gcontrol = 1; }
 
+// Y answers yes to the question on show; each answer closes its pop-up first.
+static void y_key() {
+    if (gpop == "Q") { gpop = ""; quick_pick(); }
+    if (gpop == "R") { gpop = ""; reload(); }
+    if (gpop == "D") { gpop = ""; dont_look_first(); }
+    if (gpop == "=") { gpop = ""; fetch_working_on(); }
+}
+
 static const key_row GLOBAL_KEYS[] = {
     {KEY_ESCAPE, escape_key},
     {'F', f_key},
     {'H', h_key},
+    {'K', [] { if (gstate == "delete1") delete_k(); else gstate = "delete1"; }},
+    {'L', [] { gstate = "load1"; }},
+    {'N', [] { if (!gpop.empty()) gpop = ""; else gstate = "new1"; }},   // N closes a question first
     {'S', save1},
     {'W', window},
     {'X', x_key},
+    {'Y', y_key},
+    {KEY_LEFT, left1},
+    {KEY_RIGHT, right1},
     {KEY_F1, f1_key},
     {KEY_F2, f2},
     {KEY_LCONTROL, control_down},
@@ -348,6 +366,11 @@ static const key_row BOX_KEYS[] = {
     {'Z', box_z_key},
 };
 
+static const key_row DELETE_KEYS[] = {
+    {'A', [] { mark_all(1); }},
+    {'U', [] { mark_all(0); }},
+};
+
 // Runs the row of k, if the table has one.
 template <size_t N>
 static void run_key(const key_row (&table)[N], int32_t k) {
@@ -375,7 +398,7 @@ static void key_command(int32_t k) {
         if (k != 'T') gtidy.k = 0;   // the tidy number stays only for its own key
     }
     if (keys_of("box")) run_key(BOX_KEYS, k);
-    // The delete keys ("delete1" or help over it) join here with their screen.
+    if (keys_of("delete1")) run_key(DELETE_KEYS, k);
 
     if (k != '7') g777 = 0;
     pop_key(k);

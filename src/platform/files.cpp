@@ -136,14 +136,37 @@ bool delete_file(const std::string& path) {
     return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+// Empties the open folder dfd (and closes it) without ever following a link: a link is
+// removed itself, never its target, and a sub-folder is entered only through a descriptor
+// opened with O_NOFOLLOW, so a folder swapped for a link during the walk is not entered.
+static void empty_dir_at(int dfd, int32_t depth) {
+    DIR* d = fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    int fd = dirfd(d);
+    for (const std::string& n : names) {
+        if (unlinkat(fd, n.c_str(), 0) == 0 || errno != EISDIR) continue;
+        if (depth < 256) {
+            int sub = openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) empty_dir_at(sub, depth + 1);
+        }
+        unlinkat(fd, n.c_str(), AT_REMOVEDIR);
+    }
+    closedir(d);
+}
+
 bool delete_tree(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return delete_file(path);
-    std::vector<std::string> names;
-    if (list_dir(path, &names))
-        for (const std::string& n : names) delete_tree(path + "/" + n);
-    rmdir(path.c_str());
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) empty_dir_at(fd, 0);
+    if (rmdir(path.c_str()) != 0 && errno == ENOTDIR) unlink(path.c_str());   // became a link meanwhile
     return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 

@@ -25,7 +25,9 @@ bool set_mode(const std::string& path, uint32_t mode);  // never follows a link
 // copied; a file in dst that is a link is replaced, not written through.
 bool copy_tree(const std::string& src, const std::string& dst);
 bool delete_file(const std::string& path);             // true when the path no longer exists
-bool delete_tree(const std::string& path);             // true when the path no longer exists
+// A folder and all it holds; true when the path no longer exists. Links inside are
+// removed themselves, never followed, so nothing outside the folder is touched.
+bool delete_tree(const std::string& path);
 bool rename_path(const std::string& from, const std::string& to);
 
 // The text-line reader.

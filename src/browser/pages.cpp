@@ -1,0 +1,311 @@
+// browser/pages.cpp — the two lists behind the browser pages, drawing a page with its
+// arrows and heading, and paging by arrow clicks and the Left and Right keys.
+//
+// Sections: the state; the order of names; building the lists; drawing; paging.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <utility>
+
+#include "app/app.h"
+#include "app/screen.h"
+#include "browser/browser.h"
+#include "browser/page_walk.h"
+#include "platform/files.h"
+#include "platform/gfx.h"
+#include "platform/input.h"
+
+browser_state gbrowser;
+
+static void free_thumbnails(std::vector<tn3_type>& list) {
+    for (tn3_type& t : list) free_image(t.img);
+    list.clear();
+}
+
+void browser_reset() {
+    free_thumbnails(gbrowser.gnew_list);
+    free_thumbnails(gbrowser.gload_list);
+    free_image(gbrowser.gcross);
+    gbrowser = {};
+}
+
+page_grid puzzle_grid() {
+    if (gfull_screen == 1) return {10, 9, 23, 66, 98, 74, 0.36f};
+    return {8, 7, 8, 66, 98, 74, 0.36f};
+}
+
+page_grid saved_grid() {
+    if (gfull_screen == 1) return {5, 4, 23, 66, 196, 149, 0.73f};
+    return {4, 3, 8, 66, 196, 149, 0.73f};
+}
+
+// ---- the order of names ---------------------------------------------------------------
+// Folder names are UTF-8 bytes; both lists are sorted by UTF-16 code units, so a character
+// beyond U+FFFF (a surrogate pair) sorts before U+E000..U+FFFF, unlike byte order. A byte
+// that does not start a valid sequence stands for itself.
+
+static std::u16string utf16_of(const std::string& s) {
+    std::u16string out;
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        uint8_t b = (uint8_t)s[i];
+        int32_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0 && i + len <= n;
+        for (int32_t k = 1; ok && k < len; k++) {
+            uint8_t c = (uint8_t)s[i + k];
+            ok = (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && cp >= least[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (!ok) {
+            out.push_back(b);
+            i++;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            out.push_back((char16_t)(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back((char16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back((char16_t)cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
+bool name_less(const std::string& a, const std::string& b) {
+    std::u16string ua = utf16_of(a), ub = utf16_of(b);
+    if (ua != ub) return ua < ub;
+    return a < b;   // equal units only from damaged bytes: keep one order all the same
+}
+
+static void sort_names(std::vector<std::string>& names) {
+    std::vector<std::pair<std::u16string, std::string>> keyed;
+    for (std::string& s : names) keyed.emplace_back(utf16_of(s), std::move(s));
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& k : keyed) names.push_back(std::move(k.second));
+}
+
+// ---- building the lists -----------------------------------------------------------------
+// A build reads folder names only; thumbnails are loaded when their page is drawn.
+
+static void fill(std::vector<tn3_type>& list, const std::vector<std::string>& names, bool title_too) {
+    free_thumbnails(list);
+    for (const std::string& s : names)
+        if (!s.empty()) list.push_back(tn3_type{s, nullptr, 0, 0, 0, (int32_t)list.size() + 1, 0});
+    if (title_too) list.push_back(tn3_type{TITLE_PUZZLE, nullptr, 0, 0, 0, (int32_t)list.size() + 1, 0});
+}
+
+// Every puzzle folder, in order, then the title puzzle, which is always listed last.
+void new_init() {
+    std::string root = gnew + "jigsaws";
+    std::vector<std::string> all, names;
+    list_dir(root, &all);
+    for (const std::string& s : all)
+        if (s != "." && s != ".." && s != TITLE_PUZZLE && is_dir(root + "/" + s)) names.push_back(s);
+    sort_names(names);
+    fill(gbrowser.gnew_list, names, true);
+    gnew_page = 1;
+    gbrowser.gnew_last = (int32_t)gbrowser.gnew_list.size();
+}
+
+// Every saved game, named by its thumbnail; the title puzzle's last.
+void load_init() {
+    std::vector<std::string> all, names;
+    list_dir(gsave_dir, &all);
+    bool title_saved = false;
+    for (const std::string& s : all) {
+        if (s.size() < 4 || s.compare(s.size() - 4, 4, ".png") != 0) continue;
+        std::string base = s.substr(0, s.size() - 4);
+        if (base == TITLE_PUZZLE) title_saved = true;
+        else names.push_back(base);
+    }
+    sort_names(names);
+    fill(gbrowser.gload_list, names, title_saved);
+    gload_page = 1;
+    gbrowser.gload_last = (int32_t)gbrowser.gload_list.size();
+}
+
+// ---- drawing ----------------------------------------------------------------------------
+
+// Decodes a thumbnail and shrinks it to the size it is drawn at, taking for each pixel the
+// one under its centre, exactly as drawing the whole picture scaled would (thumbnails are
+// not filtered). The page looks the same, a page drawn again costs plain copies, and a
+// record holds a tenth of the memory. nullptr when the file cannot be read.
+static Image* load_thumbnail(const std::string& path, float scale) {
+    PixelMap full;
+    bool has_alpha = false;
+    if (!decode_png_file(path, full, &has_alpha)) return nullptr;
+    int32_t w = (int32_t)std::ceil((float)full.w * scale - 0.5f);
+    int32_t h = (int32_t)std::ceil((float)full.h * scale - 0.5f);
+    if (w < 1 || h < 1) return nullptr;
+    PixelMap small;
+    small.w = w;
+    small.h = h;
+    small.rgba.resize((size_t)w * h * 4);
+    std::vector<int32_t> col((size_t)w);
+    for (int32_t i = 0; i < w; i++) col[(size_t)i] = std::min(full.w - 1, (int32_t)(((float)i + 0.5f) / scale));
+    for (int32_t j = 0; j < h; j++) {
+        int32_t v = std::min(full.h - 1, (int32_t)(((float)j + 0.5f) / scale));
+        const uint8_t* src = full.rgba.data() + (size_t)v * full.w * 4;
+        uint8_t* dst = small.rgba.data() + (size_t)j * w * 4;
+        for (int32_t i = 0; i < w; i++) std::copy_n(src + (size_t)col[(size_t)i] * 4, 4, dst + (size_t)i * 4);
+    }
+    return image_from_decoded(std::move(small), has_alpha, 0);
+}
+
+// Decodes the thumbnails the page will need, side by side on the machine's cores: the
+// records from the page's first one that have no picture yet, as many as the page holds.
+// The walk that draws loads any further one itself (after a failed file).
+static void preload_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page,
+                         const std::string& folder, const std::string& suffix) {
+    int32_t first = page < 2 ? 1 : (page - 1) * per_page(g) + 1;
+    std::vector<tn3_type*> todo;
+    for (tn3_type& t : list)
+        if (t.n >= first && t.n < first + per_page(g) && t.img == nullptr) todo.push_back(&t);
+    if (todo.empty()) return;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < todo.size();) todo[i]->img = load_thumbnail(folder + todo[i]->vl + suffix, g.scale);
+    };
+    int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
+    helpers = std::min(helpers, (int32_t)todo.size() - 1);
+    std::vector<std::thread> threads;
+    for (int32_t k = 0; k < helpers; k++) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+}
+
+// Draws the thumbnails of one page. A thumbnail that cannot be loaded is tried again at
+// the next drawing; meanwhile its record takes no cell, and the records after it move up.
+static void draw_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page,
+                      const std::string& folder, const std::string& suffix, bool crosses) {
+    preload_page(list, g, page, folder, suffix);
+    walk_page(list, g, page, [&](tn3_type& t, int32_t x, int32_t y) {
+        if (t.img == nullptr) t.img = load_thumbnail(folder + t.vl + suffix, g.scale);
+        if (t.img == nullptr) return 0;
+        t.x = x;
+        t.y = y;
+        draw_image(t.img, (float)x, (float)y);   // already at the page's scale
+        if (crosses && t.marked != 0) draw_image(gbrowser.gcross, (float)x, (float)y);
+        return 1;
+    });
+}
+
+// Clears to the page colour; a list due for building is built first behind the notice,
+// and the screen cleared again for the page.
+static void page_background(int32_t r, int32_t g, int32_t b, int32_t page, void (*build)()) {
+    set_clear_colour(r, g, b);
+    cls();
+    if (page != 0) return;
+    please_wait("please wait");
+    build();
+    cls();
+}
+
+void new_display(const std::string& mode) {
+    if (mode == "delete1") page_background(255, 0, 0, gnew_page, new_init);
+    else page_background(224, 255, 255, gnew_page, new_init);
+    page_grid g = puzzle_grid();
+    gbrowser.gnew_last_page = pages_of(gbrowser.gnew_last, g);
+    draw_page(gbrowser.gnew_list, g, gnew_page, gnew + "jigsaws/", "/tn.png", mode == "delete1");
+    draw_arrows();
+    page_heading(mode);
+}
+
+void load_display() {
+    page_background(224, 255, 255, gload_page, load_init);
+    page_grid g = saved_grid();
+    gbrowser.gload_last_page = pages_of(gbrowser.gload_last, g);
+    draw_page(gbrowser.gload_list, g, gload_page, gsave_dir, ".png", false);
+    draw_arrows();
+    page_heading("load1");
+}
+
+// The four arrows' left edges: first, previous, next, last page.
+static void arrow_x(int32_t x0[5]) {
+    int32_t a = gfull_screen == 1 ? 23 : 9, b = gfull_screen == 1 ? 806 : 610;
+    x0[1] = a;
+    x0[2] = a + 87;
+    x0[3] = b + a;
+    x0[4] = b + a + 87;
+}
+
+// The page counters of the list on show: the saved games in "load1", else the puzzles.
+static int32_t& shown_page() { return gstate == "load1" ? gload_page : gnew_page; }
+static int32_t shown_last_page() { return gstate == "load1" ? gbrowser.gload_last_page : gbrowser.gnew_last_page; }
+
+void draw_arrows() {
+    int32_t x0[5];
+    arrow_x(x0);
+    int32_t page = shown_page(), last = shown_last_page();
+    for (int32_t k = 1; k <= 4; k++)
+        if ((k <= 2 && page > 1) || (k >= 3 && page < last)) draw_image(garrow3[k], (float)x0[k], 12.0f);
+}
+
+std::string heading_text(const std::string& mode) {
+    bool saved = mode == "load1";
+    int32_t page = saved ? gload_page : gnew_page;
+    int32_t last = saved ? gbrowser.gload_last_page : gbrowser.gnew_last_page;
+    std::string t = "Page " + std::to_string(page) + " of " + std::to_string(last);
+    if (saved) t = "Saved Jigsaws    " + t;
+    int32_t k = marked_count();
+    if (mode == "delete1" && k > 0)
+        t += "   Press K to Kill " + std::to_string(k) + " jigsaw" + (k == 1 ? "" : "s");
+    return t;
+}
+
+void page_heading(const std::string& mode) { message(1.0f, heading_text(mode), 30); }
+
+int32_t marked_count() {
+    int32_t k = 0;
+    for (const tn3_type& t : gbrowser.gnew_list)
+        if (t.marked != 0) k++;
+    return k;
+}
+
+// ---- paging -------------------------------------------------------------------------------
+
+// A click in an arrow zone counts as handled even when the page stays (first page on
+// page 1); the zones answer whether or not their arrow is drawn.
+int32_t try_arrow() {
+    int32_t x0[5];
+    arrow_x(x0);
+    int32_t page = shown_page(), last = shown_last_page();
+    int32_t mx = mouse_x(), my = mouse_y();
+    bool hit = false;
+    for (int32_t k = 1; k <= 4; k++) {
+        if (mx < x0[k] || mx > x0[k] + 84 || my < 12 || my > 52) continue;
+        hit = true;
+        if (k == 1) page = 1;
+        if (k == 2 && page > 1) page--;
+        if (k == 3 && page < last) page++;
+        if (k == 4) page = last;
+    }
+    shown_page() = page;
+    if (!hit) return 0;
+    please_wait("please wait");
+    return 1;
+}
+
+static bool on_browser_page() { return gstate == "new1" || gstate == "delete1" || gstate == "load1"; }
+
+void left1() {
+    if (!on_browser_page()) return;
+    int32_t& page = shown_page();
+    if (page < 2) return;
+    page--;
+    please_wait("please wait");
+}
+
+void right1() {
+    if (!on_browser_page()) return;
+    int32_t& page = shown_page();
+    if (page >= shown_last_page()) return;
+    page++;
+    please_wait("please wait");
+}
