@@ -9,6 +9,7 @@
 #include "browser/browser.h"
 #include "platform/gfx.h"
 #include "puzzle/model.h"
+#include "screens/state.h"
 #include "table/picture.h"
 #include "table/rotate.h"
 
@@ -102,6 +103,7 @@ void reset_all_globals() {
     picture_reset();
     boxes_reset();
     browser_reset();
+    screens_reset();
     anim_reset();
     loop_reset();
     rotate_reset();

@@ -26,7 +26,9 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/saves.h"
+#include "screens/help.h"
 #include "screens/popup.h"
+#include "screens/prefer.h"
 #include "table/commands.h"
 #include "table/pickup.h"
 #include "table/picture.h"
@@ -40,8 +42,6 @@ static bool gtrace_done = false;   // the first animation frame has been traced;
 static void trace_first_frame(const std::string& state_of_pass);
 
 // ---- the game states --------------------------------------------------------------
-// "help" and "prefer" join this table with their screens; until then those states draw
-// nothing and take no click.
 
 // The fly-together, the table under it, then what follows its end.
 static void anim_pass() {
@@ -84,7 +84,9 @@ static const state_row STATES[] = {
     {"new1", new1},
     {"delete1", delete1},
     {"load1", load1},
+    {"help", help},
     {"unrotate", unrotate_pass},
+    {"prefer", prefer},
 };
 
 // Step 1: the state function of gstate; a state without a row calls nothing.
@@ -107,30 +109,13 @@ static void draw_overlays() {
         draw_image(gpointer, (float)mouse_x(), (float)mouse_y());
 }
 
-// The page help drew for gstate1 (the same page numbers help uses), nullptr when none
-// was shown.
-static const Image* help_page_shown() {
-    static const char* const PAGES[5] = {"jigsaw", "box", "load1", "new1", "delete1"};
-    for (int32_t i = 0; i < 5; i++)
-        if (gstate1 == PAGES[i]) return ghelp[i];
-    return nullptr;
-}
-
 // Step 7: a left click that no state function took. Over help it closes help and, when
 // it missed the page, reaches the screen underneath in the same pass; elsewhere, with
 // auto help on, it opens help.
 static void unclaimed_click() {
     if (gleft_click == 0) return;
     if (gstate == "help") {
-        gstate = gstate1;
-        const Image* page = help_page_shown();
-        bool on_page = page != nullptr && cmouse_in(page, 0, 0, image_width(page), image_height(page)) != 0;
-        if (!on_page && gstate == "jigsaw") {
-            swatch();
-            if (gleft_click != 0) picture();
-            if (gleft_click != 0) jigsaw_left_click();
-        }
-        if (!on_page && gstate == "box") box_which();
+        help_leave_click();
     } else if (gauto_help != 0) {
         gstate1 = gstate;
         gstate = "help";
@@ -161,9 +146,6 @@ static void follow_pointer() {
 }
 
 // ---- the key commands ---------------------------------------------------------------
-// Keys whose commands belong to screens and commands not built yet (D, Q; on the
-// table I, R, =; on the box screen I) are added to these tables together with those
-// commands.
 
 struct key_row {
     int32_t key;
@@ -239,11 +221,13 @@ static void y_key() {
 
 static const key_row GLOBAL_KEYS[] = {
     {KEY_ESCAPE, escape_key},
+    {'D', [] { pop_toggle("D"); }},
     {'F', f_key},
     {'H', h_key},
     {'K', [] { if (gstate == "delete1") delete_k(); else gstate = "delete1"; }},
     {'L', [] { gstate = "load1"; }},
     {'N', [] { if (!gpop.empty()) gpop = ""; else gstate = "new1"; }},   // N closes a question first
+    {'Q', [] { pop_toggle("Q"); }},
     {'S', save1},
     {'W', window},
     {'X', x_key},
@@ -320,14 +304,17 @@ static const key_row TABLE_KEYS[] = {
     {'C', c_key},
     {'E', edge},
     {'G', g_key},
+    {'I', [] { gstate = "prefer"; }},
     {'J', just},
     {'M', move},
     {'O', o_key},
     {'P', p_key},
+    {'R', [] { pop_toggle("R"); }},
     {'T', t_key},
     {'U', u_key},
     {'V', very},
     {'Z', zap},
+    {KEY_EQUALS, [] { pop_toggle("="); }},
 };
 
 // 1 to 5 on the box screen choose the box to work on.
@@ -360,6 +347,7 @@ static const key_row BOX_KEYS[] = {
     {'4', choose_box_key<4>},
     {'5', choose_box_key<5>},
     {'B', ord_init},
+    {'I', [] { gstate = "prefer"; }},
     {'J', box_j_key},
     {'M', colour_match},
     {'P', p_key},

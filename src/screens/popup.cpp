@@ -9,14 +9,14 @@
 
 #include "app/app.h"
 #include "app/screen.h"
+#include "browser/browser.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "saves/saves.h"
 
 // One panel: its code in gpop, its image, its yes area (inclusive, from the panel's
-// top-left corner) and the command a click there runs. The panels "D", "Q", "R" and "="
-// join this table together with the commands they confirm (starting the first unsaved
-// puzzle, a random puzzle, restarting, fetching the puzzle last worked on).
+// top-left corner) and the command a click there runs.
 struct popup_type {
     const char* code;
     Image* const* img;
@@ -27,7 +27,11 @@ struct popup_type {
 static void exit_yes() { end_program(); }
 
 static const popup_type POPUPS[] = {
-    {"X", &gexit_img, 149, 29, 226, 79, exit_yes},
+    {"D", &gdo_new_img, 154, 68, 239, 99, dont_look_first},     // the first puzzle not yet saved
+    {"Q", &gquick_pick_img, 154, 68, 239, 99, quick_pick},      // a random puzzle
+    {"R", &greload_img, 154, 68, 239, 99, reload},              // this puzzle from a fresh scatter
+    {"=", &gfetch_img, 154, 68, 239, 99, fetch_working_on},     // the puzzle saved last
+    {"X", &gexit_img, 149, 29, 226, 79, exit_yes},              // leave the game
 };
 
 // The panel shown, nullptr when gpop names none.
@@ -78,6 +82,17 @@ void pop_check() {
     gleft_click = 0;
     if (cmouse_in(*p->img, p->x1, p->y1, p->x2, p->y2) != 0) p->command();
     gpop = "";
+}
+
+// A carried piece is let go where it is: the question may replace the puzzle under it.
+void pop_open(const char* code) {
+    gpop = code;
+    gmov = 0;
+}
+
+void pop_toggle(const char* code) {
+    if (gpop == code) gpop = "";
+    else pop_open(code);
 }
 
 // Called by the loop last for every key press, after the key's own command: any key but
