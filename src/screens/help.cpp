@@ -92,16 +92,16 @@ static void choose_box() {
 }
 
 static const help_entry_type TABLE_ENTRIES[] = {
-    {'A', all, nullptr},           {'B', box_screen, "box"},       {'C', flip_swatch, nullptr},
-    {'D', ask_new, nullptr},       {'E', edge, nullptr},           {'F', switch_size, nullptr},
-    {'G', flip_groups, nullptr},   {'H', nothing, "jigsaw"},       {'I', nothing, "prefer"},
-    {'J', just, "jigsaw"},         {'K', nothing, "delete1"},      {'L', nothing, "load1"},
-    {'M', move, nullptr},          {'N', nothing, "new1"},         {'O', flip_orphans, nullptr},
-    {'=', ask_fetch, nullptr},     {'P', flip_picture, nullptr},   {'Q', ask_quick, nullptr},
-    {'R', ask_reload, nullptr},    {'S', save1, "jigsaw"},         {'T', tidy, nullptr},
-    {'U', start_unrotate, "unrotate"}, {'V', very, nullptr},       {'W', window, nullptr},
-    {'Z', zap, nullptr},           {'1', flip_box<1>, nullptr},    {'2', flip_box<2>, nullptr},
-    {'3', flip_box<3>, nullptr},   {'4', flip_box<4>, nullptr},    {'5', flip_box<5>, nullptr},
+    {'A', all, nullptr},              {'B', box_screen, "box"},          {'C', flip_swatch, nullptr},
+    {'D', ask_new, nullptr},          {'E', edge, nullptr},              {'F', switch_size, nullptr},
+    {'G', flip_groups, nullptr},      {'H', nothing, "jigsaw"},          {'I', nothing, "prefer"},
+    {'J', just, "jigsaw"},            {'K', nothing, "delete1"},         {'L', nothing, "load1"},
+    {'M', [] { move(); }, nullptr},   {'N', nothing, "new1"},            {'O', flip_orphans, nullptr},
+    {'=', ask_fetch, nullptr},        {'P', flip_picture, nullptr},      {'Q', ask_quick, nullptr},
+    {'R', ask_reload, nullptr},       {'S', save1, "jigsaw"},            {'T', tidy, nullptr},
+    {'U', start_unrotate, "unrotate"}, {'V', [] { very(); }, nullptr},   {'W', [] { window(); }, nullptr},
+    {'Z', zap, nullptr},              {'1', flip_box<1>, nullptr},       {'2', flip_box<2>, nullptr},
+    {'3', flip_box<3>, nullptr},      {'4', flip_box<4>, nullptr},       {'5', flip_box<5>, nullptr},
     {'-', ask_exit, nullptr},
 };
 
