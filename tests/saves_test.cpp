@@ -486,17 +486,34 @@ TEST_F(SaveFiles, KeepTheModesTheUmaskGives) {
     }
 }
 
-// The save cannot put its file in place (the temporary name is taken by a folder): the
-// player is told, and the saved game and its thumbnail are the old ones.
-TEST_F(SaveFiles, AFailedSaveLeavesTheOldGame) {
-    start("p", 3, 4);
-    save();
-    std::string txt = read_file(saved("p.txt")), png = read_file(saved("p.png"));
-    play_a_little();
-    create_dir(saved("p.txt.tmp") + std::to_string((long)getpid()));
-    expect_shows([] { save(); }, "Unable to save to " + saved("p.txt"));
-    EXPECT_EQ(read_file(saved("p.txt")), txt);
-    EXPECT_EQ(read_file(saved("p.png")), png);
+// A file that cannot be put in place (its temporary name is taken by a folder) keeps
+// its old version; the save goes on with the rest and still says "jigsaw saved".
+TEST_F(SaveFiles, AFileThatCannotBeWrittenKeepsItsOldVersion) {
+    struct Case { const char* blocked; bool game_saved; };
+    for (Case c : {Case{"p.txt", false}, Case{"working_on.txt", true}}) {
+        SCOPED_TRACE(c.blocked);
+        SetUp();
+        start("p", 3, 4);
+        save1();
+        std::string txt = read_file(saved("p.txt")), png = read_file(saved("p.png"));
+        play_a_little();
+        gname = "q";   // working_on.txt names another puzzle before the save of p
+        save1();
+        gname = "p";
+        std::string working_on = read_file(saved("working_on.txt"));
+        std::string blocked = saved(c.blocked);
+        create_dir(blocked + ".tmp" + std::to_string((long)getpid()));
+        if (c.game_saved) {
+            save1();
+        } else {
+            expect_shows([] { save1(); }, "Unable to save to " + blocked);
+        }
+        EXPECT_EQ(gmessage, "jigsaw saved");
+        EXPECT_EQ(read_file(saved("p.txt")) == txt, !c.game_saved);
+        EXPECT_EQ(read_file(saved("p.png")) == png, !c.game_saved);
+        EXPECT_EQ(read_file(saved("working_on.txt")) == working_on, c.game_saved);
+        delete_tree(blocked + ".tmp" + std::to_string((long)getpid()));
+    }
 }
 
 // A child saves two games of two names over and over and is killed at random moments:
