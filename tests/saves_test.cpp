@@ -26,6 +26,7 @@
 #include "saves/saves.h"
 #include "table/picture.h"
 #include "table/table.h"
+#include "app/screen.h"
 #include "test_support.h"
 
 namespace {
@@ -225,9 +226,19 @@ TEST_F(SaveFile, SavedLoadedAndSavedAgainGivesTheSameFiles) {
 
 using SaveThumbnail = Saves;
 
-// S on any screen: the thumbnail is the table (and the preview when shown), never the
-// screen, its message, the swatch or the pointer.
-TEST_F(SaveThumbnail, SKeyOnEveryScreenGrabsTheTable) {
+// Something that is not the table: a green screen with the swatch and a message on it.
+void draw_another_screen() {
+    set_colour(0, 255, 0);
+    draw_rect(0, 0, 800, 600);
+    set_colour(255, 255, 255);
+    draw_image(gswatch_img, (float)gswatch_x, (float)gswatch_y);
+    message(0.5f, "a message over the screen", 0);
+}
+
+// The thumbnail is the table (and the preview when shown), never the screen that is up:
+// S on every screen through the loop, and save1 called in the middle of drawing another
+// screen, as a help page's entry calls it.
+TEST_F(SaveThumbnail, EveryScreenSavesAGrabOfTheTable) {
     struct Case { const char* state; int32_t preview; };
     for (Case c : {Case{"jigsaw", 0}, Case{"jigsaw", 1}, Case{"box", 0}, Case{"load1", 0}, Case{"new1", 1},
                    Case{"help", 0}, Case{"prefer", 0}}) {
@@ -239,28 +250,35 @@ TEST_F(SaveThumbnail, SKeyOnEveryScreenGrabsTheTable) {
             gpiece[i].x = 100 + 30 * i;
             gpiece[i].y = 100 + 20 * i;
         }
+        gswatch_img = image_from_pixmap(filled(60, 60, 0xFF00FF), 0);
+        gswatch_x = 740;   // over the bottom-right corner of the grab
+        gswatch_y = 540;
+        gswatch_visible = 1;
         gstate = c.state;
         gstate1 = "box";
         gpic_visible = c.preview;
-        gswatch_visible = 1;
-        gmouse_visible = 1;
         gmessage = "a message over the screen";
-        set_colour(0, 255, 0);   // a screen that is not the table
-        draw_rect(0, 0, 800, 600);
-        set_colour(255, 255, 255);
-        present();
-        run_main_loop({key('S')});
-        EXPECT_EQ(gmessage, "jigsaw saved");
-        PixelMap* thumb = load_pixmap(saved("p.png"));
-        ASSERT_NE(thumb, nullptr);
-        gswatch_visible = 0;
         PixelMap* want = table_thumbnail();
-        EXPECT_EQ(thumb->w, 264);
-        EXPECT_EQ(thumb->h, 198);
-        EXPECT_TRUE(thumb->rgba == want->rgba);
-        uint32_t corner = read_pixel(thumb, 263, 197) & 0xFFFFFF;   // far from every piece
-        EXPECT_EQ(corner, (uint32_t)(12 << 16 | 34 << 8 | 56));
-        free_pixmap(thumb);
+
+        for (int32_t by_key = 1; by_key >= 0; by_key--) {
+            delete_file(saved("p.png"));
+            draw_another_screen();
+            if (by_key != 0) {
+                present();
+                run_main_loop({key('S')});
+                EXPECT_EQ(gmessage, "jigsaw saved");
+            } else {
+                save1();
+            }
+            PixelMap* thumb = load_pixmap(saved("p.png"));
+            ASSERT_NE(thumb, nullptr);
+            EXPECT_EQ(thumb->w, 264);
+            EXPECT_EQ(thumb->h, 198);
+            EXPECT_TRUE(thumb->rgba == want->rgba) << "by key " << by_key;
+            uint32_t corner = read_pixel(thumb, 263, 197) & 0xFFFFFF;   // the swatch is not in it
+            EXPECT_EQ(corner, (uint32_t)(12 << 16 | 34 << 8 | 56));
+            free_pixmap(thumb);
+        }
         free_pixmap(want);
     }
 }
