@@ -6,11 +6,12 @@
 //                        the vertical-blank wait. The time is the game thread's CPU time.
 // BM_JigsawPass300Finish the same pass, wall time until glFinish returns: what llvmpipe's
 //                        own threads add on a machine without a GPU.
-// BM_StartToFirstFrame   the real game from the bundle (build/velmora.app/...), run with a
-//                        fresh HOME: the time from just before it is started to the first
-//                        frame it presents in the state "anim". The game prints that
-//                        moment when VELMORA_TRACE_FIRST_FRAME is set; the figure is the
-//                        difference of two readings of the same monotonic clock.
+// BM_StartToFirstFrame   the real game, run with a fresh HOME: the time from just before it
+//                        is started to the first frame it presents in the state "anim".
+//                        It runs the game's trace build (build/trace/velmora.app/..., the
+//                        same game with a first-frame hook that prints that moment); the
+//                        figure is the difference of two readings of the same monotonic
+//                        clock.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -147,7 +148,7 @@ double one_start(const std::string& exe, const std::string& home) {
     create_dir(home);
     std::string home_var = "HOME=" + home;
     std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
-    char* envp[] = {home_var.data(), display.data(), (char*)"VELMORA_TRACE_FIRST_FRAME=1", nullptr};
+    char* envp[] = {home_var.data(), display.data(), nullptr};
     int fds[2];
     if (pipe(fds) != 0) return -1;
     posix_spawn_file_actions_t acts;
@@ -174,7 +175,7 @@ double one_start(const std::string& exe, const std::string& home) {
 void BM_StartToFirstFrame(benchmark::State& state) {
     if (!have_display(state)) return;
     std::string bin = VELMORA_BINARY_DIR;
-    std::string exe = bin + "/velmora.app/Contents/MacOS/velmora";
+    std::string exe = bin + "/trace/velmora.app/Contents/MacOS/velmora";
     if (!file_readable(bin + "/velmora.app/Contents/Resources/data/jigsaws/0000quill/pieces.txt")) {
         state.SkipWithError("no data folder in the bundle: run make data");
         return;

@@ -1,5 +1,10 @@
 // The application shell: start-up and folders, preferences, the display helpers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 #include "app/app.h"
 #include "app/prefs.h"
@@ -193,13 +198,57 @@ TEST(Prefs, SaveWritesSevenOrTenLinesAndReadsBack) {
     EXPECT_EQ(green, 34);
 }
 
-TEST(Prefs, UnwritableFileIsReportedAndNothingIsLeft) {
-    TempDir d;
-    fresh_game();
-    gsave_dir = d.path + "/missing/";
+// The frame error_exit leaves for msg, grabbed whole; the key that ends its wait is given.
+static std::vector<uint32_t> frame_of_failure(const std::string& msg) {
     script_events({key('A')});
-    save_prefer();
-    EXPECT_FALSE(is_dir(d / "missing"));
+    error_exit(msg);
+    PixelMap* pm = grab_frame(0, 0, display_width(), display_height());
+    std::vector<uint32_t> px;
+    for (int32_t y = 0; y < pm->h; y++)
+        for (int32_t x = 0; x < pm->w; x++) px.push_back(read_pixel(pm, x, y) & 0xFFFFFF);
+    free_pixmap(pm);
+    return px;
+}
+
+// A save folder that is missing, and a folder in the way of prefer.txt: the failure is
+// shown with the file's path, and nothing is written or left behind in the save folder.
+TEST(Prefs, UnwritableFileIsReportedAndNothingIsLeft) {
+    struct Case {
+        const char* name;
+        bool make_folder, folder_in_the_way;
+    };
+    for (Case c : {Case{"missing save folder", false, false}, Case{"folder named prefer.txt", true, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        fresh_game();
+        std::string save = d / "save";
+        if (c.make_folder) create_dir(save);
+        if (c.folder_in_the_way) {
+            create_dir(save + "/prefer.txt");
+            write_file(save + "/prefer.txt/keep", "kept");
+        }
+        gsave_dir = save + "/";
+        script_events({key('A')});
+        save_prefer();
+        PixelMap* pm = grab_frame(0, 0, display_width(), display_height());
+        std::vector<uint32_t> shown;
+        for (int32_t y = 0; y < pm->h; y++)
+            for (int32_t x = 0; x < pm->w; x++) shown.push_back(read_pixel(pm, x, y) & 0xFFFFFF);
+        free_pixmap(pm);
+        EXPECT_EQ(shown, frame_of_failure("Unable to save to " + save + "/prefer.txt"));
+        EXPECT_NE(shown, frame_of_failure("Unable to save to " + save + "/refresh.txt"));
+
+        std::vector<std::string> names;
+        if (c.make_folder) {
+            ASSERT_TRUE(list_dir(save, &names));
+            EXPECT_EQ(names, std::vector<std::string>({"prefer.txt"}));
+            EXPECT_TRUE(is_dir(save + "/prefer.txt"));
+            EXPECT_EQ(read_file(save + "/prefer.txt/keep"), "kept");
+        } else {
+            EXPECT_FALSE(is_dir(save));
+            EXPECT_FALSE(file_readable(save + "/prefer.txt"));
+        }
+    }
 }
 
 TEST(Screen, ModeReportInASmallWindow) {
@@ -313,4 +362,229 @@ TEST(Startup, ErrorExitShowsItsTextCentredAndReturnsAfterOneKey) {
     Event ev = wait_event();
     EXPECT_EQ(ev.kind, EV_KEY_DOWN);
     EXPECT_EQ(ev.data, 'Q');
+}
+
+// ---- start-up with broken homes, planted links, seeds ------------------------------
+
+namespace {
+
+// Every path under root (links not followed), with its mode.
+void walk(const std::string& root, std::map<std::string, uint32_t>* out) {
+    std::vector<std::string> names;
+    if (!list_dir(root, &names)) return;
+    for (const std::string& n : names) {
+        std::string p = root + "/" + n;
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) continue;
+        (*out)[p] = st.st_mode;
+        if (S_ISDIR(st.st_mode)) walk(p, out);
+    }
+}
+
+// A folder nobody can create anything in, the superuser included when it runs the tests.
+std::string read_only_folder(const TempDir& dir) {
+    create_dir(dir / "ro");
+    set_mode(dir / "ro", 0555);
+    write_file(dir / "ro/probe", "x");
+    if (!file_readable(dir / "ro/probe")) return dir / "ro";
+    return "/proc";                                 // the superuser writes anywhere on disk
+}
+
+}  // namespace
+
+TEST(Startup, HomeComesFromTheUserDatabaseWhenHomeIsUnsetEmptyOrRelative) {
+    struct Case { const char* env; const char* db; const char* home; };
+    for (const Case& c : {Case{"/home/ann", "/home/db", "/home/ann"}, Case{"", "/home/db", "/home/db"},
+                          Case{"ann", "/home/db", "/home/db"}, Case{"", "", ""}, Case{"ann", "rel", ""}})
+        EXPECT_EQ(choose_home(c.env, c.db), c.home) << "HOME=" << c.env << " db=" << c.db;
+    EXPECT_FALSE(user_home().empty());              // the account running the tests has one
+}
+
+// Each broken home: the failure shows once (in a window opened for it, and on standard
+// error), the start goes on to the game's display, nothing is written outside the save
+// folder's path, and nothing the game made there is writable by others.
+TEST(Startup, BrokenHomesShowOneMessageAndGoOn) {
+    struct Case { const char* name; int home_kind; bool velmora_file; mode_t umask_; const char* message; };
+    enum { HOME_DIR, HOME_FILE, HOME_READ_ONLY };
+    const Case cases[] = {
+        {"HOME a file", HOME_FILE, false, 022, "Unable to access "},
+        {"HOME read-only", HOME_READ_ONLY, false, 022, "Unable to access "},
+        {"save folder a file", HOME_DIR, true, 022, "Unable to access "},
+        {"umask 000", HOME_DIR, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshAccount acc;
+        acc.add_quill();
+        std::string home = acc.dir / "home";
+        if (c.home_kind == HOME_FILE) {
+            delete_tree(home);
+            write_file(home, "not a folder");
+        } else if (c.home_kind == HOME_READ_ONLY) {
+            home = read_only_folder(acc.dir);
+        }
+        if (c.velmora_file) {
+            for (const char* d : {"/Library", "/Library/Application Support", "/Library/Application Support/Tarrowind"})
+                create_dir(home + d);
+            write_file(home + "/Library/Application Support/Tarrowind/Velmora", "in the way");
+        }
+        setenv("HOME", home.c_str(), 1);
+        std::map<std::string, uint32_t> before, after;
+        walk(acc.dir.path, &before);
+
+        close_display();                            // the failure comes before the display opens
+        mode_t old_umask = umask(c.umask_);
+        script_events({key('Q')});
+        testing::internal::CaptureStderr();
+        startup();
+        std::string err = testing::internal::GetCapturedStderr();
+        if (c.velmora_file) save_prefer();          // a later write fails on its own, leaving nothing
+
+        // The game's own lines on standard error (the sound library may add its own).
+        std::vector<std::string> shown;
+        for (size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string line = err.substr(at, end - at);
+            if (line.rfind("Unable to", 0) == 0 || line.rfind("No home", 0) == 0) shown.push_back(line);
+        }
+        if (*c.message) {
+            EXPECT_EQ(shown.size(), 1u) << err;
+            if (!shown.empty()) {
+                EXPECT_EQ(shown[0].rfind(c.message, 0), 0u) << err;
+            }
+        } else {
+            EXPECT_TRUE(shown.empty()) << err;
+        }
+        EXPECT_EQ(display_width(), 800);            // the start went on
+        EXPECT_EQ(gswatch_y, 463);                  // through to the last step
+        Event ev = wait_event();                    // and the key is still for the main loop
+        EXPECT_EQ(ev.kind, EV_KEY_DOWN);
+        EXPECT_EQ(ev.data, 'Q');
+
+        if (!*c.message) {
+            script_events({});
+            save_prefer();
+            EXPECT_TRUE(file_readable(gsave_dir + "prefer.txt"));
+        }
+        umask(old_umask);
+        std::string save = home + "/Library/Application Support/Tarrowind/Velmora";
+        walk(acc.dir.path, &after);
+        for (const auto& [path, mode] : after) {
+            if (before.count(path)) {
+                EXPECT_EQ(before[path], mode) << path;
+                continue;
+            }
+            bool on_the_way = save.compare(0, path.size(), path) == 0;
+            bool inside = path.compare(0, save.size() + 1, save + "/") == 0;
+            EXPECT_TRUE(on_the_way || inside) << "written outside the save folder: " << path;
+            EXPECT_EQ(mode & 0022, 0u) << path << " is writable by others";
+        }
+        if (c.home_kind == HOME_READ_ONLY) set_mode(acc.dir / "ro", 0755);
+    }
+}
+
+// Before the display exists, a failure opens a window for itself; a message wider than the
+// screen is wrapped, so its ending stays on screen.
+TEST(Startup, ErrorExitBeforeTheDisplayOpensAWindowAndWrapsLongMessages) {
+    fresh_game();
+    close_display();
+    script_events({key('A')});
+    std::string path = "/home/player/jigsaws/" + std::string(60, 'p');
+    testing::internal::CaptureStderr();
+    error_exit("puzzle too large: 10000 rows would not fit in " + path);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("10000 rows"), std::string::npos);
+    ASSERT_EQ(display_width(), 800);
+    EXPECT_EQ(wait_event().data, 'A');
+
+    set_font(gfont2);
+    std::vector<std::string> lines =
+        wrap_text("puzzle too large: 10000 rows would not fit in " + path + " - press any key", 780);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 13), "press any key");
+    for (const std::string& l : lines) EXPECT_LE(text_width(l), 780) << l;
+
+    PixelMap* pm = grab_frame(0, 0, 800, 600);
+    int32_t minx = 800, maxx = -1, miny = 600, maxy = -1;
+    for (int32_t y = 0; y < 600; y++)
+        for (int32_t x = 0; x < 800; x++)
+            if (read_pixel(pm, x, y) & 0xFFFFFF) {
+                minx = std::min(minx, x); maxx = std::max(maxx, x);
+                miny = std::min(miny, y); maxy = std::max(maxy, y);
+            }
+    free_pixmap(pm);
+    EXPECT_GT(minx, 0);                             // nothing cut at either side
+    EXPECT_LT(maxx, 799);
+    EXPECT_GE(maxy - miny, (int32_t)(lines.size() - 1) * text_height("X"));   // on several lines
+}
+
+// The shared tree with a link planted by another user at each level: nothing outside the
+// tree changes mode or content, and the parts of the tree that are sound are still filled.
+TEST(Startup, SharedTreeNeverFollowsPlantedLinks) {
+    struct Case { const char* name; const char* at; bool folder_link; bool hard_link; };
+    const Case cases[] = {
+        {"the root a link", "Shared/Tarrowind", true, false},
+        {"a folder a link", "Shared/Tarrowind/Dunmarrow/jigsaws", true, false},
+        {"0000quill a link", "Shared/Tarrowind/Dunmarrow/jigsaws/0000quill", true, false},
+        {"a file a link", "Shared/Tarrowind/Dunmarrow/jigsaws/0000quill/1.png", false, false},
+        {"a file a hard link", "Shared/Tarrowind/Dunmarrow/jigsaws/0000quill/extra", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshAccount acc;
+        for (const char* name : {"0000quill", "9995market1"}) {
+            create_dir(acc.dir / "data/jigsaws");
+            create_dir(acc.dir / "data/jigsaws/" + name);
+            write_file(acc.dir / "data/jigsaws/" + name + "/1.png", "png");
+        }
+        // The victim's private things outside the tree.
+        create_dir(acc.dir / "private", 0700);
+        set_mode(acc.dir / "private", 0700);
+        write_file(acc.dir / "secret", "mine");
+        set_mode(acc.dir / "secret", 0600);
+        // The tree down to the planted entry.
+        std::string at = acc.dir / c.at;
+        for (size_t k = (acc.dir / "Shared/").size(); (k = at.find('/', k)) != std::string::npos; k++)
+            create_dir(at.substr(0, k));
+        if (c.hard_link) ASSERT_EQ(link((acc.dir / "secret").c_str(), at.c_str()), 0);
+        else ASSERT_EQ(symlink((c.folder_link ? acc.dir / "private" : acc.dir / "secret").c_str(), at.c_str()), 0);
+
+        script_events({key('A'), key('A'), key('A')});
+        testing::internal::CaptureStderr();
+        mac_init();
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(mode_of(acc.dir / "private"), 0700u);
+        std::vector<std::string> inside;
+        EXPECT_TRUE(list_dir(acc.dir / "private", &inside));
+        EXPECT_TRUE(inside.empty()) << inside.size() << " entries put in the private folder";
+        EXPECT_EQ(mode_of(acc.dir / "secret"), 0600u);
+        EXPECT_EQ(read_file(acc.dir / "secret"), "mine");
+        // Below the planted level the other puzzle is still copied and opened to all.
+        if (!c.folder_link || std::string(c.name) == "0000quill a link") {
+            std::string market = acc.dir / "Shared/Tarrowind/Dunmarrow/jigsaws/9995market1/1.png";
+            EXPECT_EQ(read_file(market), "png");
+            EXPECT_EQ(mode_of(market), 0666u);
+        }
+    }
+}
+
+// Two starts scatter differently: the generator is seeded from outside the program, not
+// from its own clock, which starts near the same value at every launch.
+TEST(Startup, TwoStartsSeedTheGeneratorDifferently) {
+    std::vector<int32_t> draws[2];
+    for (auto& d : draws) {
+        FreshAccount acc;
+        acc.add_quill();
+        uint32_t t0 = millisecs();
+        startup();
+        uint32_t t1 = millisecs();
+        for (int i = 0; i < 4; i++) d.push_back(rnd_int(1, 1000000));
+        for (uint32_t t = t0; t <= t1; t++) {
+            seed_rnd(t);
+            std::vector<int32_t> from_clock;
+            for (int i = 0; i < 4; i++) from_clock.push_back(rnd_int(1, 1000000));
+            EXPECT_NE(from_clock, d) << "seeded with the program's clock, " << t;
+        }
+    }
+    EXPECT_NE(draws[0], draws[1]);
 }

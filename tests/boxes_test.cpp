@@ -121,8 +121,9 @@ TEST(BoxesOrderList, OnlyLooseUnboxedInnerPiecesAreOffered) {
 }
 
 // A piece taken out of a box is appended and the list laid out again: emptied slots keep
-// their places, the others close up, and what does not fit runs on below the screen.
-TEST(BoxesOrderList, LayingOutAgainSkipsEmptiedSlotsAndRunsPastTheBottom) {
+// their places, the others close up, and what does not fit goes on the corner stack,
+// counted there as ord_init counts it.
+TEST(BoxesOrderList, LayingOutAgainSkipsEmptiedSlotsAndStacksTheRestInTheCorner) {
     fresh_game();
     for (int32_t i = 1; i <= 200; i++) {
         gpiece[i].wd = 40;
@@ -136,13 +137,13 @@ TEST(BoxesOrderList, LayingOutAgainSkipsEmptiedSlotsAndRunsPastTheBottom) {
     EXPECT_EQ(gord_pce[3].x, 71);               // closes up behind entry 1
     EXPECT_EQ(gord_pce[20].y, 106);             // the 19th piece laid out ends the first row
     EXPECT_EQ(gord_pce[21].y, 164);
-    EXPECT_EQ(gord_pce[172].y, 570);            // 171 laid out fill the nine rows on screen
-    EXPECT_EQ(gord_pce[173].x, 29);
-    EXPECT_EQ(gord_pce[173].y, 628 + 58);       // past the bottom every piece lands 58 lower
-    EXPECT_EQ(gord_pce[174].x, 71);
-    EXPECT_EQ(gord_pce[174].y, 686 + 58);
-    EXPECT_EQ(gord_pce[175].y, 686 + 2 * 58);
-    EXPECT_EQ(gord_k, 5);
+    EXPECT_EQ(gord_pce[172].x, 29 + 18 * 42);   // 171 laid out fill the nine rows on screen
+    EXPECT_EQ(gord_pce[172].y, 570);
+    for (int32_t i = 173; i <= 200; i++) {
+        EXPECT_EQ(gord_pce[i].x, 771) << i;
+        EXPECT_EQ(gord_pce[i].y, 571) << i;
+    }
+    EXPECT_EQ(gord_k, 28);
 }
 
 // ---- changing box, joined pieces, showing boxes ----------------------------------------
@@ -332,6 +333,40 @@ TEST_F(ScreenFixture, FirstMoveClearsTheOverflowNumberAndLabelClickStepsTheBox) 
     EXPECT_EQ(gbox, 1);
 }
 
+// A full order list with pieces on the corner stack: taking a piece out of the box lays
+// the list out again, and every loose piece is still on the screen or counted on the stack.
+TEST(BoxScreenOverflow, TakingOutIntoAFullListKeepsEveryPieceOnScreenOrCounted) {
+    fresh_game();
+    for (int32_t p = 1; p <= 200; p++) piece(p, 40, 40);
+    into_box(1, 200);
+    ord_init();
+    ASSERT_EQ(gord_k, 199 - 171);
+    box_display();
+    point_at(105, 40);   // piece 200, the only one in the strip
+    gleft_click = 1;
+    box1();
+    ASSERT_EQ(gord_pce_n, 200);
+    int32_t stacked = 0;
+    for (int32_t i = 1; i <= gord_pce_n; i++) {
+        const pce_type& e = gord_pce[i];
+        ASSERT_GT(e.n, 0);
+        if (e.x == 771 && e.y == 571) {
+            stacked++;
+        } else {
+            EXPECT_TRUE(e.x >= 29 && e.x <= 790 && e.y >= 106 && e.y <= 571) << i << ": " << e.x << "," << e.y;
+        }
+    }
+    EXPECT_EQ(stacked, 29);
+    EXPECT_EQ(gord_k, stacked);
+
+    box_display();
+    point_at(771, 571);   // the stack is in reach: its top piece, the one appended, goes back in
+    gleft_click = 1;
+    box1();
+    EXPECT_EQ(box_list(1), std::vector<int32_t>({200}));
+    EXPECT_EQ(gord_pce[200].n, 0);
+}
+
 TEST_F(ScreenFixture, RightClickTurnsThePieceUnderThePointerOnly) {
     gpiece[5].a = 3;
     point_at(105, 40);
@@ -427,6 +462,25 @@ TEST(BoxesKeys, TableAndBoxScreenKeysThroughTheLoop) {
     EXPECT_EQ(gbox_vis[3], 0);
     EXPECT_EQ(gpiece[1].visible, 0);
     EXPECT_EQ(gpiece[2].visible, 1);                      // joined: goes with its group
+}
+
+// B on the table lays out one order list: the same as one ord_init from the same seed.
+TEST(BoxesKeys, BOnTheTableLaysOutTheOrderListOnce) {
+    fresh_game();
+    for (int32_t p = 1; p <= 40; p++) piece(p);
+    gstate = "jigsaw";
+    seed_rnd(7);
+    script_events({key('B')});
+    try {
+        main_loop();
+    } catch (const ProgramEnd&) {
+    }
+    ASSERT_EQ(gstate, "box");
+    std::vector<pce_type> by_key(gord_pce + 1, gord_pce + 1 + gord_pce_n);
+    seed_rnd(7);
+    ord_init();
+    ASSERT_EQ((int32_t)by_key.size(), gord_pce_n);
+    for (int32_t i = 1; i <= gord_pce_n; i++) EXPECT_EQ(by_key[i - 1].n, gord_pce[i].n) << i;
 }
 
 // ---- colour sorting and emptying --------------------------------------------------------

@@ -67,3 +67,57 @@ TEST(GameRun, FreshHomeShowsTheTitledWindowAndMakesTheSaveFolder) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
+
+// HOME names a file, so the save folder cannot be made: the message comes in the game's
+// window and on standard error, one key goes on, and the game then runs as usual.
+TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    std::string exe = std::string(VELMORA_BINARY_DIR) + "/velmora.app/Contents/MacOS/velmora";
+    ASSERT_TRUE(file_readable(exe)) << exe;
+    TempDir dir;
+    write_file(dir / "home", "a file, not a folder");
+    std::string err_file = dir / "stderr.txt";
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("HOME", (dir / "home").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!freopen(err_file.c_str(), "w", stderr)) _exit(126);
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    std::string found;
+    for (int i = 0; i < 100 && found.empty(); i++) {
+        usleep(100 * 1000);
+        found = run("xdotool search --name '^Velmora v6\\.9$' 2>/dev/null");
+    }
+    EXPECT_FALSE(found.empty()) << "no window for the message";
+    std::string err;
+    for (int i = 0; i < 50 && err.empty(); i++) {
+        usleep(100 * 1000);
+        err = read_file(err_file);
+    }
+    EXPECT_EQ(err, "Unable to access " + (dir / "home") + "/Library/Application Support/Tarrowind\n");
+
+    // One key goes on to the game; it runs on until Escape ends it.
+    run("xdotool search --name '^Velmora v6\\.9$' windowfocus --sync key space 2>/dev/null");
+    usleep(1000 * 1000);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the game ended after the message";
+    pid_t done = 0;
+    for (int attempt = 0; attempt < 4 && done == 0; attempt++) {
+        run("xdotool search --name '^Velmora v6\\.9$' windowfocus --sync key Escape 2>/dev/null");
+        for (int i = 0; i < 20 && done == 0; i++) {
+            usleep(100 * 1000);
+            done = waitpid(pid, &status, WNOHANG);
+        }
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_NE(done, 0) << "the game did not end on Escape";
+    EXPECT_EQ(read_file(err_file), err) << "more than one message";
+}

@@ -22,6 +22,7 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "table/picture.h"
+#include "table/table.h"
 #include "test_support.h"
 
 namespace {
@@ -89,6 +90,7 @@ Script ticks(int32_t n) { return Script(n, tick()); }
 Event move(int32_t x, int32_t y) { return Event{EV_MOUSE_MOVE, 0, x, y}; }
 Event button(int32_t b) { return Event{EV_MOUSE_DOWN, b, 0, 0}; }
 Event key_up(int32_t k) { return Event{EV_KEY_UP, k, 0, 0}; }
+Event key_repeat(int32_t k) { return Event{EV_KEY_REPEAT, k, 0, 0}; }
 
 Script operator+(Script a, const Script& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -328,13 +330,73 @@ TEST_F(Loop, XShowsTheTitleAndTheMakerAndAClickClearsIt) {
 
 TEST_F(Loop, EachKeyPressActsOnceHoweverLongItIsHeld) {
     start();
-    run(TO_TABLE + Script{key('C'), tick(), tick(), tick(), key_up('C'), tick()});
+    // A held C: one press, the auto-repeat the platform reports while it is down, a release.
+    run(TO_TABLE + Script{key('C'), key_repeat('C'), tick(), key_repeat('C'), key_repeat('C'), key_up('C'), tick()});
     EXPECT_EQ(gswatch_visible, 1);
-    // Two presses are two commands (the platform drops the auto-repeat of a held key).
+    // Two presses are two commands.
     run({key('C'), key_up('C'), key('C'), tick()});
     EXPECT_EQ(gswatch_visible, 1);
-    run({key('C'), tick()});
-    EXPECT_EQ(gswatch_visible, 0);
+    // The repeat of a held key is no key press: it neither clears the message, nor closes
+    // the exit question, nor answers it.
+    run({key('X'), key_repeat('X'), key_repeat('A'), tick()});
+    EXPECT_EQ(gmessage, X_TEXT);
+    run({key(KEY_ESCAPE), key_repeat(KEY_ESCAPE), key_repeat('C'), tick()});
+    EXPECT_EQ(gpop, "X");
+    EXPECT_EQ(gswatch_visible, 1);
+    run({key('A'), key(KEY_ESCAPE), key_repeat(KEY_ESCAPE), key('X')});
+    EXPECT_EQ(gmessage, X_TEXT);                        // the held Escape did not end the game
+}
+
+// Keys that have no command still are key presses: Alt, Caps Lock, the number pad (whose 7
+// is not the command's 7), punctuation, and keys the scheme has no code for.
+TEST_F(Loop, KeysWithoutACommandCloseTheQuestionAndClearWhatAnyKeyClears) {
+    start();
+    run(TO_TABLE);
+    for (int32_t k : {(int32_t)KEY_LMENU, (int32_t)KEY_RMENU, (int32_t)KEY_CAPITAL, KEY_NUMPAD0 + 7, 106, 186, 191,
+                      222, (int32_t)KEY_OTHER}) {
+        SCOPED_TRACE(k);
+        run({key(KEY_ESCAPE), key(k), key('X')});   // a second Escape would have ended the game
+        EXPECT_EQ(gpop, "");
+        EXPECT_EQ(gmessage, X_TEXT);
+        run({key(k), tick()});
+        EXPECT_EQ(gmessage, "");
+        run({key('7'), key('7'), key(k), key('7'), tick()});
+        EXPECT_EQ(g777, 1);
+        EXPECT_EQ(gstate, "jigsaw");
+        gtidy.k = 3;
+        run({key(k), tick()});
+        EXPECT_EQ(gtidy.k, 0);
+    }
+}
+
+// Control let go while a wait other than the loop's took the events: the next left click
+// picks up, it is not a right click.
+TEST_F(Loop, ControlReleasedDuringAnotherWaitDoesNotStick) {
+    struct Wait {
+        const char* name;
+        void (*run)();
+    };
+    const Wait waits[] = {
+        {"error message", [] { error_exit("Unable to save to nowhere"); }},
+        {"help zoom", [] {
+             try {
+                 zoom();   // a script that runs dry ends the program here
+             } catch (const ProgramEnd&) {
+             }
+         }},
+    };
+    start();
+    run(TO_TABLE);
+    for (const Wait& w : waits) {
+        SCOPED_TRACE(w.name);
+        run({key(KEY_LCONTROL), tick()});
+        ASSERT_EQ(gcontrol, 1);
+        script_events({key_up(KEY_LCONTROL), key('A')});
+        w.run();
+        run({button(1), tick()});
+        EXPECT_EQ(gcontrol, 0);
+        EXPECT_EQ(gright_click, 0);
+    }
 }
 
 TEST_F(Loop, SevenThreeTimesFliesHomeWithoutAReplayButAnotherKeyBreaksTheCount) {
@@ -355,6 +417,23 @@ TEST_F(Loop, SevenThreeTimesFliesHomeWithoutAReplayButAnotherKeyBreaksTheCount) 
     EXPECT_EQ(complete(), 1);
     EXPECT_TRUE(pieces_home());
     EXPECT_FALSE(channel_playing(gmusic_chn));          // a replay would have started it
+}
+
+// The carried group is put down before the pieces fly home: the finished picture stays
+// at its place, whatever the pointer does next.
+TEST_F(Loop, SevenThreeTimesWhileCarryingLeavesThePictureAtHome) {
+    start();
+    run(TO_TABLE);
+    gpiece[2].x += 60;                                  // one piece taken off the picture
+    gpiece[2].gp = 0;
+    run({move(385, 290), tick(), button(1), tick()});
+    ASSERT_EQ(gmov, 1);                                 // the rest of the picture is carried                                 // the solved picture is carried
+    run(Script{move(200, 150), tick(), key('7'), key('7'), key('7'), tick()} + ticks(600));
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gmov, 0);
+    run({move(650, 500), tick(), button(1), tick(), move(100, 100), tick()});
+    EXPECT_TRUE(pieces_home());
+    EXPECT_EQ(complete(), 1);
 }
 
 TEST_F(Loop, FinishedPuzzleIsScatteredAndFliesTogetherOnce) {

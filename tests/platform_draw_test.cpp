@@ -457,27 +457,49 @@ TEST_F(SwDraw, SoftwareDisplayModesAndQueries) {
 
 // ---- text -------------------------------------------------------------------------
 
-TEST_F(SwDraw, BuiltinTextDrawsInItsBoxInTheCurrentColour) {
-    EXPECT_EQ(text_height("Hi"), 8);
+TEST_F(SwDraw, BuiltinTextIsTheSmoothGameFaceInTheCurrentColour) {
+    // The built-in font is the game's face at 22 pixels: text looks the same before and
+    // after the fonts are loaded.
+    ASSERT_TRUE(open_display(120, 60, 0, 0));
+    EXPECT_EQ(text_height("Hi"), 22);
     int32_t w = text_width("Hi!");
     EXPECT_LT(text_width("Hi"), w);
     EXPECT_EQ(text_width(""), 0);
+    Font* face = load_font(VELMORA_BUILTIN_FONT_FILE, 22, true);
+    ASSERT_NE(face, nullptr);
+    set_font(face);
+    int32_t face_w = text_width("Velmora v6.9");
+    set_font(nullptr);
+    EXPECT_EQ(text_width("Velmora v6.9"), face_w);
+    free_font(face);
+
     set_colour(255, 0, 0);
     draw_text("Hi!", 10, 12);
     EXPECT_EQ(frame_command_count(), 3);           // one image command per glyph
     std::vector<uint32_t> px = shown();
-    EXPECT_GT(changed_inside(px, 0, 10, 12, 10 + w, 12 + 8), 15);
-    for (uint32_t p : px) EXPECT_TRUE(p == 0 || p == 0xFF0000u);
-    // Ink runs from the H's left stem (x 10) to the stroke of '!' (third cell, column 2),
-    // and from the top row down to the row above the baseline (y 12 + 7).
+    EXPECT_GT(changed_inside(px, 0, 10, 12, 10 + w, 12 + 22), 60);
+    for (uint32_t p : px) EXPECT_TRUE(p == 0 || p == 0xFF0000u);   // masked blend: no fringe
     int x0 = 99, y0 = 99, x1 = -1, y1 = -1;
-    for (int y = 0; y < 40; y++)
-        for (int x = 0; x < 48; x++)
+    for (int y = 0; y < 60; y++)
+        for (int x = 0; x < 120; x++)
             if (at(px, x, y)) { x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y); }
-    EXPECT_EQ(x0, 10);
-    EXPECT_EQ(x1, 10 + 2 * 6 + 2);
-    EXPECT_EQ(y0, 12);
-    EXPECT_EQ(y1, 12 + 6);
+    EXPECT_GE(x0, 10);
+    EXPECT_LT(x1, 10 + w);
+    EXPECT_GE(y0, 12);
+    EXPECT_GE(y1 - y0, 12);                        // capitals about 16 pixels tall, not 7
+    EXPECT_LT(y1, 12 + 22);
+
+    // Smooth: under alpha blending the edges of the strokes take in-between shades.
+    set_blend(BLEND_ALPHA);
+    set_colour(255, 255, 255);
+    draw_text("O", 80, 20);
+    std::vector<uint32_t> after = shown();
+    int32_t partial = 0;
+    for (uint32_t p : after) {
+        uint32_t g = (p >> 8) & 0xFF;
+        if (g > 0 && g < 255) partial++;
+    }
+    EXPECT_GT(partial, 4);
 }
 
 TEST_F(SwDraw, TextTurnsAboutItsTopLeftCorner) {
@@ -488,7 +510,7 @@ TEST_F(SwDraw, TextTurnsAboutItsTopLeftCorner) {
 }
 
 TEST_F(SwDraw, UnknownAndControlCharacters) {
-    EXPECT_EQ(text_width("\xC3\xA9"), text_width("?"));   // no accented letters built in
+    EXPECT_EQ(text_width("\xE2\x82\xAC"), text_width("?"));   // beyond Latin-1
     EXPECT_EQ(text_width("a\nb"), text_width("ab"));
 }
 

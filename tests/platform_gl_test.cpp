@@ -380,7 +380,7 @@ TEST_F(PlatformGl, XInputArrivesAsGameEvents) {
     ASSERT_TRUE(run_xdotool("search --name '^Velmora input check$' windowraise %1 windowfocus --sync %1 "
                             "mousemove --window %1 50 60"));
     run_xdotool("key a key F1 click 3");
-    run_xdotool("keydown b sleep 0.7 keyup b");
+    run_xdotool("keydown b sleep 1.2 keyup b");
     std::vector<Event> evs = collect_events(300);
     EXPECT_TRUE(has_event(evs, EV_KEY_DOWN, 'A'));
     EXPECT_TRUE(has_event(evs, EV_KEY_UP, 'A'));
@@ -389,6 +389,7 @@ TEST_F(PlatformGl, XInputArrivesAsGameEvents) {
     int b_presses = 0;
     for (const Event& e : evs) b_presses += e.kind == EV_KEY_DOWN && e.data == 'B';
     EXPECT_EQ(b_presses, 1);
+    EXPECT_TRUE(has_event(evs, EV_KEY_REPEAT, 'B')) << "the server repeats a key held over a second";
     EXPECT_EQ(mouse_x(), 50);
     EXPECT_EQ(mouse_y(), 60);
 
@@ -397,4 +398,32 @@ TEST_F(PlatformGl, XInputArrivesAsGameEvents) {
     EXPECT_EQ(mouse_x(), 100);
     EXPECT_EQ(mouse_y(), 80);
     EXPECT_TRUE(has_event(evs, EV_MOUSE_MOVE, 0)) << "warping the pointer sends a move";
+
+    // Keys without a command are presses all the same, each with a code of its own that
+    // no command has (the pad's 7 is not the digit 7).
+    // xdotool may press Num Lock around a pad key, so a key may bring a modifier's press.
+    struct KeyCase {
+        const char* xkey;
+        int32_t code;   // 0: any code but those of the digits
+    };
+    const KeyCase keys[] = {
+        {"Alt_L", KEY_LMENU}, {"Caps_Lock", KEY_CAPITAL}, {"semicolon", 186}, {"slash", 191},
+        {"apostrophe", 222}, {"bracketleft", 219}, {"grave", 192}, {"KP_7", 0}, {"KP_Add", 107},
+    };
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(k.xkey);
+        run_xdotool(std::string("key ") + k.xkey);
+        evs = collect_events(150);
+        int32_t presses = 0;
+        for (const Event& e : evs)
+            if (e.kind == EV_KEY_DOWN) {
+                presses++;
+                EXPECT_TRUE(e.data > 0 && (e.data < '0' || e.data > '9')) << e.data;
+            }
+        EXPECT_GE(presses, 1);
+        if (k.code != 0) {
+            EXPECT_TRUE(has_event(evs, EV_KEY_DOWN, k.code));
+        }
+    }
+    run_xdotool("key Caps_Lock");   // back as it was
 }

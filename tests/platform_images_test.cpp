@@ -28,7 +28,7 @@ namespace {
 // ---- helpers ----------------------------------------------------------------------
 
 static std::string testdata(const std::string& rel) {
-    return std::string(VELMORA_SOURCE_DIR "/../shared/testdata/") + rel;
+    return std::string(VELMORA_SOURCE_DIR "/tests/data/") + rel;
 }
 
 static std::string temp_path(const std::string& name) {

@@ -48,8 +48,6 @@ inline uint32_t mode_of(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-inline std::string shared_testdata() { return std::string(VELMORA_SOURCE_DIR) + "/../shared/testdata"; }
-
 // Every global back to its start value, the software renderer at the given size, and no
 // scripted events left over.
 inline void fresh_game(int32_t w = 800, int32_t h = 600) {

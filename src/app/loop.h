@@ -16,3 +16,8 @@ extern const std::string gweb;
 [[noreturn]] void main_loop();
 
 void loop_reset();
+
+// Called once, right after the first frame of the state "anim" is presented, when set;
+// nullptr in the game. The start-up benchmark's build of the game sets it to time that
+// moment (see main_game.cpp).
+extern void (*gfirst_frame_hook)();

@@ -9,6 +9,7 @@
 // Reads refresh.txt and prefer.txt once at start-up. Files written with fewer lines keep
 // the start values of the settings they lack.
 void fetch_prefer() {
+    if (gsave_dir.empty()) return;      // no home folder: the start values stay
     LineReader r;
     if (open_read(&r, gsave_dir + "refresh.txt")) {
         grefresh_rate = to_int(read_line(&r));
@@ -30,8 +31,12 @@ void fetch_prefer() {
 }
 
 // Writes prefer.txt through a temporary file, so a crash or a full disk never leaves a
-// truncated file behind.
+// truncated file behind. Only the player may change it.
 void save_prefer() {
+    if (gsave_dir.empty()) {
+        error_exit("No home folder, so nothing will be saved");
+        return;
+    }
     std::string path = gsave_dir + "prefer.txt";
     std::vector<std::string> lines;
     for (int32_t v : {gauto_help, gfull_screen0, gsound, gwindow0, ghelp_popup, gsave, gbgd_save})
@@ -40,5 +45,5 @@ void save_prefer() {
         gredk = gred; greenk = green; gbluek = gblue;
         for (int32_t v : {gred, green, gblue}) lines.push_back(std::to_string(v));
     }
-    if (!write_lines_atomic(path, lines, 0666)) error_exit("Unable to save to " + path);
+    if (!write_lines_atomic(path, lines, 0644)) error_exit("Unable to save to " + path);
 }

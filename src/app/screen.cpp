@@ -104,3 +104,40 @@ void text(const std::string& s, int32_t x, int32_t y, int32_t centre_x, int32_t 
     int32_t dy = centre_y != 0 ? text_height(s) / 2 : 0;
     draw_text(s, (float)(x - dx), (float)(y - dy));
 }
+
+// The longest start of s (whole characters, at least one) no wider than w.
+static size_t fitting_prefix(const std::string& s, int32_t w) {
+    size_t fit = 0;
+    for (size_t i = 1; i <= s.size(); i++) {
+        if (i < s.size() && ((uint8_t)s[i] & 0xC0) == 0x80) continue;   // inside a UTF-8 character
+        if (fit > 0 && text_width(s.substr(0, i)) > w) break;
+        fit = i;
+    }
+    return fit;
+}
+
+std::vector<std::string> wrap_text(const std::string& s, int32_t w) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at <= s.size()) {
+        size_t end = s.find(' ', at);
+        if (end == std::string::npos) end = s.size();
+        std::string word = s.substr(at, end - at);
+        std::string joined = line.empty() ? word : line + " " + word;
+        if (text_width(joined) <= w) {
+            line = joined;
+        } else {
+            if (!line.empty()) lines.push_back(line);
+            while (text_width(word) > w) {
+                size_t cut = fitting_prefix(word, w);
+                lines.push_back(word.substr(0, cut));
+                word.erase(0, cut);
+            }
+            line = word;
+        }
+        at = end + 1;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 int32_t graphics_set(int32_t w, int32_t h);   // 0 when the rate of refresh.txt was used
 void screen_set();                 // reopen at the current size
@@ -11,5 +12,8 @@ void f2();                         // the mode report into gmessage
 void message(float alpha, const std::string& s, int32_t y);
 void please_wait(const std::string& s);
 void text(const std::string& s, int32_t x, int32_t y, int32_t centre_x, int32_t centre_y);
+// Breaks s at spaces into lines no wider than w in the current font; a word wider than w
+// is cut between characters.
+std::vector<std::string> wrap_text(const std::string& s, int32_t w);
 int32_t screen_width();
 int32_t screen_height();

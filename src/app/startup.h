@@ -1,14 +1,17 @@
 // app/startup.h — the program's entry sequence, the folders, and error_exit.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Runs the start-up sequence and then the main loop; ends by throwing ProgramEnd.
 void run_game(const std::string& argv0);
 void startup();                    // the start-up sequence up to the main loop
 
+// The home folder from HOME and the user database's entry; "" when neither names one.
+std::string choose_home(const std::string& env_home, const std::string& db_home);
 void error_exit(const std::string& message);   // show a failure, wait for a key, return
 void save_dir();                   // sets gsave_dir, creating its folders
-bool make_dir(const std::string& path, bool shared);   // the folder exists afterwards
+bool make_dir(const std::string& path);   // the folder exists afterwards
 void mac_init();                   // fills the shared folder when the first puzzle is missing
-void mac_files_666(const std::string& folder);
+void mac_files_666(int32_t dir, const std::string& folder);  // dir: the opened folder
 void init();                       // the long-lived records, the swatch, the pop-up

@@ -187,9 +187,13 @@ static void box_left_click() {
         gleft_click = 0;
         box_inc();
     }
+    // The overflow number goes once the player has moved a piece, unless the move laid
+    // the list out again (a piece taken out with no emptied slot to go to): the number
+    // then counts the stack as it is now.
+    int32_t n_before = gord_pce_n;
     if (gleft_click != 0 && box_which() != 0) {
         gleft_click = 0;
-        gord_k = 0;   // the overflow number goes once the player has moved a piece
+        if (gord_pce_n == n_before) gord_k = 0;
     }
 }
 

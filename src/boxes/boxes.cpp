@@ -84,27 +84,23 @@ static void next_in_row(int32_t wd, int32_t* x, int32_t* y) {
     }
 }
 
-// Called when the box screen opens, by B on it, after the size switch and after a box
-// is filled by colour or emptied. Pieces that no longer fit all go on one stack in the
-// bottom-right corner, counted in gord_k for the number drawn there.
-void ord_init() {
-    static int32_t work[MAX_PIECES + 1];
-    int32_t c = 0;
-    for (int32_t k = 1; k <= gtot && c < MAX_PIECES; k++)
-        if (ord(k) != 0) work[++c] = k;
-    rearrange(work, c);
-    gord_pce_n = c;
-
+// Lays out entries 1..gord_pce_n in their order. Pieces that no longer fit all go on one
+// stack in the bottom-right corner, counted in gord_k for the number drawn there; emptied
+// slots keep their old places and take no room.
+static void ord_layout() {
     int32_t w = screen_width(), h = screen_height();
     int32_t x = ORD_X0, y = ORD_Y0, count = 0;
     bool overflow = false;
-    for (int32_t i = 1; i <= c; i++) {
-        gord_pce[i] = pce_type{work[i], x, y};
+    for (int32_t i = 1; i <= gord_pce_n; i++) {
+        pce_type& e = gord_pce[i];
+        if (e.n <= 0) continue;
+        e.x = x;
+        e.y = y;
         if (overflow) {
             count++;
             continue;
         }
-        next_in_row(gpiece[work[i]].wd, &x, &y);
+        next_in_row(gpiece[e.n].wd, &x, &y);
         if (y > h - ORD_BOTTOM) {
             x = w - ORD_BOTTOM;
             y = h - ORD_BOTTOM;
@@ -114,21 +110,23 @@ void ord_init() {
     gord_k = count;
 }
 
-// Called when a piece taken out of a box is appended, and after a saved game is loaded.
-// Unlike ord_init there is no corner stack: rows that do not fit run on below the
-// screen, where they are not seen. Emptied slots keep their old places.
-void ord_xy() {
-    int32_t h = screen_height();
-    int32_t x = ORD_X0, y = ORD_Y0;
-    for (int32_t i = 1; i <= gord_pce_n; i++) {
-        pce_type& e = gord_pce[i];
-        if (e.n <= 0) continue;
-        e.x = x;
-        e.y = y;
-        next_in_row(gpiece[e.n].wd, &x, &y);
-        if (y > h - ORD_BOTTOM) y += ORD_ROW;
-    }
+// Called when the box screen opens, by B on it, after the size switch and after a box
+// is filled by colour or emptied.
+void ord_init() {
+    static int32_t work[MAX_PIECES + 1];
+    int32_t c = 0;
+    for (int32_t k = 1; k <= gtot && c < MAX_PIECES; k++)
+        if (ord(k) != 0) work[++c] = k;
+    rearrange(work, c);
+    gord_pce_n = c;
+    for (int32_t i = 1; i <= c; i++) gord_pce[i].n = work[i];
+    ord_layout();
 }
+
+// Called when a piece taken out of a box is appended, and after a saved game is loaded.
+// The pieces that do not fit go on the corner stack as in ord_init and are counted
+// there, so none is laid out below the screen, out of sight and reach.
+void ord_xy() { ord_layout(); }
 
 // After a saved game is loaded: a box is shown when one of its loose pieces is visible.
 // Joined pieces that still carry a box number are not listed.

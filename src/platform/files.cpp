@@ -8,12 +8,23 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 std::string get_env(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     return v ? std::string(v) : std::string();
+}
+
+std::string user_home() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? (size_t)size : 16384);
+    passwd pw;
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir)
+        return std::string();
+    return std::string(found->pw_dir);
 }
 
 std::string exe_path() {
@@ -74,8 +85,8 @@ bool is_dir(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool create_dir(const std::string& path) {
-    return mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && is_dir(path));
+bool create_dir(const std::string& path, uint32_t mode) {
+    return mkdir(path.c_str(), (mode_t)mode) == 0 || (errno == EEXIST && is_dir(path));
 }
 
 bool set_mode(const std::string& path, uint32_t mode) {
@@ -128,6 +139,101 @@ bool copy_tree(const std::string& src, const std::string& dst) {
         else if (S_ISREG(e.st_mode)) ok = copy_file(s, d, e.st_mode) && ok;
     }
     return ok;
+}
+
+// ---- folders of a tree other users can write ---------------------------------------
+
+int32_t open_dir_handle(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int32_t own_dir_at(int32_t parent, const std::string& name, uint32_t mode) {
+    if (parent < 0 || name.empty() || name.find('/') != std::string::npos) return -1;
+    mkdirat(parent, name.c_str(), 0700);       // opened to others below, once it is known to be ours
+    int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || fchmod(fd, (mode_t)mode) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void close_dir_handle(int32_t dir) {
+    if (dir >= 0) close(dir);
+}
+
+// The names in an opened folder, "." and ".." left out; the handle stays open.
+static bool list_dir_at(int32_t dir, std::vector<std::string>* names) {
+    int fd = dup(dir);
+    if (fd < 0) return false;
+    DIR* d = fdopendir(fd);
+    if (!d) { close(fd); return false; }
+    rewinddir(d);
+    names->clear();
+    while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        names->push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names->begin(), names->end());
+    return true;
+}
+
+static bool copy_fd(int in, int out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t off = 0; off < n;) {
+            ssize_t w = write(out, buf + off, (size_t)(n - off));
+            if (w <= 0) return false;
+            off += w;
+        }
+    }
+}
+
+bool copy_tree_into(const std::string& src, int32_t dst) {
+    std::vector<std::string> names;
+    if (dst < 0 || !list_dir(src, &names)) return false;
+    bool ok = true;
+    for (const std::string& n : names) {
+        std::string s = src + "/" + n;
+        struct stat e;
+        if (lstat(s.c_str(), &e) != 0) { ok = false; continue; }
+        if (S_ISDIR(e.st_mode)) {
+            int32_t sub = own_dir_at(dst, n, e.st_mode & 0777);
+            ok = sub >= 0 && copy_tree_into(s, sub) && ok;
+            close_dir_handle(sub);
+        } else if (S_ISREG(e.st_mode)) {
+            int in = open(s.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            unlinkat(dst, n.c_str(), 0);
+            int out = openat(dst, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.st_mode & 0777);
+            bool done = in >= 0 && out >= 0 && copy_fd(in, out);
+            if (in >= 0) close(in);
+            if (out >= 0 && close(out) != 0) done = false;
+            ok = done && ok;
+        }
+    }
+    return ok;
+}
+
+bool set_file_modes_at(int32_t dir, uint32_t mode) {
+    std::vector<std::string> names;
+    if (dir < 0 || !list_dir_at(dir, &names)) return false;
+    for (const std::string& n : names) {
+        if (n[0] == '.') continue;
+        // O_NONBLOCK: a planted pipe or device is opened without waiting, then left alone.
+        int fd = openat(dir, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1)
+            fchmod(fd, (mode_t)mode);
+        close(fd);
+    }
+    return true;
 }
 
 bool delete_file(const std::string& path) {

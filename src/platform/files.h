@@ -10,6 +10,7 @@
 #include <vector>
 
 std::string get_env(const std::string& name);          // "" when unset
+std::string user_home();                                // the home folder in the user database; "" when none
 std::string exe_path();                                 // full path of the running program
 // Changes the working directory to the folder that holds the application bundle.
 void enter_bundle_folder(const std::string& exe);
@@ -19,11 +20,28 @@ bool list_dir(const std::string& path, std::vector<std::string>* names);  // sor
 bool dir_readable(const std::string& path);             // can be opened for listing
 bool file_readable(const std::string& path);
 bool is_dir(const std::string& path);
-bool create_dir(const std::string& path);               // one level; false on failure
+bool create_dir(const std::string& path, uint32_t mode = 0777);  // one level, mode less the umask; false on failure
 bool set_mode(const std::string& path, uint32_t mode);  // never follows a link
 // Copies a folder tree into dst (created when missing). Links are never followed or
 // copied; a file in dst that is a link is replaced, not written through.
 bool copy_tree(const std::string& src, const std::string& dst);
+
+// Folders of a tree that other local users can write. Each step opens a folder relative to
+// the one opened before it and never follows a link, and modes are changed on what was
+// opened, so a link planted anywhere in the tree leads nowhere. Handles are -1 on failure.
+int32_t open_dir_handle(const std::string& path);       // a trusted folder (the tree's parent)
+// Opens the subfolder name of parent, creating it when missing, and gives it mode when it
+// is the player's. -1 when it is a link or not a plain folder the player owns.
+int32_t own_dir_at(int32_t parent, const std::string& name, uint32_t mode);
+void close_dir_handle(int32_t dir);
+// Copies the folder src (trusted) into the opened folder dst: files that are there already
+// are replaced, never written through; links in src are skipped.
+bool copy_tree_into(const std::string& src, int32_t dst);
+// Gives mode to every plain file directly inside the opened folder whose name does not
+// begin with "." and that the player owns with no other name (hard link). False when the
+// folder cannot be listed.
+bool set_file_modes_at(int32_t dir, uint32_t mode);
+
 bool delete_file(const std::string& path);             // true when the path no longer exists
 // A folder and all it holds; true when the path no longer exists. Links inside are
 // removed themselves, never followed, so nothing outside the folder is touched.

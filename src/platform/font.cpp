@@ -1,4 +1,4 @@
-// font.cpp — TrueType fonts through FreeType, and the built-in bitmap font.
+// font.cpp — TrueType fonts through FreeType, and the built-in font.
 //
 // load_font renders every printable Latin-1 character (32..126 and 160..255) at load into
 // one atlas image, so a font never changes after the OpenGL back-end has uploaded it.
@@ -10,7 +10,6 @@
 // not a scalable font, or a pixel size outside 1..256 (the atlas must fit one texture).
 #include <algorithm>
 #include <cstddef>
-#include <string_view>
 #include <vector>
 
 #include <ft2build.h>
@@ -100,11 +99,8 @@ static void render_char(FT_Face face, Font* f, uint32_t code, bool smooth, std::
     bits.push_back(slot_bits(slot, code, smooth));
 }
 
-Font* load_font(const std::string& path, int32_t pixel_size, bool smooth) {
-    if (pixel_size < 1 || pixel_size > 256) return nullptr;
-    if (!g_ft && FT_Init_FreeType(&g_ft) != 0) { g_ft = nullptr; return nullptr; }
-    FT_Face face = nullptr;
-    if (FT_New_Face(g_ft, path.c_str(), 0, &face) != 0) return nullptr;
+// Renders Latin-1 into a new font from an opened face; the face is closed.
+static Font* font_from_face(FT_Face face, int32_t pixel_size, bool smooth) {
     if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0) {
         FT_Done_Face(face);
         return nullptr;
@@ -120,108 +116,40 @@ Font* load_font(const std::string& path, int32_t pixel_size, bool smooth) {
     return f;
 }
 
+static bool ft_ready() {
+    if (!g_ft && FT_Init_FreeType(&g_ft) != 0) g_ft = nullptr;
+    return g_ft != nullptr;
+}
+
+Font* load_font(const std::string& path, int32_t pixel_size, bool smooth) {
+    if (pixel_size < 1 || pixel_size > 256 || !ft_ready()) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(g_ft, path.c_str(), 0, &face) != 0) return nullptr;
+    return font_from_face(face, pixel_size, smooth);
+}
+
 // ---- the built-in font ------------------------------------------------------------
 
-// Characters 32..126 of our own 5 x 8 dot font, sixteen to a band, one row of every
-// character per line; rows 0..6 stand on the baseline, row 7 holds the descenders.
-static const char* const k_dots = R"(
-..... ..#.. .#.#. .#.#. ..#.. ##... .##.. ..#.. ...#. .#... ..... ..... ..... ..... ..... .....
-..... ..#.. .#.#. .#.#. .#### ##..# #..#. ..#.. ..#.. ..#.. ..#.. ..#.. ..... ..... ..... ....#
-..... ..#.. .#.#. ##### #.#.. ...#. #.#.. ..#.. .#... ...#. #.#.# ..#.. ..... ..... ..... ...#.
-..... ..#.. ..... .#.#. .###. ..#.. .#... ..... .#... ...#. .###. ##### ..... ##### ..... ..#..
-..... ..#.. ..... ##### ..#.# .#... #.#.# ..... .#... ...#. #.#.# ..#.. ..... ..... ..... .#...
-..... ..... ..... .#.#. ####. #..## #..#. ..... ..#.. ..#.. ..#.. ..#.. ..#.. ..... .##.. #....
-..... ..#.. ..... .#.#. ..#.. ...## .##.# ..... ...#. .#... ..... ..... ..#.. ..... .##.. .....
-..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... .#... ..... ..... .....
-.###. ..#.. .###. ##### ...#. ##### ..##. ##### .###. .###. ..... ..... ...#. ..... .#... .###.
-#...# .##.. #...# ...#. ..##. #.... .#... ....# #...# #...# .##.. .##.. ..#.. ..... ..#.. #...#
-#..## ..#.. ....# ..#.. .#.#. ####. #.... ...#. #...# #...# .##.. .##.. .#... ##### ...#. ....#
-#.#.# ..#.. ...#. ...#. #..#. ....# ####. ..#.. .###. .#### ..... ..... #.... ..... ....# ...#.
-##..# ..#.. ..#.. ....# ##### ....# #...# .#... #...# ....# .##.. .##.. .#... ##### ...#. ..#..
-#...# ..#.. .#... #...# ...#. #...# #...# .#... #...# ...#. .##.. .##.. ..#.. ..... ..#.. .....
-.###. .###. ##### .###. ...#. .###. .###. .#... .###. .##.. ..... ..#.. ...#. ..... .#... ..#..
-..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... .#... ..... ..... ..... .....
-.###. .###. ####. .###. ###.. ##### ##### .###. #...# .###. ..### #...# #.... #...# #...# .###.
-#...# #...# #...# #...# #..#. #.... #.... #...# #...# ..#.. ...#. #..#. #.... ##.## #...# #...#
-....# #...# #...# #.... #...# #.... #.... #.... #...# ..#.. ...#. #.#.. #.... #.#.# ##..# #...#
-.##.# ##### ####. #.... #...# ####. ####. #.### ##### ..#.. ...#. ##... #.... #.#.# #.#.# #...#
-#.#.# #...# #...# #.... #...# #.... #.... #...# #...# ..#.. ...#. #.#.. #.... #...# #..## #...#
-#.#.# #...# #...# #...# #..#. #.... #.... #...# #...# ..#.. #..#. #..#. #.... #...# #...# #...#
-.###. #...# ####. .###. ###.. ##### #.... .#### #...# .###. .##.. #...# ##### #...# #...# .###.
-..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... .....
-####. .###. ####. .#### ##### #...# #...# #...# #...# #...# ##### .###. ..... .###. ..#.. .....
-#...# #...# #...# #.... ..#.. #...# #...# #...# #...# #...# ....# .#... #.... ...#. .#.#. .....
-#...# #...# #...# #.... ..#.. #...# #...# #...# .#.#. .#.#. ...#. .#... .#... ...#. #...# .....
-####. #...# ####. .###. ..#.. #...# #...# #.#.# ..#.. ..#.. ..#.. .#... ..#.. ...#. ..... .....
-#.... #.#.# #.#.. ....# ..#.. #...# #...# #.#.# .#.#. ..#.. .#... .#... ...#. ...#. ..... .....
-#.... #..#. #..#. ....# ..#.. #...# .#.#. #.#.# #...# ..#.. #.... .#... ....# ...#. ..... .....
-#.... .##.# #...# ####. ..#.. .###. ..#.. .#.#. #...# ..#.. ##### .###. ..... .###. ..... .....
-..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... ..... #####
-.#... ..... #.... ..... ....# ..... ..##. ..... #.... ..#.. ...#. #.... .##.. ..... ..... .....
-..#.. ..... #.... ..... ....# ..... .#..# ..... #.... ..... ..... #.... ..#.. ..... ..... .....
-...#. .###. #.##. .###. .##.# .###. .#... .#### #.##. .##.. ..##. #..#. ..#.. ##.#. #.##. .###.
-..... ....# ##..# #.... #..## #...# ###.. #...# ##..# ..#.. ...#. #.#.. ..#.. #.#.# ##..# #...#
-..... .#### #...# #.... #...# ##### .#... #...# #...# ..#.. ...#. ##... ..#.. #.#.# #...# #...#
-..... #...# #...# #...# #...# #.... .#... .#### #...# ..#.. ...#. #.#.. ..#.. #...# #...# #...#
-..... .#### ####. .###. .#### .###. .#... ....# #...# .###. #..#. #..#. .###. #...# #...# .###.
-..... ..... ..... ..... ..... ..... ..... .###. ..... ..... .##.. ..... ..... ..... ..... .....
-..... ..... ..... ..... .#... ..... ..... ..... ..... ..... ..... ...#. ..#.. .#... .....
-..... ..... ..... ..... .#... ..... ..... ..... ..... ..... ..... ..#.. ..#.. ..#.. .....
-####. .#### #.##. .#### ###.. #...# #...# #...# #...# #...# ##### ..#.. ..#.. ..#.. .#...
-#...# #...# ##..# #.... .#... #...# #...# #...# .#.#. #...# ...#. .#... ..#.. ...#. #.#.#
-#...# #...# #.... .###. .#... #...# #...# #.#.# ..#.. #...# ..#.. ..#.. ..#.. ..#.. ...#.
-####. .#### #.... ....# .#..# #..## .#.#. #.#.# .#.#. .#### .#... ..#.. ..#.. ..#.. .....
-#.... ....# #.... ####. ..##. .##.# ..#.. .#.#. #...# ....# ##### ...#. ..#.. .#... .....
-#.... ....# ..... ..... ..... ..... ..... ..... ..... .###. ..... ..... ..... ..... .....
-)";
+// The game's text face, built into the program (generated at build time, see
+// CMakeLists.txt), so that text drawn before the fonts are loaded looks like the rest.
+extern const unsigned char k_builtin_font_ttf[];
+extern const size_t k_builtin_font_ttf_size;
 
-// Reads the dots of one character out of k_dots, split into its lines.
-static GlyphBits builtin_bits(const std::vector<std::string_view>& lines, uint32_t code) {
-    const uint32_t band = (code - 32) / 16, col = (code - 32) % 16;
-    GlyphBits b{code, 5, 8, std::vector<uint8_t>(40, 0)};
-    for (int32_t r = 0; r < 8; r++) {
-        std::string_view line = lines[band * 8 + r];
-        for (uint32_t c = 0; c < 5; c++) {
-            size_t at = col * 6 + c;
-            b.cov[r * 5 + c] = at < line.size() && line[at] == '#' ? 255 : 0;
-        }
-    }
-    return b;
-}
+static const int32_t BUILTIN_SIZE = 22;       // the size of the game's messages
 
-static std::vector<std::string_view> dot_lines() {
-    std::vector<std::string_view> lines;
-    std::string_view all(k_dots + 1);        // the art starts after a line feed
-    for (size_t at = 0; at < all.size();) {
-        size_t end = all.find('\n', at);
-        if (end == std::string_view::npos) end = all.size();
-        lines.push_back(all.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
-// The built-in font: 8 pixels high, 6 pixels per character, ASCII only. Built at the
-// first call and kept for the run.
+// The built-in font: the built-in face at 22 pixels, smoothed. Rendered at the first
+// call and kept for the run.
 Font* builtin_font() {
     static Font* font = nullptr;
     if (font) return font;
-    Font* f = new Font;
-    f->size = 8;
-    f->ascender = 7;
-    std::vector<std::string_view> lines = dot_lines();
-    std::vector<GlyphBits> bits;
-    for (uint32_t code = 32; code < 127; code++) {
-        Glyph& g = f->glyphs[code];
-        g.present = true;
-        g.adv = 6;
-        g.by = 7;
-        if (code == ' ') continue;
-        g.w = 5; g.h = 8;
-        bits.push_back(builtin_bits(lines, code));
+    FT_Face face = nullptr;
+    if (ft_ready() && FT_New_Memory_Face(g_ft, k_builtin_font_ttf, (FT_Long)k_builtin_font_ttf_size, 0, &face) == 0)
+        font = font_from_face(face, BUILTIN_SIZE, true);
+    if (!font) {                              // cannot happen with the font built in; draw nothing
+        font = new Font;
+        font->size = BUILTIN_SIZE;
+        font->atlas = pack_atlas(font, {}, true);
     }
-    f->atlas = pack_atlas(f, bits, false);
-    font = f;
     return font;
 }
 

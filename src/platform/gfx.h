@@ -78,7 +78,7 @@ bool images_collide(const Image* a, float ax, float ay, const Image* b, float bx
 struct Font;
 Font* load_font(const std::string& path, int32_t pixel_size, bool smooth);  // nullptr on failure
 void free_font(Font* f);
-Font* builtin_font();                 // small font that needs no file
+Font* builtin_font();                 // the game's face at 22 pixels, built into the program
 
 // ---- display ----------------------------------------------------------------------
 struct DisplayMode { int32_t w, h, depth, rate; };

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -37,6 +38,7 @@ static std::deque<Event> g_script;              // the script source; set by scr
 static bool g_scripting = false;
 
 static int32_t g_mouse_x = 0, g_mouse_y = 0;    // written when a move (or real click) is delivered
+static uint32_t g_control_down = 0;             // bit 0 left, bit 1 right Control; see note_control
 
 static std::thread g_timer;                     // started by start_timer, joined by stop_timer
 static std::mutex g_timer_lock;
@@ -56,6 +58,8 @@ static uint64_t g_rng_inc = 0xda3e39cb94b95bdbULL;
 
 // ---- key and button tables -------------------------------------------------------------
 // SDL keys that are not letters or digits, with the virtual code the game knows them by.
+// Every other key still reaches the game, as KEY_OTHER: a key without a command closes
+// a question, clears the message and breaks a count like any other.
 namespace {
 struct KeyName { SDL_Keycode sdl; int32_t code; };
 }  // namespace
@@ -65,19 +69,29 @@ static const KeyName g_key_table[] = {
     {SDLK_F3, 114}, {SDLK_F4, 115}, {SDLK_F5, 116}, {SDLK_F6, 117}, {SDLK_F7, 118},
     {SDLK_F8, 119}, {SDLK_F9, 120}, {SDLK_F10, 121}, {SDLK_F11, 122}, {SDLK_F12, 123},
     {SDLK_LCTRL, KEY_LCONTROL}, {SDLK_RCTRL, KEY_RCONTROL}, {SDLK_LSHIFT, 160},
-    {SDLK_RSHIFT, 161}, {SDLK_EQUALS, KEY_EQUALS}, {SDLK_MINUS, 189}, {SDLK_COMMA, 188},
-    {SDLK_PERIOD, 190}, {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8},
+    {SDLK_RSHIFT, 161}, {SDLK_LALT, KEY_LMENU}, {SDLK_RALT, KEY_RMENU}, {SDLK_LGUI, 91},
+    {SDLK_RGUI, 92}, {SDLK_APPLICATION, 93}, {SDLK_CAPSLOCK, KEY_CAPITAL},
+    {SDLK_NUMLOCKCLEAR, 144}, {SDLK_SCROLLLOCK, 145}, {SDLK_PAUSE, 19}, {SDLK_PRINTSCREEN, 44},
+    {SDLK_EQUALS, KEY_EQUALS}, {SDLK_MINUS, 189}, {SDLK_COMMA, 188}, {SDLK_PERIOD, 190},
+    {SDLK_SEMICOLON, 186}, {SDLK_SLASH, 191}, {SDLK_BACKQUOTE, 192}, {SDLK_LEFTBRACKET, 219},
+    {SDLK_BACKSLASH, 220}, {SDLK_RIGHTBRACKET, 221}, {SDLK_QUOTE, 222},
+    {SDLK_RETURN, 13}, {SDLK_KP_ENTER, 13}, {SDLK_BACKSPACE, 8},
     {SDLK_TAB, 9}, {SDLK_SPACE, 32}, {SDLK_DELETE, 46}, {SDLK_INSERT, 45},
     {SDLK_HOME, 36}, {SDLK_END, 35}, {SDLK_PAGEUP, 33}, {SDLK_PAGEDOWN, 34},
+    {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107}, {SDLK_KP_MINUS, 109},
+    {SDLK_KP_PERIOD, 110}, {SDLK_KP_DIVIDE, 111},
 };
 
-// The game's code for an SDL key, 0 for keys it does not know.
+// The game's code for an SDL key. The number pad's digits have codes of their own, so
+// the pad's 7 is not the 7 of the 7-7-7 command.
 static int32_t virtual_key(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return KEY_NUMPAD0 + 1 + (k - SDLK_KP_1);
+    if (k == SDLK_KP_0) return KEY_NUMPAD0;
     for (const KeyName& kn : g_key_table)
         if (kn.sdl == k) return kn.code;
-    return 0;
+    return KEY_OTHER;
 }
 
 // SDL numbers the middle button 2 and the right 3; the game numbers them the other way.
@@ -90,13 +104,22 @@ static int32_t game_button(uint8_t sdl_button) {
     }
 }
 
+// Follows the Control keys as their presses and releases pass: the system's when they are
+// translated, a script's when they are handed out. So a release that some wait other than
+// the game's loop takes (an error message, the help zoom) is still known.
+static void note_control(const Event& ev) {
+    uint32_t bit = ev.data == KEY_LCONTROL ? 1u : ev.data == KEY_RCONTROL ? 2u : 0u;
+    if (ev.kind == EV_KEY_DOWN) g_control_down |= bit;
+    if (ev.kind == EV_KEY_UP) g_control_down &= ~bit;
+}
+
 // ---- the system queue ------------------------------------------------------------------
 // Adds an event under the coalescing rule. Called by the SDL drain and the timer thread.
 void post_event(const Event& ev) {
     bool wake_sdl = false;
     {
         std::lock_guard<std::mutex> lock(g_queue_lock);
-        if (ev.kind == EV_TIMER || ev.kind == EV_QUIT) {
+        if (ev.kind == EV_TIMER || ev.kind == EV_QUIT || ev.kind == EV_KEY_REPEAT) {
             for (const Event& q : g_queue)
                 if (q.kind == ev.kind) return;        // one of these waiting says it all
         } else if (ev.kind == EV_MOUSE_MOVE) {
@@ -129,10 +152,10 @@ static void translate(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (e.key.repeat) return;                 // a held key is one press
-        ev.kind = e.type == SDL_KEYDOWN ? EV_KEY_DOWN : EV_KEY_UP;
+        // A held key is one press: its auto-repeat comes as a kind of its own.
+        ev.kind = e.type == SDL_KEYUP ? EV_KEY_UP : e.key.repeat ? EV_KEY_REPEAT : EV_KEY_DOWN;
         ev.data = virtual_key(e.key.keysym.sym);
-        if (!ev.data) return;
+        note_control(ev);
         break;
     case SDL_MOUSEBUTTONDOWN:
         ev.kind = EV_MOUSE_DOWN;
@@ -215,6 +238,7 @@ Event wait_event() {
         if (g_script.empty()) return quit_event();
         Event ev = g_script.front();
         g_script.pop_front();
+        note_control(ev);
         return deliver(ev);
     }
     for (;;) {
@@ -248,7 +272,9 @@ bool terminate_pending() {
     return std::any_of(g_queue.begin(), g_queue.end(), [](const Event& e) { return e.kind == EV_QUIT; });
 }
 
-static bool is_key_event(const Event& e) { return e.kind == EV_KEY_DOWN || e.kind == EV_KEY_UP; }
+static bool is_key_event(const Event& e) {
+    return e.kind == EV_KEY_DOWN || e.kind == EV_KEY_UP || e.kind == EV_KEY_REPEAT;
+}
 
 // A script is input still to come, not input already typed, so it keeps its keys.
 void flush_keys() {
@@ -299,6 +325,8 @@ bool scripting() { return g_scripting; }
 [[noreturn]] void end_program() { throw ProgramEnd(); }
 
 // ---- the pointer -----------------------------------------------------------------------
+bool control_held() { return g_control_down != 0; }
+
 int32_t mouse_x() { return g_mouse_x; }
 int32_t mouse_y() { return g_mouse_y; }
 
@@ -366,6 +394,18 @@ static uint32_t rng_next() {
     uint32_t xorshifted = (uint32_t)(((old >> 18u) ^ old) >> 27u);
     uint32_t rot = (uint32_t)(old >> 59u);
     return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
+}
+
+// The system's entropy when it can be read, mixed with the wall clock in case it cannot.
+uint32_t entropy_seed() {
+    uint32_t seed = 0;
+    try {
+        std::random_device rd;
+        seed = rd();
+    } catch (...) {
+    }
+    uint64_t now = (uint64_t)std::chrono::system_clock::now().time_since_epoch().count();
+    return seed ^ (uint32_t)now ^ (uint32_t)(now >> 32);
 }
 
 void seed_rnd(uint32_t seed) {

@@ -13,6 +13,7 @@ enum EventKind : int32_t {
     EV_NONE = 0,
     EV_KEY_DOWN,        // data = virtual key code; the first event of a press only
     EV_KEY_UP,          // data = virtual key code
+    EV_KEY_REPEAT,      // data = virtual key code; the auto-repeat of a held key, a kind of its own
     EV_MOUSE_DOWN,      // data = button: 1 left, 2 right, 3 middle
     EV_MOUSE_MOVE,      // x, y = new pointer position in game pixels
     EV_TIMER,           // one tick of the 50 Hz timer
@@ -29,6 +30,8 @@ struct Event {
 enum : int32_t {
     KEY_ESCAPE = 27, KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40,
     KEY_F1 = 112, KEY_F2 = 113, KEY_LCONTROL = 162, KEY_RCONTROL = 163, KEY_EQUALS = 187,
+    KEY_CAPITAL = 20, KEY_LMENU = 164, KEY_RMENU = 165, KEY_NUMPAD0 = 96,
+    KEY_OTHER = 255,    // any key the scheme has no code for: it reaches the game, matching no command
 };
 
 Event wait_event();                 // blocks until the next event
@@ -37,6 +40,8 @@ bool terminate_pending();           // a quit request is waiting in the queue
 void flush_keys();                  // forget pending key presses
 int32_t wait_key();                 // flush_keys, then wait for a new key press; returns its code
                                     // and leaves the press in the queue (0 and the quit on a quit)
+bool control_held();                // a Control key is down, as far as the events passed so far tell;
+                                    // a release counts here whichever wait took it
 int32_t mouse_x();                  // pointer position in game pixels, from the top of the display
 int32_t mouse_y();
 void hide_pointer();
@@ -66,5 +71,6 @@ void stop_timer();
 uint32_t millisecs();               // milliseconds since the platform started
 void delay_ms(uint32_t ms);
 void seed_rnd(uint32_t seed);
+uint32_t entropy_seed();            // differs from run to run: system entropy and the wall clock
 int32_t rnd_int(int32_t lo, int32_t hi);   // uniform in [lo, hi], both included; lo > hi swaps
 double rnd_double();                       // uniform in [0, 1)
