@@ -15,6 +15,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "saves/saves.h"
 #include "test_support.h"
 
 namespace {
@@ -411,6 +412,27 @@ TEST_F(Browser, SavedGamesPageWithNoSavedGameGoesBackToTheTable) {
     load1();
     EXPECT_EQ(gmessage, "I can't find any saved jigsaws to load");
     EXPECT_EQ(gstate, "jigsaw");
+}
+
+TEST_F(Browser, ClickOnASavedGameResumesIt) {
+    playable("a");
+    new_fetch("a");
+    gpiece[2].x = 123;
+    gpiece[2].y = 234;
+    gpiece[2].a = 3;
+    save();
+    new_fetch("0000quill");
+    gstate = "load1";
+    load1();
+    ASSERT_EQ(names(gbrowser.gload_list), (std::vector<std::string>{"a"}));
+    click_at(8 + 30, 66 + 30);
+    load1();
+    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gname, "a");
+    EXPECT_EQ(gpiece[2].x, 123);
+    EXPECT_EQ(gpiece[2].y, 234);
+    EXPECT_EQ(gpiece[2].a, 3);
+    EXPECT_EQ(gleft_click, 0);
 }
 
 TEST_F(Browser, RandomChoiceNeverTakesThePuzzleInPlay) {
