@@ -60,7 +60,9 @@ static void ask_new() { pop_open("D"); }
 static void ask_quick() { pop_open("Q"); }
 static void ask_reload() { pop_open("R"); }
 static void ask_fetch() { pop_open("="); }
-static void ask_exit() { gpop = "X"; }
+// The exit question lets go of nothing. (Built as a string: GCC 12 wrongly warns about
+// the literal assigned here.)
+static void ask_exit() { gpop = std::string("X"); }
 
 // The size switch of the F key: the browsers start again at page 1, the box screen's
 // order list is laid out for the new size.
