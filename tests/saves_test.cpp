@@ -485,21 +485,21 @@ TEST_F(SavedGameReaders, WorkingOnNamesThatLeaveTheFolderAreRefused) {
 
 using SaveFiles = Saves;
 
-// New files and files written over take what the umask gives; none is world-writable.
-TEST_F(SaveFiles, KeepTheModesTheUmaskGives) {
+// New files and files written over are the player's: the umask may take rights away,
+// but no umask makes them writable by others.
+TEST_F(SaveFiles, KeepTheModesTheUmaskGivesButNeverWritableByOthers) {
     start("p", 3, 4);
     for (const char* f : {"p.txt", "p.png", "working_on.txt"}) {
         write_file(saved(f), "old");
         chmod(saved(f).c_str(), 0666);
     }
-    for (mode_t mask : {022, 077, 027, 002}) {
+    for (mode_t mask : {022, 077, 027, 002, 000}) {
         SCOPED_TRACE(mask);
         mode_t old = umask(mask);
         save1();
         umask(old);
         for (const char* f : {"p.txt", "p.png", "working_on.txt"}) {
-            EXPECT_EQ(mode_of(saved(f)), 0666u & ~(uint32_t)mask) << f;
-            EXPECT_EQ(mode_of(saved(f)) & 0002u, 0u) << f;
+            EXPECT_EQ(mode_of(saved(f)), 0644u & ~(uint32_t)mask) << f;
         }
     }
 }

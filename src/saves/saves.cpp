@@ -21,9 +21,9 @@
 #include "table/picture.h"
 #include "table/table.h"
 
-// A new file may be read and written by everyone the player's umask allows; with the
-// usual umask only the player may write it.
-static const uint32_t SAVE_FILE_MODE = 0666;
+// The player's own files, like the save folder: the umask may take rights away, but no
+// other local user may ever write them.
+static const uint32_t SAVE_FILE_MODE = 0644;
 
 // The thumbnail: the top-left 800 x 600 of the frame at a third of its size, 264 x 198.
 static const int32_t GRAB_W = 800, GRAB_H = 600;
