@@ -274,6 +274,38 @@ TEST_F(Browser, SizeSwitchOnPageThreeShowsPageOneAtTheOtherGrid) {
     EXPECT_EQ(record("p011").y, 66 + 74);   // ten to a row now
 }
 
+// ---- the browser keys ----------------------------------------------------------------------
+
+struct KeyCase {
+    const char* state;
+    const char* pop;
+    int32_t key;
+    const char* state_after;
+    const char* pop_after;
+};
+
+struct BrowserKeys : Browser, ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(BrowserKeys, OpenThePagesAndAnswerTheQuestions) {
+    const KeyCase& c = GetParam();
+    playable("a");
+    saved_game("a");
+    gname = "a";
+    gstate = c.state;
+    gpop = c.pop;
+    run_main_loop({key(c.key)});
+    EXPECT_EQ(gstate, c.state_after);
+    EXPECT_EQ(gpop, c.pop_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browser, BrowserKeys,
+                         ::testing::Values(KeyCase{"jigsaw", "", 'N', "new1", ""},
+                                           KeyCase{"jigsaw", "Q", 'N', "jigsaw", ""},   // N closes the question
+                                           KeyCase{"load1", "", 'K', "delete1", ""},
+                                           KeyCase{"box", "", 'L', "load1", ""},
+                                           KeyCase{"delete1", "", KEY_ESCAPE, "jigsaw", "X"},
+                                           KeyCase{"new1", "Q", 'Y', "jigsaw", ""}));   // a random puzzle
+
 // ---- marking -------------------------------------------------------------------------------
 
 struct MarkCase {

@@ -48,8 +48,6 @@ int32_t marked_count();
 int32_t try_arrow();                       // 1 when the pointer was in an arrow zone
 void left1();                              // page back (Left key)
 void right1();                             // page forward (Right key)
-// UTF-16 code-unit order of two names (UTF-8 bytes): the order both lists are sorted in.
-bool name_less(const std::string& a, const std::string& b);
 
 // ---- choosing, starting and deleting --------------------------------------------
 std::string new_which();                   // the puzzle under the pointer; toggles its mark in "delete1"

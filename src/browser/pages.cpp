@@ -76,12 +76,7 @@ static std::u16string utf16_of(const std::string& s) {
     return out;
 }
 
-bool name_less(const std::string& a, const std::string& b) {
-    std::u16string ua = utf16_of(a), ub = utf16_of(b);
-    if (ua != ub) return ua < ub;
-    return a < b;   // equal units only from damaged bytes: keep one order all the same
-}
-
+// Equal code units only come from damaged bytes; the bytes then keep one order all the same.
 static void sort_names(std::vector<std::string>& names) {
     std::vector<std::pair<std::u16string, std::string>> keyed;
     for (std::string& s : names) keyed.emplace_back(utf16_of(s), std::move(s));
