@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/app.h"
+#include "app/reset_all.h"
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 #include "boxes/colour_sort.h"
@@ -26,6 +26,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -47,18 +48,18 @@ bool full_puzzle(Backend backend = BACKEND_SOFTWARE) {
     seed_rnd(7);
     std::mt19937 rng(3);
     for (int32_t p = 1; p <= MAX_PIECES; p++) {
-        piece_type& c = gpiece[p];
+        piece_type& c = gpuzzle.gpiece[p];
         c.wd = 44 + (int32_t)(rng() % 13);
         c.ht = 50;
         c.img = plain_piece(c.wd, c.ht, 0xFF000000u | (uint32_t)rng());
         c.visible = 1;
         c.intensity = 100 + (int32_t)(rng() % 200);
         c.complexity = (float)(rng() % 800) / 10.0f;
-        gz[p] = p;
+        gpuzzle.gz[p] = p;
     }
-    gtot = MAX_PIECES;
-    gpiece[1].intensity = 200;
-    gpiece[1].complexity = 20.0f;
+    gpuzzle.gtot = MAX_PIECES;
+    gpuzzle.gpiece[1].intensity = 200;
+    gpuzzle.gpiece[1].complexity = 20.0f;
     return true;
 }
 
@@ -72,10 +73,10 @@ void BM_OrdInit300(benchmark::State& state) {
     full_puzzle();
     for (auto _ : state) {
         ord_init();
-        benchmark::DoNotOptimize(gord_pce[1]);
+        benchmark::DoNotOptimize(gboxes.gord_pce[1]);
     }
-    state.counters["pieces"] = gord_pce_n;
-    state.counters["corner"] = gord_k;
+    state.counters["pieces"] = gboxes.gord_pce_n;
+    state.counters["corner"] = gboxes.gord_k;
 }
 BENCHMARK(BM_OrdInit300)->Unit(benchmark::kMicrosecond);
 
@@ -83,18 +84,18 @@ void BM_ColourMatch299(benchmark::State& state) {
     full_puzzle();
     int32_t taken = 0;
     for (auto _ : state) {
-        for (int32_t p = 2; p <= gtot; p++) gpiece[p].box = 0;
-        gbox = 1;
-        gbox_pce_n[1] = 1;
-        gbox_pce[1][1].n = 1;
-        gpiece[1].box = 1;
+        for (int32_t p = 2; p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].box = 0;
+        gboxes.gbox = 1;
+        gboxes.gbox_pce_n[1] = 1;
+        gboxes.gbox_pce[1][1].n = 1;
+        gpuzzle.gpiece[1].box = 1;
         ord_init();
         present(false);   // drops the previous pass's drawing
         auto t0 = std::chrono::steady_clock::now();
         colour_match();
         auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        taken = gbox_pce_n[1] - 1;
+        taken = gboxes.gbox_pce_n[1] - 1;
     }
     state.counters["taken"] = taken;
 }
@@ -111,27 +112,27 @@ void BM_BoxScreenPassGl(benchmark::State& state) {
         return;
     }
     for (int32_t p = 1; p <= 100; p++) {
-        gbox_pce[1][p].n = p;
-        gpiece[p].box = 1;
+        gboxes.gbox_pce[1][p].n = p;
+        gpuzzle.gpiece[p].box = 1;
     }
-    gbox_pce_n[1] = 100;
+    gboxes.gbox_pce_n[1] = 100;
     ord_init();
-    g_mx = 790;   // between the strip and the order area: no piece there
-    g_my = 75;
+    gloop.g_mx = 790;   // between the strip and the order area: no piece there
+    gloop.g_my = 75;
     move_pointer(790, 75);
     box1();       // the textures are made on the first frame
     present(false);
     for (auto _ : state) {
-        gleft_click = 1;
+        gloop.gleft_click = 1;
         gfx_invalidate();   // draw every frame, as when something on the screen moved
         double t0 = thread_cpu_seconds();
         box1();
         present(false);
         state.SetIterationTime(thread_cpu_seconds() - t0);
     }
-    state.counters["strip"] = gbox_pce_n[1];
-    state.counters["order"] = gord_pce_n;
-    state.counters["click_left"] = gleft_click;   // 1: the click hit nothing, as meant
+    state.counters["strip"] = gboxes.gbox_pce_n[1];
+    state.counters["order"] = gboxes.gord_pce_n;
+    state.counters["click_left"] = gloop.gleft_click;   // 1: the click hit nothing, as meant
     close_display();
 }
 BENCHMARK(BM_BoxScreenPassGl)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "../tests/colour_reference.h"
-#include "app/app.h"
+#include "app/reset_all.h"
 #include "browser/browser.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/state.h"
 #include "table/table.h"
 
 namespace {
@@ -31,15 +32,15 @@ std::string included_data() {
 
 bool open_browser(benchmark::State& state) {
     reset_all_globals();
-    gdata = gnew = included_data();
-    if (gnew.empty()) {
+    gshell.gdata = gshell.gnew = included_data();
+    if (gshell.gnew.empty()) {
         state.SkipWithError("no data folder built");
         return false;
     }
     gfx_set_backend(BACKEND_SOFTWARE);
-    gfull_screen = 1;
+    gshell.gfull_screen = 1;
     open_display(1024, 768, 0, 60);
-    gstate = "new1";
+    gloop.gstate = "new1";
     return true;
 }
 
@@ -47,7 +48,7 @@ void BM_BrowserFirstPageCold(benchmark::State& state) {
     if (!open_browser(state)) return;
     for (auto _ : state) {
         browser_reset();   // every thumbnail freed, the list unbuilt
-        gnew_page = 0;
+        gshell.gnew_page = 0;
         new_display("new1");
         present(false);
     }
@@ -77,7 +78,7 @@ void BM_BrowserClickTo300Table(benchmark::State& state) {
     std::string name;
     int32_t index = 0;
     for (const tn3_type& t : gbrowser.gnew_list)
-        if (name.empty() && announced_pieces(gnew + "jigsaws/" + t.vl) == MAX_PIECES) {
+        if (name.empty() && announced_pieces(gshell.gnew + "jigsaws/" + t.vl) == MAX_PIECES) {
             name = t.vl;
             index = t.n;
         }
@@ -85,22 +86,22 @@ void BM_BrowserClickTo300Table(benchmark::State& state) {
         state.SkipWithError("no 300-piece puzzle included");
         return;
     }
-    gnew_page = (index - 1) / 90 + 1;
+    gshell.gnew_page = (index - 1) / 90 + 1;
     for (auto _ : state) {
         state.PauseTiming();
-        gstate = "new1";
+        gloop.gstate = "new1";
         new_display("new1");
         present(false);
         const tn3_type& t = gbrowser.gnew_list[(size_t)index - 1];
         move_pointer(t.x + 20, t.y + 20);
-        gleft_click = 1;
+        gloop.gleft_click = 1;
         state.ResumeTiming();
         new1();             // the browser's pass: the click starts the puzzle
         present(false);
         jigsaw();           // the next pass draws the scattered table
         present(false);
     }
-    if (gname != name || gtot != MAX_PIECES) state.SkipWithError("the puzzle did not start");
+    if (gpuzzle.gname != name || gpuzzle.gtot != MAX_PIECES) state.SkipWithError("the puzzle did not start");
     state.SetLabel(name);
     reset_all_globals();
 }

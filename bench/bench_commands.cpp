@@ -4,11 +4,13 @@
 // (30,000 swaps) and lays every piece out. Target: at most 1 ms.
 #include <benchmark/benchmark.h>
 
-#include "app/app.h"
+#include "app/reset_all.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/state.h"
 #include "table/commands.h"
+#include "table/state.h"
 
 namespace {
 
@@ -17,15 +19,15 @@ void make_loose_300() {
     reset_all_globals();
     gfx_set_backend(BACKEND_SOFTWARE);
     open_display(1024, 768, 0, 60);
-    gnr = 15;
-    gnc = 20;
-    gtot = MAX_PIECES;
-    for (int32_t p = 1; p <= gtot; p++) {
-        piece_type& c = gpiece[p];
+    gpuzzle.gnr = 15;
+    gpuzzle.gnc = 20;
+    gpuzzle.gtot = MAX_PIECES;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+        piece_type& c = gpuzzle.gpiece[p];
         c.wd = 50 + p % 5;
         c.ht = 50 + (p / 5) % 5;
         c.visible = 1;
-        gz[p] = p;
+        gpuzzle.gz[p] = p;
     }
     seed_rnd(7);
 }
@@ -38,10 +40,10 @@ static void BM_tidy300(benchmark::State& state) {
     if (state.range(0) == 0) move_pointer(512, 384);
     else move_pointer(512, 20);
     for (auto _ : state) {
-        gmx = -1;
+        gloop.gmx = -1;
         tidy();
-        benchmark::DoNotOptimize(gpiece[1].x);
+        benchmark::DoNotOptimize(gpuzzle.gpiece[1].x);
     }
-    state.counters["pile"] = gtidy.k;
+    state.counters["pile"] = gtable.gtidy.k;
 }
 BENCHMARK(BM_tidy300)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/backend.h"
 #include "bench_support.h"
+#include "platform/backend.h"
 #include "platform/gfx.h"
 
 namespace {

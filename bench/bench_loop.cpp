@@ -27,14 +27,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
+#include "app/reset_all.h"
+#include "bench_support.h"
 #include "platform/backend.h"
 #include "platform/files.h"
-#include "bench_support.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "shell/state.h"
 #include "table/table.h"
 
 extern char** environ;
@@ -62,14 +63,14 @@ bool open_table(benchmark::State& state) {
         state.SkipWithError("OpenGL display did not open");
         return false;
     }
-    gnr = 15; gnc = 20; gtot = kPieces;
+    gpuzzle.gnr = 15; gpuzzle.gnc = 20; gpuzzle.gtot = kPieces;
     for (int n = 1; n <= kPieces; n++) {
-        gpiece[n].img = make_piece(n);
-        gpiece[n].x0 = 40 + ((n - 1) % 20) * 48;
-        gpiece[n].y0 = 40 + ((n - 1) / 20) * 46;
-        gz[n] = n;
+        gpuzzle.gpiece[n].img = make_piece(n);
+        gpuzzle.gpiece[n].x0 = 40 + ((n - 1) % 20) * 48;
+        gpuzzle.gpiece[n].y0 = 40 + ((n - 1) / 20) * 46;
+        gpuzzle.gz[n] = n;
     }
-    gred = 115; green = 8; gblue = 33;
+    gshell.gred = 115; gshell.green = 8; gshell.gblue = 33;
     seed_rnd(1);
     shuffle();
     jigsaw();                       // the textures are made outside the timing

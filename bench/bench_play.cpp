@@ -13,12 +13,14 @@
 #include <cmath>
 #include <random>
 
-#include "app/app.h"
+#include "app/reset_all.h"
 #include "bench_support.h"
 #include "platform/gfx.h"
 #include "puzzle/model.h"
+#include "shell/state.h"
 #include "table/join.h"
 #include "table/pickup.h"
+#include "table/state.h"
 
 namespace {
 
@@ -41,28 +43,24 @@ Image* piece_image(int32_t n, std::mt19937& rng) {
 // The grid as the loader leaves it: neighbours, homes, loose and upright, visible.
 void make_grid(bool images) {
     reset_all_globals();
-    gsound = 0;
-    gnr = ROWS;
-    gnc = COLS;
-    gtot = ROWS * COLS;
+    gshell.gsound = 0;
+    gpuzzle.gnr = ROWS;
+    gpuzzle.gnc = COLS;
+    gpuzzle.gtot = ROWS * COLS;
     std::mt19937 rng(7);
     for (int32_t r = 1; r <= ROWS; r++)
         for (int32_t c = 1; c <= COLS; c++) {
             int32_t n = num(r, c);
-            piece_type& p = gpiece[n];
+            piece_type& p = gpuzzle.gpiece[n];
             if (images) p.img = piece_image(n, rng);
             p.x0 = 20 + PITCH * c;
             p.y0 = 20 + PITCH * r;
             p.x = p.x0;
             p.y = p.y0;
-            p.n = num(r - 1, c);
-            p.e = num(r, c + 1);
-            p.w = num(r, c - 1);
-            p.s = num(r + 1, c);
-            p.edge = (r == 1 || r == ROWS || c == 1 || c == COLS) ? 1 : 0;
             p.visible = 1;
-            gz[n] = n;
+            gpuzzle.gz[n] = n;
         }
+    grid_wire_all();
 }
 
 // A pointer position where which() gives want, searched on a 3-pixel grid; false when
@@ -70,8 +68,8 @@ void make_grid(bool images) {
 bool find_point(int32_t want) {
     for (int32_t y = 2; y < 768; y += 3)
         for (int32_t x = 2; x < 1024; x += 3) {
-            g_mx = x;
-            g_my = y;
+            gloop.g_mx = x;
+            gloop.g_my = y;
             if (which() == want) return true;
         }
     return false;
@@ -82,29 +80,29 @@ bool find_point(int32_t want) {
 void scatter_for_which(bool over_bottom_piece) {
     make_grid(true);
     std::mt19937 rng(3);
-    for (int32_t n = 1; n <= gtot; n++) {
-        gpiece[n].x = 30 + (int32_t)(rng() % 964);
-        gpiece[n].y = 30 + (int32_t)(rng() % 708);
-        gpiece[n].a = (int32_t)(rng() % 4);
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++) {
+        gpuzzle.gpiece[n].x = 30 + (int32_t)(rng() % 964);
+        gpuzzle.gpiece[n].y = 30 + (int32_t)(rng() % 708);
+        gpuzzle.gpiece[n].a = (int32_t)(rng() % 4);
     }
-    std::shuffle(gz + 1, gz + gtot + 1, rng);
+    std::shuffle(gpuzzle.gz + 1, gpuzzle.gz + gpuzzle.gtot + 1, rng);
     if (!find_point(0)) return;
     if (!over_bottom_piece) return;
     // The bottom piece is moved onto the empty spot, so nothing above it covers the pointer.
-    piece_type& b = gpiece[gz[1]];
-    int32_t px = g_mx, py = g_my;
+    piece_type& b = gpuzzle.gpiece[gpuzzle.gz[1]];
+    int32_t px = gloop.g_mx, py = gloop.g_my;
     b.x = px;
     b.y = py;
     b.a = 0;
-    g_mx = px + 1;
-    g_my = py + 1;
+    gloop.g_mx = px + 1;
+    gloop.g_my = py + 1;
 }
 
 void BM_which(benchmark::State& state) {
     bool bottom = state.range(0) != 0;
     gfx_set_backend(BACKEND_SOFTWARE);
     scatter_for_which(bottom);
-    int32_t want = bottom ? gz[1] : 0;
+    int32_t want = bottom ? gpuzzle.gz[1] : 0;
     if (which() != want) {
         state.SkipWithError("no pointer position for this case");
         return;
@@ -117,18 +115,18 @@ BENCHMARK(BM_which)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Columns 1..10 in group 1, carried and dropped 3 pixels off; columns 11..20 without
 // piece 300 in group 2 at home.
 void set_two_halves() {
-    for (int32_t n = 1; n <= gtot; n++) {
-        piece_type& p = gpiece[n];
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++) {
+        piece_type& p = gpuzzle.gpiece[n];
         int32_t c = (n - 1) % COLS + 1;
         p.gp = c <= 10 ? 1 : 2;
         p.x = p.x0 + (c <= 10 ? 3 : 0);
         p.y = p.y0 + (c <= 10 ? -2 : 0);
         p.a = 0;
     }
-    gpiece[gtot].gp = 0;
-    gpiece[gtot].x = 900;
-    gp_curr = 2;
-    gmov = num(8, 10);
+    gpuzzle.gpiece[gpuzzle.gtot].gp = 0;
+    gpuzzle.gpiece[gpuzzle.gtot].x = 900;
+    gpuzzle.gp_curr = 2;
+    gtable.gmov = num(8, 10);
 }
 
 void BM_process(benchmark::State& state) {
@@ -139,7 +137,7 @@ void BM_process(benchmark::State& state) {
         state.ResumeTiming();
         process();
     }
-    if (gpiece[1].gp != 3 || gpiece[gtot - 1].gp != 3 || gpiece[gtot].gp != 0)
+    if (gpuzzle.gpiece[1].gp != 3 || gpuzzle.gpiece[gpuzzle.gtot - 1].gp != 3 || gpuzzle.gpiece[gpuzzle.gtot].gp != 0)
         state.SkipWithError("the two halves did not join");
 }
 BENCHMARK(BM_process)->Unit(benchmark::kMicrosecond);

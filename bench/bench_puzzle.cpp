@@ -16,13 +16,14 @@
 #include <string>
 
 #include "../tests/colour_reference.h"
-#include "app/app.h"
-#include "platform/files.h"
+#include "app/reset_all.h"
 #include "bench_support.h"
+#include "platform/files.h"
 #include "platform/gfx.h"
 #include "puzzle/colour.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -95,12 +96,12 @@ static void BM_LoadFixed300(benchmark::State& state) {
         return;
     }
     reset_all_globals();
-    gnew = p.data;
+    gshell.gnew = p.data;
     for (auto _ : state) {
         load_fixed(p.name);
-        benchmark::DoNotOptimize(gpiece[MAX_PIECES].img);
+        benchmark::DoNotOptimize(gpuzzle.gpiece[MAX_PIECES].img);
     }
-    if (gtot != MAX_PIECES || !gpiece[MAX_PIECES].img) state.SkipWithError("the puzzle did not load");
+    if (gpuzzle.gtot != MAX_PIECES || !gpuzzle.gpiece[MAX_PIECES].img) state.SkipWithError("the puzzle did not load");
     state.SetLabel(p.included ? "included " + p.name : "generated 15x20");
     reset_all_globals();
     if (!p.temp.empty()) delete_tree(p.temp);
@@ -124,7 +125,7 @@ static void BM_ColourCounted(benchmark::State& state) {
     PixelMap* pm = one_piece();
     for (auto _ : state) {
         do_colour_pixels(1, pm);
-        benchmark::DoNotOptimize(gpiece[1].complexity);
+        benchmark::DoNotOptimize(gpuzzle.gpiece[1].complexity);
     }
     state.counters["pixels"] = (double)pm->w * pm->h;
     free_pixmap(pm);
@@ -151,7 +152,7 @@ static void BM_ColourRatio(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < 20; i++) {
             do_colour_pixels(1, pm);
-            benchmark::DoNotOptimize(gpiece[1].complexity);
+            benchmark::DoNotOptimize(gpuzzle.gpiece[1].complexity);
         }
         auto t1 = std::chrono::steady_clock::now();
         ColourMeasures m = reference_colour(pm);

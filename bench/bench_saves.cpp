@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "../tests/colour_reference.h"
-#include "app/app.h"
+#include "app/reset_all.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
@@ -24,6 +24,7 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/saves.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -37,15 +38,15 @@ struct SaveBench {
         create_dir(temp);
         create_dir(temp + "/save");
         reset_all_globals();
-        gsound = 0;
+        gshell.gsound = 0;
         gfx_set_backend(backend);
         if (!open_display(800, 600, 0, 60)) return;
-        gsave_dir = temp + "/save/";
+        gshell.gsave_dir = temp + "/save/";
         if (!use_included() && !write_generated()) return;
-        load_fixed(gname);
+        load_fixed(gpuzzle.gname);
         seed_rnd(3);
         shuffle();
-        ok = gtot == MAX_PIECES;
+        ok = gpuzzle.gtot == MAX_PIECES;
     }
     ~SaveBench() {
         reset_all_globals();
@@ -58,8 +59,8 @@ struct SaveBench {
             if (!list_dir(root, &names)) continue;
             for (const std::string& name : names)
                 if (announced_pieces(root + "/" + name) == MAX_PIECES) {
-                    gnew = root.substr(0, root.size() - std::string("jigsaws").size());
-                    gname = name;
+                    gshell.gnew = root.substr(0, root.size() - std::string("jigsaws").size());
+                    gpuzzle.gname = name;
                     label = "included " + name;
                     return true;
                 }
@@ -68,10 +69,10 @@ struct SaveBench {
     }
 
     bool write_generated() {
-        gnew = temp + "/data/";
-        gname = "0300generated";
-        std::string dir = gnew + "jigsaws/" + gname;
-        if (!create_dir(temp + "/data") || !create_dir(gnew + "jigsaws") || !create_dir(dir)) return false;
+        gshell.gnew = temp + "/data/";
+        gpuzzle.gname = "0300generated";
+        std::string dir = gshell.gnew + "jigsaws/" + gpuzzle.gname;
+        if (!create_dir(temp + "/data") || !create_dir(gshell.gnew + "jigsaws") || !create_dir(dir)) return false;
         std::vector<std::string> lines = {"15", "20", "0", "0"};
         for (int32_t n = 1; n <= MAX_PIECES; n++) {
             PixelMap* pm = create_pixmap(52, 52);
@@ -103,7 +104,7 @@ static void BM_Save1_300(benchmark::State& state) {
         present(false);   // the loop's next pass draws its own frame over the table
         state.ResumeTiming();
     }
-    if (!file_readable(gsave_dir + gname + ".png")) state.SkipWithError("nothing was saved");
+    if (!file_readable(gshell.gsave_dir + gpuzzle.gname + ".png")) state.SkipWithError("nothing was saved");
     state.SetLabel(b.label + (state.range(0) == 0 ? ", software" : ", OpenGL") +
                    (state.range(1) == 0 ? ", disk" : ", memory"));
 }
@@ -115,9 +116,9 @@ static void BM_LoadIt300(benchmark::State& state) {
         state.SkipWithError("could not set up the 300-piece game");
         return;
     }
-    for (int32_t p = 1; p <= 150; p++) gpiece[p].gp = 1 + p % 20;   // groups and boxes to rebuild
-    for (int32_t p = 151; p <= 200; p++) gpiece[p].box = 1 + p % 5;
-    gp_curr = 20;
+    for (int32_t p = 1; p <= 150; p++) gpuzzle.gpiece[p].gp = 1 + p % 20;   // groups and boxes to rebuild
+    for (int32_t p = 151; p <= 200; p++) gpuzzle.gpiece[p].box = 1 + p % 5;
+    gpuzzle.gp_curr = 20;
     save();
     int32_t applied = 1;
     for (auto _ : state) applied &= load_it();

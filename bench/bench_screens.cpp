@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app.h"
+#include "app/reset_all.h"
 #include "bench_support.h"
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -30,6 +30,7 @@
 #include "puzzle/scatter.h"
 #include "screens/help.h"
 #include "screens/state.h"
+#include "shell/state.h"
 #include "table/table.h"
 
 namespace {
@@ -55,19 +56,19 @@ bool open_help_table(benchmark::State& state, int32_t w, int32_t h) {
         state.SkipWithError("OpenGL display did not open");
         return false;
     }
-    gdata = data_folder();
-    gnr = 15; gnc = 20; gtot = kPieces;
+    gshell.gdata = data_folder();
+    gpuzzle.gnr = 15; gpuzzle.gnc = 20; gpuzzle.gtot = kPieces;
     for (int n = 1; n <= kPieces; n++) {
-        gpiece[n].img = bench::knob_piece(n, IMG_MASK | IMG_FILTER);
-        gpiece[n].x0 = 40 + ((n - 1) % 20) * 48;
-        gpiece[n].y0 = 40 + ((n - 1) / 20) * 46;
-        gz[n] = n;
+        gpuzzle.gpiece[n].img = bench::knob_piece(n, IMG_MASK | IMG_FILTER);
+        gpuzzle.gpiece[n].x0 = 40 + ((n - 1) % 20) * 48;
+        gpuzzle.gpiece[n].y0 = 40 + ((n - 1) / 20) * 46;
+        gpuzzle.gz[n] = n;
     }
-    gred = 115; green = 8; gblue = 33;
+    gshell.gred = 115; gshell.green = 8; gshell.gblue = 33;
     seed_rnd(1);
     shuffle();
-    gstate = "help";
-    gstate1 = "jigsaw";
+    gloop.gstate = "help";
+    gloop.gstate1 = "jigsaw";
     move_pointer(w / 2 - 150, h / 2);   // on an entry of column 1
     help();                             // the textures are made outside the timing
     present(false);
@@ -100,8 +101,8 @@ void BM_HelpOpen(benchmark::State& state) {
     if (!open_help_table(state, 800, 600)) return;
     double longest = 0;
     for (auto _ : state) {
-        free_image(ghelp[0]);
-        ghelp[0] = nullptr;
+        free_image(gshell.ghelp[0]);
+        gshell.ghelp[0] = nullptr;
         gscreens.ghelp_tried[0] = 0;
         gfx_invalidate();
         auto t0 = std::chrono::steady_clock::now();
@@ -136,7 +137,7 @@ void BM_ZoomFirstPass(benchmark::State& state) {
 
 void BM_ZoomLastStep(benchmark::State& state) {
     if (!open_help_table(state, 800, 600)) return;
-    Image* page = load_image(gdata + "images/help0.png", 0);
+    Image* page = load_image(gshell.gdata + "images/help0.png", 0);
     mid_handle(page);
     double longest = 0;
     for (auto _ : state) {

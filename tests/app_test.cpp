@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <map>
 
-#include "app/app.h"
-#include "app/prefs.h"
-#include "app/screen.h"
+#include "app/reset_all.h"
 #include "app/startup.h"
 #include "platform/backend.h"
 #include "puzzle/model.h"
+#include "shell/prefs.h"
+#include "shell/screen.h"
+#include "shell/state.h"
+#include "table/state.h"
 #include "test_support.h"
 
 namespace {
@@ -23,11 +25,11 @@ struct FreshAccount {
     FreshAccount() {
         fresh_game();
         setenv("HOME", (dir / "home").c_str(), 1);
-        gmac_home = dir / "home";
+        gshell.gmac_home = dir / "home";
         create_dir(dir / "home");
         create_dir(dir / "data");
-        gdata = dir / "data/";
-        gshared_root = dir / "Shared/Tarrowind";
+        gshell.gdata = dir / "data/";
+        gshell.gshared_root = dir / "Shared/Tarrowind";
         create_dir(dir / "Shared");
     }
     ~FreshAccount() { setenv("HOME", old_home.c_str(), 1); }
@@ -39,12 +41,6 @@ struct FreshAccount {
     }
 };
 
-uint32_t pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
-}
 
 }  // namespace
 
@@ -54,15 +50,15 @@ TEST(Startup, FreshAccountGetsBothSaveFoldersPrivately) {
     startup();
     EXPECT_TRUE(is_dir(acc.dir / "home/Library/Application Support/Tarrowind"));
     EXPECT_TRUE(is_dir(acc.save_folder()));
-    EXPECT_EQ(gsave_dir, acc.save_folder() + "/");
+    EXPECT_EQ(gshell.gsave_dir, acc.save_folder() + "/");
     // The save folder is the player's own: never writable by other users.
     EXPECT_EQ(mode_of(acc.save_folder()) & 0022, 0u);
-    EXPECT_EQ(gmessage, "");
-    EXPECT_EQ(gtitle, "Velmora v6.9");
-    EXPECT_EQ(gnew, gdata);
+    EXPECT_EQ(gloop.gmessage, "");
+    EXPECT_EQ(gshell.gtitle, "Velmora v6.9");
+    EXPECT_EQ(gshell.gnew, gshell.gdata);
     EXPECT_EQ(display_width(), 800);
-    EXPECT_EQ(gswatch_x, 10);
-    EXPECT_EQ(gswatch_y, 463);
+    EXPECT_EQ(gtable.gswatch_x, 10);
+    EXPECT_EQ(gtable.gswatch_y, 463);
     // With the first puzzle present the shared tree is never made.
     EXPECT_FALSE(is_dir(acc.dir / "Shared/Tarrowind"));
 }
@@ -73,14 +69,14 @@ TEST(Startup, ExistingSaveFolderIsLeftAsItIs) {
     startup();
     ASSERT_TRUE(set_mode(acc.save_folder(), 0750));
     write_file(acc.save_folder() + "/keep.txt", "x");
-    gsave_dir.clear();
+    gshell.gsave_dir.clear();
     startup();
     EXPECT_EQ(mode_of(acc.save_folder()), 0750u);
     EXPECT_EQ(read_file(acc.save_folder() + "/keep.txt"), "x");
-    std::string before = gsave_dir;
-    gmac_home = "/elsewhere";
+    std::string before = gshell.gsave_dir;
+    gshell.gmac_home = "/elsewhere";
     save_dir();                       // does nothing the second time
-    EXPECT_EQ(gsave_dir, before);
+    EXPECT_EQ(gshell.gsave_dir, before);
 }
 
 TEST(Startup, MissingFirstPuzzleFillsTheSharedTree) {
@@ -103,10 +99,10 @@ TEST(Startup, LargeSizeFromPreferencesMovesThePointer) {
     FreshAccount acc;
     acc.add_quill();
     save_dir();
-    write_file(gsave_dir + "prefer.txt", "0\r\n1\r\n0\r\n1\r\n");
-    gsave_dir.clear();
+    write_file(gshell.gsave_dir + "prefer.txt", "0\r\n1\r\n0\r\n1\r\n");
+    gshell.gsave_dir.clear();
     startup();
-    EXPECT_EQ(gfull_screen, 1);
+    EXPECT_EQ(gshell.gfull_screen, 1);
     EXPECT_EQ(display_width(), 1024);
     EXPECT_EQ(display_height(), 768);
     EXPECT_EQ(mouse_x(), 494);
@@ -117,13 +113,13 @@ TEST(Startup, FullScreenSmallStartAtTheRefreshRateEndsInAWindow) {
     FreshAccount acc;
     acc.add_quill();
     save_dir();
-    write_file(gsave_dir + "prefer.txt", "0\r\n0\r\n0\r\n0\r\n");
-    write_file(gsave_dir + "refresh.txt", "75\r\n");
-    gsave_dir.clear();
+    write_file(gshell.gsave_dir + "prefer.txt", "0\r\n0\r\n0\r\n0\r\n");
+    write_file(gshell.gsave_dir + "refresh.txt", "75\r\n");
+    gshell.gsave_dir.clear();
     startup();
-    EXPECT_EQ(grefresh_rate, 75);
-    EXPECT_EQ(gwindow, 1);
-    EXPECT_EQ(gwindow0, 0);
+    EXPECT_EQ(gshell.grefresh_rate, 75);
+    EXPECT_EQ(gshell.gwindow, 1);
+    EXPECT_EQ(gshell.gwindow0, 0);
     EXPECT_TRUE(display_is_window());
     EXPECT_EQ(display_rate(), 60);
     EXPECT_EQ(display_width(), 800);
@@ -144,21 +140,21 @@ TEST(Prefs, ShortAndOddFilesKeepTheirDefaults) {
     for (const Case& k : cases) {
         TempDir d;
         reset_all_globals();
-        gsave_dir = d.path + "/";
-        if (k.prefer) write_file(gsave_dir + "prefer.txt", k.prefer);
+        gshell.gsave_dir = d.path + "/";
+        if (k.prefer) write_file(gshell.gsave_dir + "prefer.txt", k.prefer);
         fetch_prefer();
         std::string what = k.prefer ? k.prefer : "(none)";
-        EXPECT_EQ(gauto_help, k.auto_help) << what;
-        EXPECT_EQ(gfull_screen0, k.full0) << what;
-        EXPECT_EQ(gsound, k.sound) << what;
-        EXPECT_EQ(gwindow0, k.window0) << what;
-        EXPECT_EQ(ghelp_popup, k.hint) << what;
-        EXPECT_EQ(gsave, k.save) << what;
-        EXPECT_EQ(gbgd_save, k.bgd) << what;
-        EXPECT_EQ(gredk, k.red) << what;
-        EXPECT_EQ(greenk, k.grn) << what;
-        EXPECT_EQ(gbluek, k.blu) << what;
-        EXPECT_EQ(gred, k.red) << what;
+        EXPECT_EQ(gshell.gauto_help, k.auto_help) << what;
+        EXPECT_EQ(gshell.gfull_screen0, k.full0) << what;
+        EXPECT_EQ(gshell.gsound, k.sound) << what;
+        EXPECT_EQ(gshell.gwindow0, k.window0) << what;
+        EXPECT_EQ(gshell.ghelp_popup, k.hint) << what;
+        EXPECT_EQ(gshell.gsave, k.save) << what;
+        EXPECT_EQ(gshell.gbgd_save, k.bgd) << what;
+        EXPECT_EQ(gshell.gredk, k.red) << what;
+        EXPECT_EQ(gshell.greenk, k.grn) << what;
+        EXPECT_EQ(gshell.gbluek, k.blu) << what;
+        EXPECT_EQ(gshell.gred, k.red) << what;
     }
 }
 
@@ -169,33 +165,33 @@ TEST(Prefs, RefreshFileTable) {
     for (auto& k : cases) {
         TempDir d;
         reset_all_globals();
-        gsave_dir = d.path + "/";
-        if (k.refresh) write_file(gsave_dir + "refresh.txt", k.refresh);
+        gshell.gsave_dir = d.path + "/";
+        if (k.refresh) write_file(gshell.gsave_dir + "refresh.txt", k.refresh);
         fetch_prefer();
-        EXPECT_EQ(grefresh_rate, k.want) << (k.refresh ? k.refresh : "(none)");
+        EXPECT_EQ(gshell.grefresh_rate, k.want) << (k.refresh ? k.refresh : "(none)");
     }
 }
 
 TEST(Prefs, SaveWritesSevenOrTenLinesAndReadsBack) {
     TempDir d;
     reset_all_globals();
-    gsave_dir = d.path + "/";
-    gauto_help = 1; gsound = 0;
+    gshell.gsave_dir = d.path + "/";
+    gshell.gauto_help = 1; gshell.gsound = 0;
     save_prefer();
-    EXPECT_EQ(read_file(gsave_dir + "prefer.txt"), "1\r\n0\r\n0\r\n1\r\n1\r\n1\r\n0\r\n");
+    EXPECT_EQ(read_file(gshell.gsave_dir + "prefer.txt"), "1\r\n0\r\n0\r\n1\r\n1\r\n1\r\n0\r\n");
 
-    gbgd_save = 1; gred = 12; green = 34; gblue = 56;
+    gshell.gbgd_save = 1; gshell.gred = 12; gshell.green = 34; gshell.gblue = 56;
     save_prefer();
-    EXPECT_EQ(read_file(gsave_dir + "prefer.txt"), "1\r\n0\r\n0\r\n1\r\n1\r\n1\r\n1\r\n12\r\n34\r\n56\r\n");
-    EXPECT_EQ(gredk, 12);
-    EXPECT_EQ(gbluek, 56);
+    EXPECT_EQ(read_file(gshell.gsave_dir + "prefer.txt"), "1\r\n0\r\n0\r\n1\r\n1\r\n1\r\n1\r\n12\r\n34\r\n56\r\n");
+    EXPECT_EQ(gshell.gredk, 12);
+    EXPECT_EQ(gshell.gbluek, 56);
 
     reset_all_globals();
-    gsave_dir = d.path + "/";
+    gshell.gsave_dir = d.path + "/";
     fetch_prefer();
-    EXPECT_EQ(gauto_help, 1);
-    EXPECT_EQ(gsound, 0);
-    EXPECT_EQ(green, 34);
+    EXPECT_EQ(gshell.gauto_help, 1);
+    EXPECT_EQ(gshell.gsound, 0);
+    EXPECT_EQ(gshell.green, 34);
 }
 
 // The frame error_exit leaves for msg, grabbed whole; the key that ends its wait is given.
@@ -227,7 +223,7 @@ TEST(Prefs, UnwritableFileIsReportedAndNothingIsLeft) {
             create_dir(save + "/prefer.txt");
             write_file(save + "/prefer.txt/keep", "kept");
         }
-        gsave_dir = save + "/";
+        gshell.gsave_dir = save + "/";
         script_events({key('A')});
         save_prefer();
         PixelMap* pm = grab_frame(0, 0, display_width(), display_height());
@@ -253,25 +249,25 @@ TEST(Prefs, UnwritableFileIsReportedAndNothingIsLeft) {
 
 TEST(Screen, ModeReportInASmallWindow) {
     fresh_game();
-    gwindow = 1;
+    gshell.gwindow = 1;
     screen_set();
     f2();
-    EXPECT_EQ(gmessage, "width:800 height:600 depth:0 freq:60");
+    EXPECT_EQ(gloop.gmessage, "width:800 height:600 depth:0 freq:60");
 }
 
 TEST(Screen, WindowAndSizeSwitchesReturnWhereTheyStarted) {
     fresh_game();
-    gwindow = 1;
+    gshell.gwindow = 1;
     screen_set();
-    gnew_page = 3;
+    gshell.gnew_page = 3;
     full_screen();
     EXPECT_EQ(display_width(), 1024);
-    EXPECT_EQ(gnew_page, 1);
+    EXPECT_EQ(gshell.gnew_page, 1);
     full_screen();
     EXPECT_EQ(display_width(), 800);
-    window();
+    vm::window();
     EXPECT_FALSE(display_is_window());
-    window();
+    vm::window();
     EXPECT_TRUE(display_is_window());
     EXPECT_EQ(display_width(), 800);
 }
@@ -288,14 +284,14 @@ TEST(Screen, FullScreenRateComesFromTheModeList) {
     for (const Case& k : cases) {
         fresh_game();
         sw_set_modes(k.modes);
-        gwindow = 0;
+        gshell.gwindow = 0;
         EXPECT_EQ(graphics_set(800, 600), 1);
         EXPECT_EQ(display_depth(), k.depth);
         EXPECT_EQ(display_rate(), k.rate);
     }
     fresh_game();
-    gwindow = 0;
-    grefresh_rate = 75;
+    gshell.gwindow = 0;
+    gshell.grefresh_rate = 75;
     EXPECT_EQ(graphics_set(1024, 768), 0);
     EXPECT_EQ(display_rate(), 75);
     EXPECT_EQ(display_depth(), 32);
@@ -307,16 +303,16 @@ TEST(Screen, MessageBoxGeometry) {
     set_clear_colour(0, 0, 0);
     cls();
     const std::string s = "Hello table";
-    set_font(gfont1);
+    set_font(gshell.gfont1);
     int32_t tw = text_width(s), th = text_height(s);
     message(1.0f, s, 300);
     int32_t cx = 400 - tw / 2, top = 300 - th / 2;
-    EXPECT_EQ(pixel(cx - 12, top - 12), 0x4040FFu);          // outer frame
-    EXPECT_EQ(pixel(cx - 13, top - 12), 0x000000u);
-    EXPECT_EQ(pixel(cx - 12 + tw + 23, top - 12 + th + 23), 0x4040FFu);
-    EXPECT_EQ(pixel(cx - 12 + tw + 24, top - 12), 0x000000u);
-    EXPECT_EQ(pixel(cx - 10, top - 10), 0x000080u);          // inner panel, opaque
-    EXPECT_EQ(pixel(cx - 11, top - 10), 0x4040FFu);
+    EXPECT_EQ(frame_pixel(cx - 12, top - 12), 0x4040FFu);          // outer frame
+    EXPECT_EQ(frame_pixel(cx - 13, top - 12), 0x000000u);
+    EXPECT_EQ(frame_pixel(cx - 12 + tw + 23, top - 12 + th + 23), 0x4040FFu);
+    EXPECT_EQ(frame_pixel(cx - 12 + tw + 24, top - 12), 0x000000u);
+    EXPECT_EQ(frame_pixel(cx - 10, top - 10), 0x000080u);          // inner panel, opaque
+    EXPECT_EQ(frame_pixel(cx - 11, top - 10), 0x4040FFu);
     EXPECT_EQ(get_blend(), BLEND_MASK);                        // the caller's blend is back
 }
 
@@ -328,7 +324,7 @@ TEST(Screen, TextCentresOnItsPoint) {
     set_blend(BLEND_SOLID);
     const std::string s = "MMMM";
     int32_t tw = text_width(s);
-    text(s, 400, 300, 1, 1);
+    vm::text(s, 400, 300, 1, 1);
     PixelMap* pm = grab_frame(0, 0, 800, 600);
     int32_t minx = 800, maxx = -1;
     for (int32_t y = 0; y < 600; y++)
@@ -455,7 +451,7 @@ TEST(Startup, BrokenHomesShowOneMessageAndGoOn) {
             EXPECT_TRUE(shown.empty()) << err;
         }
         EXPECT_EQ(display_width(), 800);            // the start went on
-        EXPECT_EQ(gswatch_y, 463);                  // through to the last step
+        EXPECT_EQ(gtable.gswatch_y, 463);                  // through to the last step
         Event ev = wait_event();                    // and the key is still for the main loop
         EXPECT_EQ(ev.kind, EV_KEY_DOWN);
         EXPECT_EQ(ev.data, 'Q');
@@ -463,7 +459,7 @@ TEST(Startup, BrokenHomesShowOneMessageAndGoOn) {
         if (!*c.message) {
             script_events({});
             save_prefer();
-            EXPECT_TRUE(file_readable(gsave_dir + "prefer.txt"));
+            EXPECT_TRUE(file_readable(gshell.gsave_dir + "prefer.txt"));
         }
         umask(old_umask);
         std::string save = home + "/Library/Application Support/Tarrowind/Velmora";
@@ -496,7 +492,7 @@ TEST(Startup, ErrorExitBeforeTheDisplayOpensAWindowAndWrapsLongMessages) {
     ASSERT_EQ(display_width(), 800);
     EXPECT_EQ(wait_event().data, 'A');
 
-    set_font(gfont2);
+    set_font(gshell.gfont2);
     std::vector<std::string> lines =
         wrap_text("puzzle too large: 10000 rows would not fit in " + path + " - press any key", 780);
     ASSERT_GE(lines.size(), 2u);

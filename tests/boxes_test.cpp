@@ -8,7 +8,6 @@
 #include <deque>
 #include <set>
 
-#include "app/app.h"
 #include "app/loop.h"
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
@@ -16,13 +15,15 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/state.h"
+#include "table/state.h"
 #include "test_support.h"
 
 namespace {
 
 // Piece n: a loose inner piece w x h, opaque everywhere, visible; gtot grows to n.
 void piece(int32_t n, int32_t w = 40, int32_t h = 40) {
-    piece_type& p = gpiece[n];
+    piece_type& p = gpuzzle.gpiece[n];
     PixelMap* pm = create_pixmap(w, h);
     for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, 0xFF808080u);
@@ -32,31 +33,25 @@ void piece(int32_t n, int32_t w = 40, int32_t h = 40) {
     p.wd = w;
     p.ht = h;
     p.visible = 1;
-    gz[n] = n;
-    gtot = std::max(gtot, n);
+    gpuzzle.gz[n] = n;
+    gpuzzle.gtot = std::max(gpuzzle.gtot, n);
 }
 
 // Piece p goes into box k at the end of its list, as a click on the box screen puts it.
 void into_box(int32_t k, int32_t p) {
-    gbox_pce[k][++gbox_pce_n[k]].n = p;
-    gpiece[p].box = k;
+    gboxes.gbox_pce[k][++gboxes.gbox_pce_n[k]].n = p;
+    gpuzzle.gpiece[p].box = k;
 }
 
 std::vector<int32_t> box_list(int32_t k) {
     std::vector<int32_t> v;
-    for (int32_t i = 1; i <= gbox_pce_n[k]; i++) v.push_back(gbox_pce[k][i].n);
+    for (int32_t i = 1; i <= gboxes.gbox_pce_n[k]; i++) v.push_back(gboxes.gbox_pce[k][i].n);
     return v;
 }
 
-void point_at(int32_t x, int32_t y) {
-    move_pointer(x, y);
-    g_mx = x;
-    g_my = y;
-}
-
 int32_t ord_slot_of(int32_t p) {
-    for (int32_t i = 1; i <= gord_pce_n; i++)
-        if (gord_pce[i].n == p) return i;
+    for (int32_t i = 1; i <= gboxes.gord_pce_n; i++)
+        if (gboxes.gord_pce[i].n == p) return i;
     return 0;
 }
 
@@ -73,23 +68,23 @@ class BoxesOrderLayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(BoxesOrderLayout, RowsFillTheScreenAndTheRestIsStackedInTheCorner) {
     const LayoutCase& c = GetParam();
     fresh_game(c.w, c.h);
-    for (int32_t n = 1; n <= c.pieces; n++) gpiece[n].wd = 40;
-    gtot = c.pieces;
+    for (int32_t n = 1; n <= c.pieces; n++) gpuzzle.gpiece[n].wd = 40;
+    gpuzzle.gtot = c.pieces;
     ord_init();
 
-    ASSERT_EQ(gord_pce_n, c.pieces);
+    ASSERT_EQ(gboxes.gord_pce_n, c.pieces);
     int32_t placed = std::min(c.per_row * c.rows, c.pieces);
-    EXPECT_EQ(gord_k, c.pieces - placed);
+    EXPECT_EQ(gboxes.gord_k, c.pieces - placed);
     std::set<int32_t> seen;
     for (int32_t i = 1; i <= c.pieces; i++) {
-        seen.insert(gord_pce[i].n);
+        seen.insert(gboxes.gord_pce[i].n);
         if (i <= placed) {
             int32_t col = (i - 1) % c.per_row, row = (i - 1) / c.per_row;
-            EXPECT_EQ(gord_pce[i].x, 29 + 42 * col) << i;
-            EXPECT_EQ(gord_pce[i].y, 106 + 58 * row) << i;
+            EXPECT_EQ(gboxes.gord_pce[i].x, 29 + 42 * col) << i;
+            EXPECT_EQ(gboxes.gord_pce[i].y, 106 + 58 * row) << i;
         } else {
-            EXPECT_EQ(gord_pce[i].x, c.w - 29) << i;
-            EXPECT_EQ(gord_pce[i].y, c.h - 29) << i;
+            EXPECT_EQ(gboxes.gord_pce[i].x, c.w - 29) << i;
+            EXPECT_EQ(gboxes.gord_pce[i].y, c.h - 29) << i;
         }
     }
     EXPECT_EQ((int32_t)seen.size(), c.pieces);   // each piece once, in some order
@@ -105,19 +100,19 @@ INSTANTIATE_TEST_SUITE_P(Screens, BoxesOrderLayout,
 
 TEST(BoxesOrderList, OnlyLooseUnboxedInnerPiecesAreOffered) {
     fresh_game();
-    gtot = 3;
-    gpiece[1].edge = 1;
-    gpiece[2].gp = 3;
-    gpiece[3].box = 2;
+    gpuzzle.gtot = 3;
+    gpuzzle.gpiece[1].edge = 1;
+    gpuzzle.gpiece[2].gp = 3;
+    gpuzzle.gpiece[3].box = 2;
     ord_init();
-    EXPECT_EQ(gord_pce_n, 0);
-    EXPECT_EQ(gord_k, 0);
+    EXPECT_EQ(gboxes.gord_pce_n, 0);
+    EXPECT_EQ(gboxes.gord_k, 0);
 
-    gpiece[2].gp = 0;   // the group was broken up: now loose again
-    gtot = 4;
+    gpuzzle.gpiece[2].gp = 0;   // the group was broken up: now loose again
+    gpuzzle.gtot = 4;
     ord_init();
-    ASSERT_EQ(gord_pce_n, 2);
-    EXPECT_EQ(std::set<int32_t>({gord_pce[1].n, gord_pce[2].n}), std::set<int32_t>({2, 4}));
+    ASSERT_EQ(gboxes.gord_pce_n, 2);
+    EXPECT_EQ(std::set<int32_t>({gboxes.gord_pce[1].n, gboxes.gord_pce[2].n}), std::set<int32_t>({2, 4}));
 }
 
 // A piece taken out of a box is appended and the list laid out again: emptied slots keep
@@ -126,24 +121,24 @@ TEST(BoxesOrderList, OnlyLooseUnboxedInnerPiecesAreOffered) {
 TEST(BoxesOrderList, LayingOutAgainSkipsEmptiedSlotsAndStacksTheRestInTheCorner) {
     fresh_game();
     for (int32_t i = 1; i <= 200; i++) {
-        gpiece[i].wd = 40;
-        gord_pce[i] = pce_type{i, -1, -1};
+        gpuzzle.gpiece[i].wd = 40;
+        gboxes.gord_pce[i] = pce_type{i, -1, -1};
     }
-    gtot = gord_pce_n = 200;
-    gord_pce[2] = pce_type{0, 7, 8};
-    gord_k = 5;
+    gpuzzle.gtot = gboxes.gord_pce_n = 200;
+    gboxes.gord_pce[2] = pce_type{0, 7, 8};
+    gboxes.gord_k = 5;
     ord_xy();
-    EXPECT_EQ(gord_pce[2].x, 7);
-    EXPECT_EQ(gord_pce[3].x, 71);               // closes up behind entry 1
-    EXPECT_EQ(gord_pce[20].y, 106);             // the 19th piece laid out ends the first row
-    EXPECT_EQ(gord_pce[21].y, 164);
-    EXPECT_EQ(gord_pce[172].x, 29 + 18 * 42);   // 171 laid out fill the nine rows on screen
-    EXPECT_EQ(gord_pce[172].y, 570);
+    EXPECT_EQ(gboxes.gord_pce[2].x, 7);
+    EXPECT_EQ(gboxes.gord_pce[3].x, 71);               // closes up behind entry 1
+    EXPECT_EQ(gboxes.gord_pce[20].y, 106);             // the 19th piece laid out ends the first row
+    EXPECT_EQ(gboxes.gord_pce[21].y, 164);
+    EXPECT_EQ(gboxes.gord_pce[172].x, 29 + 18 * 42);   // 171 laid out fill the nine rows on screen
+    EXPECT_EQ(gboxes.gord_pce[172].y, 570);
     for (int32_t i = 173; i <= 200; i++) {
-        EXPECT_EQ(gord_pce[i].x, 771) << i;
-        EXPECT_EQ(gord_pce[i].y, 571) << i;
+        EXPECT_EQ(gboxes.gord_pce[i].x, 771) << i;
+        EXPECT_EQ(gboxes.gord_pce[i].y, 571) << i;
     }
-    EXPECT_EQ(gord_k, 28);
+    EXPECT_EQ(gboxes.gord_k, 28);
 }
 
 // ---- changing box, joined pieces, showing boxes ----------------------------------------
@@ -161,14 +156,14 @@ TEST_P(BoxesStep, WrapsAroundAndDropsJoinedPiecesOfTheNewBox) {
     for (int32_t p = 1; p <= 4; p++) piece(p);
     const StepCase& c = GetParam();
     for (int32_t p = 1; p <= 4; p++) into_box(c.to, p);
-    gpiece[2].gp = 1;
-    gpiece[4].gp = 1;
-    gbox = c.from;
+    gpuzzle.gpiece[2].gp = 1;
+    gpuzzle.gpiece[4].gp = 1;
+    gboxes.gbox = c.from;
     c.step();
-    EXPECT_EQ(gbox, c.to);
+    EXPECT_EQ(gboxes.gbox, c.to);
     EXPECT_EQ(box_list(c.to), std::vector<int32_t>({1, 3}));
-    EXPECT_EQ(gbox_pce[c.to][3].n, 0);
-    EXPECT_EQ(gpiece[2].box, c.to);   // joined pieces keep their box number
+    EXPECT_EQ(gboxes.gbox_pce[c.to][3].n, 0);
+    EXPECT_EQ(gpuzzle.gpiece[2].box, c.to);   // joined pieces keep their box number
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, BoxesStep,
@@ -180,14 +175,14 @@ TEST(BoxesJoined, BoxWhosePiecesAreAllJoinedIsEmptiedButThePiecesKeepItsNumber) 
     for (int32_t p = 1; p <= 3; p++) {
         piece(p);
         into_box(2, p);
-        gpiece[p].gp = 7;
+        gpuzzle.gpiece[p].gp = 7;
     }
     into_box(3, 3);   // another box's list is not looked at
-    gbox = 2;
+    gboxes.gbox = 2;
     box_remove_gps();
-    EXPECT_EQ(gbox_pce_n[2], 0);
-    EXPECT_EQ(gbox_pce_n[3], 1);
-    for (int32_t p = 1; p <= 2; p++) EXPECT_EQ(gpiece[p].box, 2);
+    EXPECT_EQ(gboxes.gbox_pce_n[2], 0);
+    EXPECT_EQ(gboxes.gbox_pce_n[3], 1);
+    for (int32_t p = 1; p <= 2; p++) EXPECT_EQ(gpuzzle.gpiece[p].box, 2);
 }
 
 // The table key of a shown box hides its loose pieces, but never the one in hand.
@@ -197,40 +192,40 @@ TEST(BoxesVisible, HidingABoxKeepsTheCarriedPieceAndJoinedPiecesInSight) {
     into_box(2, 1);
     into_box(2, 2);
     into_box(2, 3);
-    gpiece[3].gp = 4;   // joined: goes with its group, not the box
+    gpuzzle.gpiece[3].gp = 4;   // joined: goes with its group, not the box
     into_box(4, 4);
-    gbox_vis[2] = 0;
-    gbox_vis[4] = 1;
-    gmov = 2;
+    gpuzzle.gbox_vis[2] = 0;
+    gpuzzle.gbox_vis[4] = 1;
+    gtable.gmov = 2;
     boxes_visible();
-    EXPECT_EQ(gpiece[1].visible, 0);
-    EXPECT_EQ(gpiece[2].visible, 1);
-    EXPECT_EQ(gpiece[3].visible, 1);
-    EXPECT_EQ(gpiece[4].visible, 1);
-    EXPECT_EQ(gpiece[5].visible, 1);
+    EXPECT_EQ(gpuzzle.gpiece[1].visible, 0);
+    EXPECT_EQ(gpuzzle.gpiece[2].visible, 1);
+    EXPECT_EQ(gpuzzle.gpiece[3].visible, 1);
+    EXPECT_EQ(gpuzzle.gpiece[4].visible, 1);
+    EXPECT_EQ(gpuzzle.gpiece[5].visible, 1);
 
-    gbox = 2;
+    gboxes.gbox = 2;
     box_visible();
-    EXPECT_EQ(gpiece[1].visible, 1);
-    EXPECT_EQ(gbox_vis[2], 1);
+    EXPECT_EQ(gpuzzle.gpiece[1].visible, 1);
+    EXPECT_EQ(gpuzzle.gbox_vis[2], 1);
 }
 
 TEST(BoxesInit, BoxIsShownWhenOneOfItsLoosePiecesIsVisible) {
     fresh_game();
     for (int32_t p = 1; p <= 5; p++) piece(p);
     for (int32_t p : {4, 2}) {
-        gpiece[p].box = 3;
-        gpiece[p].visible = 0;
+        gpuzzle.gpiece[p].box = 3;
+        gpuzzle.gpiece[p].visible = 0;
     }
-    gpiece[5].box = 3;
-    gpiece[5].gp = 2;   // joined: not listed
-    gpiece[1].box = 1;
-    gbox_vis[3] = 1;
+    gpuzzle.gpiece[5].box = 3;
+    gpuzzle.gpiece[5].gp = 2;   // joined: not listed
+    gpuzzle.gpiece[1].box = 1;
+    gpuzzle.gbox_vis[3] = 1;
     boxes_init();
     EXPECT_EQ(box_list(3), std::vector<int32_t>({2, 4}));
-    EXPECT_EQ(gbox_vis[3], 0);
-    EXPECT_EQ(gbox_vis[1], 1);
-    EXPECT_EQ(gbox_pce_n[2], 0);
+    EXPECT_EQ(gpuzzle.gbox_vis[3], 0);
+    EXPECT_EQ(gpuzzle.gbox_vis[1], 1);
+    EXPECT_EQ(gboxes.gbox_pce_n[2], 0);
 }
 
 // ---- the box screen -------------------------------------------------------------------
@@ -252,8 +247,8 @@ TEST_P(BoxScreenStrip, PiecesLieSideBySideOrAreSpacedToFit) {
     }
     box_display();
     for (int32_t i = 1; i <= c.count; i++) {
-        EXPECT_EQ(gbox_pce[1][i].x, 105 + (i - 1) * c.step) << i;
-        EXPECT_EQ(gbox_pce[1][i].y, 40);
+        EXPECT_EQ(gboxes.gbox_pce[1][i].x, 105 + (i - 1) * c.step) << i;
+        EXPECT_EQ(gboxes.gbox_pce[1][i].y, 40);
     }
 }
 
@@ -278,59 +273,59 @@ TEST_F(ScreenFixture, TakingOutAppendsAndLaysOutWhenNoSlotIsEmpty) {
     point_at(105, 40);   // piece 5, first in the strip
     ASSERT_EQ(box_which(), 1);
     EXPECT_EQ(box_list(1), std::vector<int32_t>({6}));
-    ASSERT_EQ(gord_pce_n, 5);
-    EXPECT_EQ(gord_pce[5].n, 5);
-    EXPECT_EQ(gord_pce[5].x, 29 + 4 * 42);
-    EXPECT_EQ(gord_pce[5].y, 106);
-    EXPECT_EQ(gpiece[5].box, 0);
-    EXPECT_EQ(gpiece[5].visible, 0);
+    ASSERT_EQ(gboxes.gord_pce_n, 5);
+    EXPECT_EQ(gboxes.gord_pce[5].n, 5);
+    EXPECT_EQ(gboxes.gord_pce[5].x, 29 + 4 * 42);
+    EXPECT_EQ(gboxes.gord_pce[5].y, 106);
+    EXPECT_EQ(gpuzzle.gpiece[5].box, 0);
+    EXPECT_EQ(gpuzzle.gpiece[5].visible, 0);
 }
 
 TEST_F(ScreenFixture, TakingOutFillsTheFirstEmptiedSlotAndNothingMoves) {
-    int32_t second = gord_pce[2].n, third = gord_pce[3].n;
+    int32_t second = gboxes.gord_pce[2].n, third = gboxes.gord_pce[3].n;
     point_at(29 + 42 * 2, 106);   // the third order-list piece goes in
     ASSERT_EQ(box_which(), 1);
     point_at(29 + 42, 106);       // then the second
     ASSERT_EQ(box_which(), 1);
     EXPECT_EQ(box_list(1), std::vector<int32_t>({5, 6, third, second}));
-    EXPECT_EQ(gpiece[third].box, 1);
-    EXPECT_EQ(gpiece[third].visible, 1);
+    EXPECT_EQ(gpuzzle.gpiece[third].box, 1);
+    EXPECT_EQ(gpuzzle.gpiece[third].visible, 1);
 
-    gpiece[6].visible = 1;
+    gpuzzle.gpiece[6].visible = 1;
     box_display();
     point_at(105 + 42, 40);       // piece 6 comes out into slot 2, the first emptied
     ASSERT_EQ(box_which(), 1);
-    EXPECT_EQ(gord_pce_n, 4);
-    EXPECT_EQ(gord_pce[2].n, 6);
-    EXPECT_EQ(gord_pce[2].x, 29 + 42);
-    EXPECT_EQ(gord_pce[3].n, 0);
-    EXPECT_EQ(gord_pce[4].x, 29 + 3 * 42);
-    EXPECT_EQ(gpiece[6].visible, 0);
+    EXPECT_EQ(gboxes.gord_pce_n, 4);
+    EXPECT_EQ(gboxes.gord_pce[2].n, 6);
+    EXPECT_EQ(gboxes.gord_pce[2].x, 29 + 42);
+    EXPECT_EQ(gboxes.gord_pce[3].n, 0);
+    EXPECT_EQ(gboxes.gord_pce[4].x, 29 + 3 * 42);
+    EXPECT_EQ(gpuzzle.gpiece[6].visible, 0);
 }
 
 TEST_F(ScreenFixture, ClickOnNothingHitsNothingAndStaysPending) {
     point_at(400, 400);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     box1();
-    EXPECT_EQ(gleft_click, 1);
-    EXPECT_EQ(gbox_pce_n[1], 2);
-    EXPECT_EQ(gord_pce_n, 4);
+    EXPECT_EQ(gloop.gleft_click, 1);
+    EXPECT_EQ(gboxes.gbox_pce_n[1], 2);
+    EXPECT_EQ(gboxes.gord_pce_n, 4);
 }
 
 TEST_F(ScreenFixture, FirstMoveClearsTheOverflowNumberAndLabelClickStepsTheBox) {
-    gord_k = 3;
+    gboxes.gord_k = 3;
     point_at(29, 106);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     box1();
-    EXPECT_EQ(gleft_click, 0);
-    EXPECT_EQ(gord_k, 0);
-    EXPECT_EQ(gbox_pce_n[1], 3);
+    EXPECT_EQ(gloop.gleft_click, 0);
+    EXPECT_EQ(gboxes.gord_k, 0);
+    EXPECT_EQ(gboxes.gbox_pce_n[1], 3);
 
-    gbox = 5;
+    gboxes.gbox = 5;
     point_at(68, 36);   // the label's corner counts
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     box1();
-    EXPECT_EQ(gbox, 1);
+    EXPECT_EQ(gboxes.gbox, 1);
 }
 
 // A full order list with pieces on the corner stack: taking a piece out of the box lays
@@ -340,15 +335,15 @@ TEST(BoxScreenOverflow, TakingOutIntoAFullListKeepsEveryPieceOnScreenOrCounted) 
     for (int32_t p = 1; p <= 200; p++) piece(p, 40, 40);
     into_box(1, 200);
     ord_init();
-    ASSERT_EQ(gord_k, 199 - 171);
+    ASSERT_EQ(gboxes.gord_k, 199 - 171);
     box_display();
     point_at(105, 40);   // piece 200, the only one in the strip
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     box1();
-    ASSERT_EQ(gord_pce_n, 200);
+    ASSERT_EQ(gboxes.gord_pce_n, 200);
     int32_t stacked = 0;
-    for (int32_t i = 1; i <= gord_pce_n; i++) {
-        const pce_type& e = gord_pce[i];
+    for (int32_t i = 1; i <= gboxes.gord_pce_n; i++) {
+        const pce_type& e = gboxes.gord_pce[i];
         ASSERT_GT(e.n, 0);
         if (e.x == 771 && e.y == 571) {
             stacked++;
@@ -357,28 +352,28 @@ TEST(BoxScreenOverflow, TakingOutIntoAFullListKeepsEveryPieceOnScreenOrCounted) 
         }
     }
     EXPECT_EQ(stacked, 29);
-    EXPECT_EQ(gord_k, stacked);
+    EXPECT_EQ(gboxes.gord_k, stacked);
 
     box_display();
     point_at(771, 571);   // the stack is in reach: its top piece, the one appended, goes back in
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     box1();
     EXPECT_EQ(box_list(1), std::vector<int32_t>({200}));
-    EXPECT_EQ(gord_pce[200].n, 0);
+    EXPECT_EQ(gboxes.gord_pce[200].n, 0);
 }
 
 TEST_F(ScreenFixture, RightClickTurnsThePieceUnderThePointerOnly) {
-    gpiece[5].a = 3;
+    gpuzzle.gpiece[5].a = 3;
     point_at(105, 40);
-    gright_click = 1;
+    gloop.gright_click = 1;
     box1();
-    EXPECT_EQ(gpiece[5].a, 0);
-    EXPECT_EQ(gright_click, 0);
+    EXPECT_EQ(gpuzzle.gpiece[5].a, 0);
+    EXPECT_EQ(gloop.gright_click, 0);
 
     point_at(400, 400);
-    gright_click = 1;
+    gloop.gright_click = 1;
     box1();
-    for (int32_t p = 1; p <= 6; p++) EXPECT_EQ(gpiece[p].a, 0) << p;
+    for (int32_t p = 1; p <= 6; p++) EXPECT_EQ(gpuzzle.gpiece[p].a, 0) << p;
 }
 
 // In the order area the later of two overlapping pieces lies on top and is taken; in a
@@ -386,9 +381,9 @@ TEST_F(ScreenFixture, RightClickTurnsThePieceUnderThePointerOnly) {
 TEST(BoxScreenOverlap, OrderAreaTakesTheTopPieceStripTheEarlierOne) {
     fresh_game();
     for (int32_t p = 1; p <= 22; p++) piece(p, 40, 40);
-    gord_pce[1] = pce_type{1, 200, 200};
-    gord_pce[2] = pce_type{2, 220, 200};
-    gord_pce_n = 2;
+    gboxes.gord_pce[1] = pce_type{1, 200, 200};
+    gboxes.gord_pce[2] = pce_type{2, 220, 200};
+    gboxes.gord_pce_n = 2;
     point_at(210, 200);
     ASSERT_EQ(box_which(), 1);
     EXPECT_EQ(box_list(1), std::vector<int32_t>({2}));
@@ -397,27 +392,20 @@ TEST(BoxScreenOverlap, OrderAreaTakesTheTopPieceStripTheEarlierOne) {
     box_display();
     point_at(105 + 32 + 10, 40);   // over the second and third entries
     ASSERT_EQ(box_which(), 1);
-    EXPECT_EQ(gpiece[3].box, 0);
-    EXPECT_EQ(gpiece[4].box, 1);
-}
-
-uint32_t frame_pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
+    EXPECT_EQ(gpuzzle.gpiece[3].box, 0);
+    EXPECT_EQ(gpuzzle.gpiece[4].box, 1);
 }
 
 // The label's face takes the box's colour inside a black frame; pieces are clipped to
 // the strip and to the order area below it.
 TEST(BoxScreenDrawing, LabelColourAndClipping) {
     fresh_game();
-    gred = 10; green = 20; gblue = 30;
+    gshell.gred = 10; gshell.green = 20; gshell.gblue = 30;
     for (int32_t p = 1; p <= 2; p++) piece(p, 40, 40);
-    gbox = 3;
+    gboxes.gbox = 3;
     into_box(3, 1);
-    gord_pce[1] = pce_type{2, 400, 80};   // reaches up to y = 60, above the order area
-    gord_pce_n = 1;
+    gboxes.gord_pce[1] = pce_type{2, 400, 80};   // reaches up to y = 60, above the order area
+    gboxes.gord_pce_n = 1;
     box_display();
     EXPECT_EQ(frame_pixel(3, 5), 0x000000u);
     EXPECT_EQ(frame_pixel(66, 34), 0x800000u);
@@ -434,11 +422,11 @@ TEST(BoxesKeys, TableAndBoxScreenKeysThroughTheLoop) {
     for (int32_t p = 1; p <= 4; p++) piece(p);
     into_box(3, 1);
     into_box(3, 2);
-    gpiece[2].gp = 5;
-    gpiece[5].gp = 5;   // piece 2 was joined while in box 3
-    gbox = 3;
-    gstate = "jigsaw";
-    gpiece[1].visible = 0;
+    gpuzzle.gpiece[2].gp = 5;
+    gpuzzle.gpiece[5].gp = 5;   // piece 2 was joined while in box 3
+    gboxes.gbox = 3;
+    gloop.gstate = "jigsaw";
+    gpuzzle.gpiece[1].visible = 0;
     auto run = [](std::deque<Event> script) {
         script_events(script);
         try {
@@ -447,40 +435,40 @@ TEST(BoxesKeys, TableAndBoxScreenKeysThroughTheLoop) {
         }
     };
     run({key('B'), key('2'), key(KEY_RIGHT)});
-    EXPECT_EQ(gstate, "box");
-    EXPECT_EQ(gbox, 3);                                   // 2, then Right to 3
+    EXPECT_EQ(gloop.gstate, "box");
+    EXPECT_EQ(gboxes.gbox, 3);                                   // 2, then Right to 3
     EXPECT_EQ(box_list(3), std::vector<int32_t>({1}));    // joined piece dropped
-    EXPECT_EQ(gord_pce_n, 2);                             // pieces 3 and 4 offered
+    EXPECT_EQ(gboxes.gord_pce_n, 2);                             // pieces 3 and 4 offered
 
     run({key(KEY_ESCAPE)});
-    EXPECT_EQ(gstate, "jigsaw");                          // back to the table, asking
-    EXPECT_EQ(gpop, "X");
-    EXPECT_EQ(gbox_vis[3], 1);
-    EXPECT_EQ(gpiece[1].visible, 1);
+    EXPECT_EQ(gloop.gstate, "jigsaw");                          // back to the table, asking
+    EXPECT_EQ(gloop.gpop, "X");
+    EXPECT_EQ(gpuzzle.gbox_vis[3], 1);
+    EXPECT_EQ(gpuzzle.gpiece[1].visible, 1);
 
     run({key('3')});
-    EXPECT_EQ(gbox_vis[3], 0);
-    EXPECT_EQ(gpiece[1].visible, 0);
-    EXPECT_EQ(gpiece[2].visible, 1);                      // joined: goes with its group
+    EXPECT_EQ(gpuzzle.gbox_vis[3], 0);
+    EXPECT_EQ(gpuzzle.gpiece[1].visible, 0);
+    EXPECT_EQ(gpuzzle.gpiece[2].visible, 1);                      // joined: goes with its group
 }
 
 // B on the table lays out one order list: the same as one ord_init from the same seed.
 TEST(BoxesKeys, BOnTheTableLaysOutTheOrderListOnce) {
     fresh_game();
     for (int32_t p = 1; p <= 40; p++) piece(p);
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
     seed_rnd(7);
     script_events({key('B')});
     try {
         main_loop();
     } catch (const ProgramEnd&) {
     }
-    ASSERT_EQ(gstate, "box");
-    std::vector<pce_type> by_key(gord_pce + 1, gord_pce + 1 + gord_pce_n);
+    ASSERT_EQ(gloop.gstate, "box");
+    std::vector<pce_type> by_key(gboxes.gord_pce + 1, gboxes.gord_pce + 1 + gboxes.gord_pce_n);
     seed_rnd(7);
     ord_init();
-    ASSERT_EQ((int32_t)by_key.size(), gord_pce_n);
-    for (int32_t i = 1; i <= gord_pce_n; i++) EXPECT_EQ(by_key[i - 1].n, gord_pce[i].n) << i;
+    ASSERT_EQ((int32_t)by_key.size(), gboxes.gord_pce_n);
+    for (int32_t i = 1; i <= gboxes.gord_pce_n; i++) EXPECT_EQ(by_key[i - 1].n, gboxes.gord_pce[i].n) << i;
 }
 
 // ---- colour sorting and emptying --------------------------------------------------------
@@ -500,17 +488,17 @@ TEST_P(ColourMatch, CandidateGoesInOnlyWhenCloseInBothMeasures) {
     fresh_game();
     piece(1);
     piece(2);
-    gpiece[1].intensity = 200;
-    gpiece[1].complexity = 0.0f;
-    gpiece[2].intensity = c.intensity;
-    gpiece[2].complexity = c.complexity;
+    gpuzzle.gpiece[1].intensity = 200;
+    gpuzzle.gpiece[1].complexity = 0.0f;
+    gpuzzle.gpiece[2].intensity = c.intensity;
+    gpuzzle.gpiece[2].complexity = c.complexity;
     into_box(1, 1);
     ord_init();
     colour_match();
-    EXPECT_EQ(glimit, 20);
-    EXPECT_EQ(gpiece[2].box, c.goes_in ? 1 : 0);
-    EXPECT_EQ(gbox_pce_n[1], c.goes_in ? 2 : 1);
-    EXPECT_EQ(gord_pce_n, c.goes_in ? 0 : 1);   // the order list is rebuilt
+    EXPECT_EQ(gboxes.glimit, 20);
+    EXPECT_EQ(gpuzzle.gpiece[2].box, c.goes_in ? 1 : 0);
+    EXPECT_EQ(gboxes.gbox_pce_n[1], c.goes_in ? 2 : 1);
+    EXPECT_EQ(gboxes.gord_pce_n, c.goes_in ? 0 : 1);   // the order list is rebuilt
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundIntensity200, ColourMatch,
@@ -524,45 +512,45 @@ TEST(ColourMatchRuns, ToleranceWidensWithTheSampleAndASecondRunAddsNothing) {
     const int32_t INTENSITY[7] = {0, 100, 149, 51, 150, 140, 100};
     const float SPREAD[7] = {0, 25.0f, 25.0f, 44.9f, 25.0f, 5.0f, 45.0f};
     for (int32_t p = 1; p <= 6; p++) {
-        gpiece[p].intensity = INTENSITY[p];
-        gpiece[p].complexity = SPREAD[p];
+        gpuzzle.gpiece[p].intensity = INTENSITY[p];
+        gpuzzle.gpiece[p].complexity = SPREAD[p];
     }
-    gpiece[5].edge = 1;   // a border piece is never a candidate
+    gpuzzle.gpiece[5].edge = 1;   // a border piece is never a candidate
     into_box(1, 1);
     ord_init();
     colour_match();
-    EXPECT_EQ(glimit, 50);
+    EXPECT_EQ(gboxes.glimit, 50);
     std::vector<int32_t> got = box_list(1);
     std::sort(got.begin() + 1, got.end());
     EXPECT_EQ(got, std::vector<int32_t>({1, 2, 3}));
 
     colour_match();
-    EXPECT_EQ(gbox_pce_n[1], 3);
-    EXPECT_EQ(gord_pce_n, 2);
+    EXPECT_EQ(gboxes.gbox_pce_n[1], 3);
+    EXPECT_EQ(gboxes.gord_pce_n, 2);
 }
 
 TEST(ColourMatchRuns, SampleWithoutASpreadMeasureTakesNothing) {
     fresh_game();
     piece(1);
     piece(2);
-    gpiece[1].complexity = NAN;
+    gpuzzle.gpiece[1].complexity = NAN;
     into_box(1, 1);
     ord_init();
     colour_match();
-    EXPECT_EQ(gbox_pce_n[1], 1);
-    EXPECT_EQ(gpiece[2].box, 0);
+    EXPECT_EQ(gboxes.gbox_pce_n[1], 1);
+    EXPECT_EQ(gpuzzle.gpiece[2].box, 0);
 }
 
 TEST(ColourMatchRuns, EmptyBoxChangesNothing) {
     fresh_game();
     piece(1);
     ord_init();
-    glimit = 77;
+    gboxes.glimit = 77;
     colour_match();
-    EXPECT_EQ(glimit, 77);
-    EXPECT_EQ(gbox_pce_n[1], 0);
-    EXPECT_EQ(gord_pce_n, 1);
-    EXPECT_EQ(gord_pce[1].n, 1);
+    EXPECT_EQ(gboxes.glimit, 77);
+    EXPECT_EQ(gboxes.gbox_pce_n[1], 0);
+    EXPECT_EQ(gboxes.gord_pce_n, 1);
+    EXPECT_EQ(gboxes.gord_pce[1].n, 1);
 }
 
 TEST(ClearBox, EmptiesOnlyTheCurrentBoxAndGivesItsInnerLoosePiecesBack) {
@@ -570,22 +558,22 @@ TEST(ClearBox, EmptiesOnlyTheCurrentBoxAndGivesItsInnerLoosePiecesBack) {
     for (int32_t p = 1; p <= 6; p++) piece(p);
     into_box(2, 1);
     into_box(2, 2);
-    gpiece[2].visible = 0;
+    gpuzzle.gpiece[2].visible = 0;
     into_box(2, 3);
-    gpiece[3].edge = 1;
-    gpiece[4].box = 2;   // joined after it went in: already off the list
-    gpiece[4].gp = 1;
+    gpuzzle.gpiece[3].edge = 1;
+    gpuzzle.gpiece[4].box = 2;   // joined after it went in: already off the list
+    gpuzzle.gpiece[4].gp = 1;
     into_box(1, 5);
-    gbox = 2;
+    gboxes.gbox = 2;
     clear_box();
-    EXPECT_EQ(gbox_pce_n[2], 0);
-    EXPECT_EQ(gbox_pce[2][1].n, 0);
-    for (int32_t p = 1; p <= 4; p++) EXPECT_EQ(gpiece[p].box, 0) << p;
-    EXPECT_EQ(gpiece[2].visible, 0);
+    EXPECT_EQ(gboxes.gbox_pce_n[2], 0);
+    EXPECT_EQ(gboxes.gbox_pce[2][1].n, 0);
+    for (int32_t p = 1; p <= 4; p++) EXPECT_EQ(gpuzzle.gpiece[p].box, 0) << p;
+    EXPECT_EQ(gpuzzle.gpiece[2].visible, 0);
     EXPECT_EQ(box_list(1), std::vector<int32_t>({5}));
-    EXPECT_EQ(gpiece[5].box, 1);
+    EXPECT_EQ(gpuzzle.gpiece[5].box, 1);
     std::set<int32_t> offered;
-    for (int32_t i = 1; i <= gord_pce_n; i++) offered.insert(gord_pce[i].n);
+    for (int32_t i = 1; i <= gboxes.gord_pce_n; i++) offered.insert(gboxes.gord_pce[i].n);
     EXPECT_EQ(offered, std::set<int32_t>({1, 2, 6}));
 }
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/screen.h"
 #include "boxes/boxes.h"
 #include "browser/browser.h"
 #include "platform/files.h"
@@ -16,6 +14,9 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "saves/saves.h"
+#include "shell/screen.h"
+#include "shell/state.h"
+#include "table/state.h"
 #include "test_support.h"
 
 namespace {
@@ -27,13 +28,13 @@ struct Browser : ::testing::Test {
     void SetUp() override { open_at(800, 600); }
     void open_at(int32_t w, int32_t h) {
         fresh_game(w, h);
-        gfull_screen = w == 1024 ? 1 : 0;
-        gdata = gnew = tmp / "data/";
-        gsave_dir = tmp / "save/";
+        gshell.gfull_screen = w == 1024 ? 1 : 0;
+        gshell.gdata = gshell.gnew = tmp / "data/";
+        gshell.gsave_dir = tmp / "save/";
         create_dir(tmp / "save");
-        write_fixture_quill(gnew);
+        write_fixture_quill(gshell.gnew);
     }
-    std::string jigsaws() const { return gnew + "jigsaws/"; }
+    std::string jigsaws() const { return gshell.gnew + "jigsaws/"; }
     // A listed puzzle: its folder with a small thumbnail, or none when tn is false.
     void thumb_only(const std::string& name, bool tn = true) {
         create_dir(jigsaws() + name);
@@ -42,8 +43,8 @@ struct Browser : ::testing::Test {
     // A puzzle that loads: a copy of the fixture title puzzle under another name.
     void playable(const std::string& name) { ASSERT_TRUE(copy_tree(jigsaws() + "0000quill", jigsaws() + name)); }
     void saved_game(const std::string& name) {
-        write_file(gsave_dir + name + ".txt", "x\r\n");
-        write_png(gsave_dir + name + ".png", filled(20, 15, 0x208020));
+        write_file(gshell.gsave_dir + name + ".txt", "x\r\n");
+        write_png(gshell.gsave_dir + name + ".png", filled(20, 15, 0x208020));
     }
     std::vector<std::string> names(const std::vector<tn3_type>& list) {
         std::vector<std::string> v;
@@ -60,7 +61,7 @@ struct Browser : ::testing::Test {
     // The pending left click at (x, y), as the loop leaves it for the next pass.
     void click_at(int32_t x, int32_t y) {
         move_pointer(x, y);
-        gleft_click = 1;
+        gloop.gleft_click = 1;
     }
     void click_on(const std::string& name) { click_at(record(name).x + 5, record(name).y + 5); }
 };
@@ -89,16 +90,16 @@ TEST_F(Browser, PuzzlesInUtf16OrderThenTheTitlePuzzle) {
     EXPECT_EQ(names(gbrowser.gnew_list),
               (std::vector<std::string>{"A", "a", "a2", "b", "\xF0\x9F\x98\x80", "\xEF\xBC\x81", "0000quill"}));
     EXPECT_EQ(gbrowser.gnew_last, 7);
-    EXPECT_EQ(gnew_page, 1);
+    EXPECT_EQ(gshell.gnew_page, 1);
     for (int32_t i = 0; i < 7; i++) EXPECT_EQ(gbrowser.gnew_list[i].n, i + 1);
 }
 
 TEST_F(Browser, SavedGamesNamedByThumbnailTitlePuzzleLast) {
-    for (const char* f : {"b.png", "0000quill.png", "B.png", ".png", "c.txt", "d.PNG"}) write_file(gsave_dir + f, "");
+    for (const char* f : {"b.png", "0000quill.png", "B.png", ".png", "c.txt", "d.PNG"}) write_file(gshell.gsave_dir + f, "");
     load_init();
     EXPECT_EQ(names(gbrowser.gload_list), (std::vector<std::string>{"B", "b", "0000quill"}));
     EXPECT_EQ(gbrowser.gload_last, 3);
-    EXPECT_EQ(gload_page, 1);
+    EXPECT_EQ(gshell.gload_page, 1);
 }
 
 // ---- the page grid --------------------------------------------------------------------
@@ -118,7 +119,7 @@ TEST_P(PageCount, RecordsFillPagesOfTheScreenSize) {
     new_display("new1");
     EXPECT_EQ(gbrowser.gnew_last, c.records);
     EXPECT_EQ(gbrowser.gnew_last_page, c.last_page);
-    gnew_page = c.last_page;
+    gshell.gnew_page = c.last_page;
     new_display("new1");
     const tn3_type& title = gbrowser.gnew_list.back();
     EXPECT_EQ(title.vl, "0000quill");
@@ -163,7 +164,7 @@ TEST_F(Browser, FailedThumbnailTakesNoCellAndNoClick) {
     thumb_only("a");
     thumb_only("b", false);
     thumb_only("c");
-    gstate = "new1";
+    gloop.gstate = "new1";
     new1();
     EXPECT_EQ(record("a").x, 8);
     EXPECT_EQ(record("c").x, 8 + 98);   // in the cell b would have had
@@ -171,8 +172,8 @@ TEST_F(Browser, FailedThumbnailTakesNoCellAndNoClick) {
     EXPECT_EQ(record("b").img, nullptr);
     click_at(20, 20);   // where b's never-drawn corner (0, 0) lies: the first-page arrow
     new1();
-    EXPECT_EQ(gstate, "new1");
-    EXPECT_EQ(gleft_click, 0);   // taken by the arrow
+    EXPECT_EQ(gloop.gstate, "new1");
+    EXPECT_EQ(gloop.gleft_click, 0);   // taken by the arrow
     click_at(8 + 98 + 10, 70);
     EXPECT_EQ(new_which(), "c");
 }
@@ -181,8 +182,8 @@ TEST_F(Browser, HeadingCountsPagesAndMarkedPuzzles) {
     for (int32_t i = 1; i <= 60; i++) thumb_only("p" + pad3(i));
     saved_game("a");
     new_init();
-    gnew_page = 2;
-    gstate = "delete1";
+    gshell.gnew_page = 2;
+    gloop.gstate = "delete1";
     delete1();
     EXPECT_EQ(heading_text("delete1"), "Page 2 of 2");
     record("p001").marked = 1;
@@ -190,7 +191,7 @@ TEST_F(Browser, HeadingCountsPagesAndMarkedPuzzles) {
     record("p002").marked = 1;
     EXPECT_EQ(heading_text("delete1"), "Page 2 of 2   Press K to Kill 2 jigsaws");
     EXPECT_EQ(heading_text("new1"), "Page 2 of 2");
-    gstate = "load1";
+    gloop.gstate = "load1";
     load_display();
     EXPECT_EQ(heading_text("load1"), "Saved Jigsaws    Page 1 of 1");
 }
@@ -209,13 +210,13 @@ TEST_P(Arrows, ZonesActWhetherOrNotTheirArrowIsDrawn) {
     const ArrowCase& c = GetParam();
     for (int32_t i = 1; i < 56 * c.last; i++) thumb_only("p" + pad3(i), false);
     new_init();
-    gstate = "new1";
-    gnew_page = c.page;
+    gloop.gstate = "new1";
+    gshell.gnew_page = c.page;
     new_display("new1");
     int32_t notice = notice_commands();
     move_pointer(c.x, c.y);
     EXPECT_EQ(try_arrow(), c.handled);
-    EXPECT_EQ(gnew_page, c.page_after);
+    EXPECT_EQ(gshell.gnew_page, c.page_after);
     EXPECT_EQ(frame_command_count(), c.handled ? notice : 0) << "the please-wait notice";
 }
 
@@ -245,12 +246,12 @@ TEST_P(KeyPaging, LeftAndRightStopAtTheEndsSilently) {
     load_init();
     gbrowser.gnew_last_page = 3;
     gbrowser.gload_last_page = 3;
-    gnew_page = gload_page = c.page;
-    gstate = c.state;
+    gshell.gnew_page = gshell.gload_page = c.page;
+    gloop.gstate = c.state;
     int32_t notice = notice_commands();
     if (c.right) right1();
     else left1();
-    int32_t& page = gstate == "load1" ? gload_page : gnew_page;
+    int32_t& page = gloop.gstate == "load1" ? gshell.gload_page : gshell.gnew_page;
     EXPECT_EQ(page, c.page_after);
     EXPECT_EQ(frame_command_count(), c.page_after != c.page ? notice : 0);
 }
@@ -264,11 +265,11 @@ INSTANTIATE_TEST_SUITE_P(Browser, KeyPaging,
 TEST_F(Browser, SizeSwitchOnPageThreeShowsPageOneAtTheOtherGrid) {
     for (int32_t i = 1; i < 120; i++) thumb_only("p" + pad3(i));
     new_init();
-    gnew_page = 3;
-    gstate = "new1";
+    gshell.gnew_page = 3;
+    gloop.gstate = "new1";
     run_main_loop({key('F'), tick()});
     EXPECT_EQ(display_width(), 1024);
-    EXPECT_EQ(gnew_page, 1);
+    EXPECT_EQ(gshell.gnew_page, 1);
     EXPECT_EQ(gbrowser.gnew_last_page, 2);
     EXPECT_EQ(record("p001").x, 23);
     EXPECT_EQ(record("p011").y, 66 + 74);   // ten to a row now
@@ -290,12 +291,12 @@ TEST_P(BrowserKeys, OpenThePagesAndAnswerTheQuestions) {
     const KeyCase& c = GetParam();
     playable("a");
     saved_game("a");
-    gname = "a";
-    gstate = c.state;
-    gpop = c.pop;
+    gpuzzle.gname = "a";
+    gloop.gstate = c.state;
+    gloop.gpop = c.pop;
     run_main_loop({key(c.key)});
-    EXPECT_EQ(gstate, c.state_after);
-    EXPECT_EQ(gpop, c.pop_after);
+    EXPECT_EQ(gloop.gstate, c.state_after);
+    EXPECT_EQ(gloop.gpop, c.pop_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Browser, BrowserKeys,
@@ -318,13 +319,13 @@ struct MarkByClick : Browser, ::testing::WithParamInterface<MarkCase> {};
 TEST_P(MarkByClick, ClickTogglesExceptOnNamesStartingWith0000) {
     const MarkCase& c = GetParam();
     for (const char* n : {"a", "0000x", "b"}) thumb_only(n);
-    gstate = "delete1";
+    gloop.gstate = "delete1";
     delete1();
     for (int32_t i = 0; i < c.clicks; i++) {
         click_on(c.name);
         delete1();
-        EXPECT_EQ(gleft_click, 0) << "the click counts as taken";
-        EXPECT_EQ(gstate, "delete1");
+        EXPECT_EQ(gloop.gleft_click, 0) << "the click counts as taken";
+        EXPECT_EQ(gloop.gstate, "delete1");
     }
     EXPECT_EQ(record(c.name).marked, c.marked);
     EXPECT_EQ(marked_count(), c.marked);
@@ -338,8 +339,8 @@ TEST_F(Browser, KeysAAndUMarkThePageButTheTitlePuzzle) {
     for (int32_t i = 1; i <= 57; i++) thumb_only("p" + pad3(i));   // page 2: p057 and the title puzzle
     new_init();
     record("p001").marked = 1;
-    gnew_page = 2;
-    gstate = "delete1";
+    gshell.gnew_page = 2;
+    gloop.gstate = "delete1";
     run_main_loop({key('A'), tick()});
     EXPECT_EQ(record("p057").marked, 1);
     EXPECT_EQ(record("0000quill").marked, 0);
@@ -348,7 +349,7 @@ TEST_F(Browser, KeysAAndUMarkThePageButTheTitlePuzzle) {
     run_main_loop({key('U'), tick()});
     EXPECT_EQ(record("p057").marked, 0);
     EXPECT_EQ(record("p001").marked, 1);
-    EXPECT_EQ(gstate, "delete1");
+    EXPECT_EQ(gloop.gstate, "delete1");
 }
 
 // ---- deleting -------------------------------------------------------------------------------
@@ -356,23 +357,23 @@ TEST_F(Browser, KeysAAndUMarkThePageButTheTitlePuzzle) {
 TEST_F(Browser, KillWithNothingMarkedDeletesNothingAndLoadsTheTitlePuzzle) {
     playable("a");
     saved_game("a");
-    gname = "a";
-    gstate = "delete1";
+    gpuzzle.gname = "a";
+    gloop.gstate = "delete1";
     run_main_loop({key('K')});   // K on the delete browser
     EXPECT_TRUE(is_dir(jigsaws() + "a"));
-    EXPECT_TRUE(file_readable(gsave_dir + "a.txt"));
-    EXPECT_EQ(gname, "0000quill");
-    EXPECT_EQ(gtot, 4);
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gnew_page, 0);
-    EXPECT_EQ(gload_page, 0);
+    EXPECT_TRUE(file_readable(gshell.gsave_dir + "a.txt"));
+    EXPECT_EQ(gpuzzle.gname, "0000quill");
+    EXPECT_EQ(gpuzzle.gtot, 4);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gshell.gnew_page, 0);
+    EXPECT_EQ(gshell.gload_page, 0);
 }
 
 TEST_F(Browser, KillRemovesPuzzlesAndSavedGamesAndBothListsAreBuiltAgain) {
     for (const char* n : {"a", "b", "c"}) playable(n);
     saved_game("a");
     saved_game("c");
-    gstate = "delete1";
+    gloop.gstate = "delete1";
     delete1();
     load_init();
     ASSERT_EQ(gbrowser.gload_last, 2);
@@ -384,15 +385,15 @@ TEST_F(Browser, KillRemovesPuzzlesAndSavedGamesAndBothListsAreBuiltAgain) {
     delete_k();
     EXPECT_FALSE(is_dir(jigsaws() + "a"));
     EXPECT_FALSE(is_dir(jigsaws() + "b"));
-    EXPECT_FALSE(file_readable(gsave_dir + "a.png"));
-    EXPECT_FALSE(file_readable(gsave_dir + "a.txt"));
-    EXPECT_TRUE(file_readable(gsave_dir + "c.txt"));
-    EXPECT_EQ(gname, "0000quill");
-    gstate = "new1";
+    EXPECT_FALSE(file_readable(gshell.gsave_dir + "a.png"));
+    EXPECT_FALSE(file_readable(gshell.gsave_dir + "a.txt"));
+    EXPECT_TRUE(file_readable(gshell.gsave_dir + "c.txt"));
+    EXPECT_EQ(gpuzzle.gname, "0000quill");
+    gloop.gstate = "new1";
     new1();
     EXPECT_EQ(names(gbrowser.gnew_list), (std::vector<std::string>{"c", "0000quill"}));
     EXPECT_EQ(marked_count(), 0);
-    gstate = "load1";
+    gloop.gstate = "load1";
     load1();
     EXPECT_EQ(names(gbrowser.gload_list), (std::vector<std::string>{"c"}));
 }
@@ -420,75 +421,75 @@ TEST_F(Browser, DeletingNeverFollowsALinkOutOfTheJigsawsFolder) {
 
 TEST_F(Browser, ClickOnAThumbnailStartsThatPuzzleAfresh) {
     playable("a");
-    gbgd_save = 1;
-    gredk = 1, greenk = 2, gbluek = 3;
-    gmov = 3;
-    gpop = "Q";
-    gbox_pce_n[2] = 5;
-    gstate = "new1";
+    gshell.gbgd_save = 1;
+    gshell.gredk = 1, gshell.greenk = 2, gshell.gbluek = 3;
+    gtable.gmov = 3;
+    gloop.gpop = "Q";
+    gboxes.gbox_pce_n[2] = 5;
+    gloop.gstate = "new1";
     new1();
     click_on("a");
     new1();
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gname, "a");
-    EXPECT_EQ(gtot, 4);
-    EXPECT_EQ(gmov, 0);
-    EXPECT_EQ(gpop, "");
-    EXPECT_EQ(gbox_pce_n[2], 0);
-    EXPECT_EQ(green, 2);
-    EXPECT_EQ(gleft_click, 0);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gpuzzle.gname, "a");
+    EXPECT_EQ(gpuzzle.gtot, 4);
+    EXPECT_EQ(gtable.gmov, 0);
+    EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gboxes.gbox_pce_n[2], 0);
+    EXPECT_EQ(gshell.green, 2);
+    EXPECT_EQ(gloop.gleft_click, 0);
 }
 
 TEST_F(Browser, SavedGamesPageWithNoSavedGameGoesBackToTheTable) {
-    gstate = "load1";
+    gloop.gstate = "load1";
     load1();
-    EXPECT_EQ(gmessage, "I can't find any saved jigsaws to load");
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gmessage, "I can't find any saved jigsaws to load");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
 }
 
 TEST_F(Browser, ClickOnASavedGameResumesIt) {
     playable("a");
     new_fetch("a");
-    gpiece[2].x = 123;
-    gpiece[2].y = 234;
-    gpiece[2].a = 3;
+    gpuzzle.gpiece[2].x = 123;
+    gpuzzle.gpiece[2].y = 234;
+    gpuzzle.gpiece[2].a = 3;
     save();
     new_fetch("0000quill");
-    gstate = "load1";
+    gloop.gstate = "load1";
     load1();
     ASSERT_EQ(names(gbrowser.gload_list), (std::vector<std::string>{"a"}));
     click_at(8 + 30, 66 + 30);
     load1();
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gname, "a");
-    EXPECT_EQ(gpiece[2].x, 123);
-    EXPECT_EQ(gpiece[2].y, 234);
-    EXPECT_EQ(gpiece[2].a, 3);
-    EXPECT_EQ(gleft_click, 0);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gpuzzle.gname, "a");
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 123);
+    EXPECT_EQ(gpuzzle.gpiece[2].y, 234);
+    EXPECT_EQ(gpuzzle.gpiece[2].a, 3);
+    EXPECT_EQ(gloop.gleft_click, 0);
 }
 
 TEST_F(Browser, RandomChoiceNeverTakesThePuzzleInPlay) {
     playable("a");
-    gname = "a";
+    gpuzzle.gname = "a";
     for (uint32_t seed = 1; seed <= 20; seed++) {
         seed_rnd(seed);
-        gname = "a";
-        gnew_page = 0;
+        gpuzzle.gname = "a";
+        gshell.gnew_page = 0;
         quick_pick();
-        EXPECT_EQ(gname, "0000quill");
-        EXPECT_EQ(gstate, "jigsaw");
+        EXPECT_EQ(gpuzzle.gname, "0000quill");
+        EXPECT_EQ(gloop.gstate, "jigsaw");
     }
 }
 
 TEST_F(Browser, RandomChoiceWithNoOtherPuzzleSaysSoAndChangesNothing) {
-    gname = "0000quill";
-    gstate = "new1";
-    gtot = 0;
+    gpuzzle.gname = "0000quill";
+    gloop.gstate = "new1";
+    gpuzzle.gtot = 0;
     quick_pick();
-    EXPECT_EQ(gmessage, "There is no other jigsaw to choose");
-    EXPECT_EQ(gname, "0000quill");
-    EXPECT_EQ(gstate, "new1");
-    EXPECT_EQ(gtot, 0) << "nothing loaded";
+    EXPECT_EQ(gloop.gmessage, "There is no other jigsaw to choose");
+    EXPECT_EQ(gpuzzle.gname, "0000quill");
+    EXPECT_EQ(gloop.gstate, "new1");
+    EXPECT_EQ(gpuzzle.gtot, 0) << "nothing loaded";
 }
 
 struct FirstUnsavedCase {
@@ -502,13 +503,13 @@ TEST_P(FirstUnsaved, StartsTheFirstPuzzleWithoutASavedGame) {
     const FirstUnsavedCase& c = GetParam();
     for (const char* n : {"a", "b", "c"}) playable(n);
     for (const std::string& s : c.saved) saved_game(s);
-    gname = c.current;
+    gpuzzle.gname = c.current;
     seed_rnd(7);
     dont_look_first();
-    if (c.started.empty()) EXPECT_NE(gname, c.current);
-    else EXPECT_EQ(gname, c.started);
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gtot, 4);
+    if (c.started.empty()) EXPECT_NE(gpuzzle.gname, c.current);
+    else EXPECT_EQ(gpuzzle.gname, c.started);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gpuzzle.gtot, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Browser, FirstUnsaved,

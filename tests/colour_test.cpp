@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "app/reset_all.h"
 #include "colour_reference.h"
 #include "puzzle/colour.h"
 #include "puzzle/model.h"
@@ -67,11 +68,11 @@ class ColourCases : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(ColourCases, MeasuresThePiece) {
     const ColourCase& c = GetParam();
     reset_all_globals();
-    gpiece[5].r = gpiece[5].g = gpiece[5].b = gpiece[5].intensity = 99;
-    gpiece[5].complexity = 99.0f;
+    gpuzzle.gpiece[5].r = gpuzzle.gpiece[5].g = gpuzzle.gpiece[5].b = gpuzzle.gpiece[5].intensity = 99;
+    gpuzzle.gpiece[5].complexity = 99.0f;
     PixelMap pm = row_of(c.pixels);
     do_colour_pixels(5, &pm);
-    const piece_type& p = gpiece[5];
+    const piece_type& p = gpuzzle.gpiece[5];
     EXPECT_EQ(p.r, c.want.r);
     EXPECT_EQ(p.g, c.want.g);
     EXPECT_EQ(p.b, c.want.b);
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(ReadersColour, ColourCases, ::testing::ValuesIn(COLOUR_
 
 static void expect_same_as_reference(int32_t n, const PixelMap* pm, const std::string& what) {
     ColourMeasures want = reference_colour(pm);
-    const piece_type& p = gpiece[n];
+    const piece_type& p = gpuzzle.gpiece[n];
     EXPECT_EQ(p.r, want.r) << what;
     EXPECT_EQ(p.g, want.g) << what;
     EXPECT_EQ(p.b, want.b) << what;
@@ -103,13 +104,13 @@ TEST(ReadersColourFile, ReadsThePictureFileAndLeavesThePieceAloneWhenUnreadable)
     ASSERT_TRUE(save_png(&pm, dir / "3.png", 6));
     do_colour(3, dir / "3.png");
     expect_same_as_reference(3, &pm, "3.png");
-    EXPECT_EQ(gpiece[3].r, 12);
+    EXPECT_EQ(gpuzzle.gpiece[3].r, 12);
 
-    gpiece[4].r = 77;
-    gpiece[4].complexity = 1.5f;
+    gpuzzle.gpiece[4].r = 77;
+    gpuzzle.gpiece[4].complexity = 1.5f;
     do_colour(4, dir / "missing.png");
-    EXPECT_EQ(gpiece[4].r, 77);
-    EXPECT_EQ(gpiece[4].complexity, 1.5f);
+    EXPECT_EQ(gpuzzle.gpiece[4].r, 77);
+    EXPECT_EQ(gpuzzle.gpiece[4].complexity, 1.5f);
 }
 
 // Random pieces of every kind: wide and narrow spreads of colour, lots of transparent

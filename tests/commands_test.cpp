@@ -9,19 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "anim/anim.h"
 #include "anim/flash.h"
-#include "app/app.h"
+#include "anim/state.h"
 #include "app/loop.h"
-#include "app/screen.h"
 #include "boxes/boxes.h"
-#include "browser/reset.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/reload.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 #include "table/commands.h"
 #include "table/join.h"
+#include "table/state.h"
 #include "test_support.h"
 
 namespace {
@@ -31,37 +33,30 @@ using Pos = std::pair<int32_t, int32_t>;
 // A rows x cols puzzle of w x h pieces on cells of the same size, with its neighbours
 // and border marks, every piece loose, upright, shown and lying at home.
 void grid(int32_t rows, int32_t cols, int32_t w = 60, int32_t h = 50) {
-    gnr = rows; gnc = cols; gtot = rows * cols;
+    gpuzzle.gnr = rows; gpuzzle.gnc = cols; gpuzzle.gtot = rows * cols;
     for (int32_t r = 1; r <= rows; r++)
         for (int32_t c = 1; c <= cols; c++) {
-            piece_type& p = gpiece[num(r, c)];
+            piece_type& p = gpuzzle.gpiece[num(r, c)];
             p.wd = w; p.ht = h;
             p.x0 = 100 + w * c; p.y0 = 100 + h * r;
             p.x = p.x0; p.y = p.y0;
-            p.n = num(r - 1, c); p.s = num(r + 1, c); p.w = num(r, c - 1); p.e = num(r, c + 1);
-            p.edge = (r == 1 || r == rows || c == 1 || c == cols) ? 1 : 0;
             p.visible = 1;
-            gz[num(r, c)] = num(r, c);
+            gpuzzle.gz[num(r, c)] = num(r, c);
         }
-}
-
-void point_at(int32_t x, int32_t y) {
-    move_pointer(x, y);
-    g_mx = x;
-    g_my = y;
+    grid_wire_all();
 }
 
 // How many pieces lie at each place.
 std::map<Pos, int32_t> places() {
     std::map<Pos, int32_t> m;
-    for (int32_t p = 1; p <= gtot; p++) m[{gpiece[p].x, gpiece[p].y}]++;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) m[{gpuzzle.gpiece[p].x, gpuzzle.gpiece[p].y}]++;
     return m;
 }
 
 // The key T with the pointer at (x, y).
 void tidy_at(int32_t x, int32_t y) {
     point_at(x, y);
-    gmx = -1;
+    gloop.gmx = -1;
     tidy();
 }
 
@@ -78,9 +73,9 @@ TEST(Tidy, CentreRowsOf60PixelPiecesOverflowOntoOnePileBesideTheLastPiece) {
         for (int32_t x : {229, 291, 353, 415, 477, 539}) EXPECT_EQ((at[{x, y}]), 1) << x << "," << y;
     EXPECT_EQ((at[{549, 421}]), 10);                    // the 31st piece and all after it
     EXPECT_EQ(at.size(), 31u);
-    EXPECT_EQ(gtidy.k, 10);
-    EXPECT_EQ(gtidy.x, 549);
-    EXPECT_EQ(gtidy.y, 421);
+    EXPECT_EQ(gtable.gtidy.k, 10);
+    EXPECT_EQ(gtable.gtidy.x, 549);
+    EXPECT_EQ(gtable.gtidy.y, 421);
 }
 
 namespace {
@@ -97,9 +92,9 @@ TEST_P(TidyZone, PointerChoosesTheZoneAndItsLayoutDirection) {
     fresh_game();
     grid(1, 2);
     tidy_at(GetParam().px, GetParam().py);
-    std::set<Pos> got = {{gpiece[1].x, gpiece[1].y}, {gpiece[2].x, gpiece[2].y}};
+    std::set<Pos> got = {{gpuzzle.gpiece[1].x, gpuzzle.gpiece[1].y}, {gpuzzle.gpiece[2].x, gpuzzle.gpiece[2].y}};
     EXPECT_EQ(got, std::set<Pos>(GetParam().first_two.begin(), GetParam().first_two.end()));
-    EXPECT_EQ(gtidy.k, 0);
+    EXPECT_EQ(gtable.gtidy.k, 0);
 }
 
 // 800 x 600: W4 = 200, W34 = 600, H4 = 150, H34 = 450; every bound belongs to its zone.
@@ -136,9 +131,9 @@ TEST_P(TidyPile, EachZoneFillsItsLinesThenPilesTheRest) {
     std::map<Pos, int32_t> at = places();
     EXPECT_EQ(at[k.pile], k.k);
     EXPECT_EQ((int32_t)at.size(), k.pieces - k.k + 1);  // every other piece on a place of its own
-    EXPECT_EQ(gtidy.k, k.k);
-    EXPECT_EQ(gtidy.x, k.nx);
-    EXPECT_EQ(gtidy.y, k.ny);
+    EXPECT_EQ(gtable.gtidy.k, k.k);
+    EXPECT_EQ(gtable.gtidy.x, k.nx);
+    EXPECT_EQ(gtable.gtidy.y, k.ny);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,38 +147,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Tidy, OnlyLooseShownPiecesMoveAndBoxedOnesOnTheTableCount) {
     fresh_game();
     grid(2, 2);
-    gpiece[1].gp = 3; gpiece[2].gp = 3;                 // joined
-    gpiece[3].visible = 0;                              // hidden
-    gpiece[4].box = 2;                                  // boxed, lying shown on the table
+    gpuzzle.gpiece[1].gp = 3; gpuzzle.gpiece[2].gp = 3;                 // joined
+    gpuzzle.gpiece[3].visible = 0;                              // hidden
+    gpuzzle.gpiece[4].box = 2;                                  // boxed, lying shown on the table
     tidy_at(400, 300);
     EXPECT_EQ(places().count({229, 179}), 1u);
-    EXPECT_EQ(gpiece[4].x, 229);
-    for (int32_t p : {1, 2, 3}) EXPECT_EQ(gpiece[p].x, gpiece[p].x0) << p;
+    EXPECT_EQ(gpuzzle.gpiece[4].x, 229);
+    for (int32_t p : {1, 2, 3}) EXPECT_EQ(gpuzzle.gpiece[p].x, gpuzzle.gpiece[p].x0) << p;
 }
 
 TEST(Tidy, NothingLooseAndShownClearsTheNumberButOffTheScreenKeepsIt) {
     fresh_game();
     grid(1, 2);
-    gpiece[1].gp = 1; gpiece[2].visible = 0;
-    gtidy = {4, 100, 100};
+    gpuzzle.gpiece[1].gp = 1; gpuzzle.gpiece[2].visible = 0;
+    gtable.gtidy = {4, 100, 100};
     tidy_at(400, 300);
-    EXPECT_EQ(gtidy.k, 0);
-    EXPECT_EQ(gpiece[2].x, gpiece[2].x0);
+    EXPECT_EQ(gtable.gtidy.k, 0);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, gpuzzle.gpiece[2].x0);
 
-    gpiece[2].visible = 1;
-    gtidy = {4, 100, 100};
+    gpuzzle.gpiece[2].visible = 1;
+    gtable.gtidy = {4, 100, 100};
     tidy_at(801, 300);
-    EXPECT_EQ(gtidy.k, 4);
-    EXPECT_EQ(gpiece[2].x, gpiece[2].x0);
+    EXPECT_EQ(gtable.gtidy.k, 4);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, gpuzzle.gpiece[2].x0);
 }
 
 TEST(Tidy, FromHelpUsesThePointerSavedWhenHelpOpened) {
     fresh_game();
     grid(1, 2);
     point_at(400, 300);
-    gmx = 10; gmy = 300;                                // the left zone
+    gloop.gmx = 10; gloop.gmy = 300;                                // the left zone
     tidy();
-    EXPECT_EQ((std::set<Pos>{{gpiece[1].x, gpiece[1].y}, {gpiece[2].x, gpiece[2].y}}),
+    EXPECT_EQ((std::set<Pos>{{gpuzzle.gpiece[1].x, gpuzzle.gpiece[1].y}, {gpuzzle.gpiece[2].x, gpuzzle.gpiece[2].y}}),
               (std::set<Pos>{{29, 29}, {29, 81}}));
 }
 
@@ -192,8 +187,8 @@ TEST(Tidy, FromHelpUsesThePointerSavedWhenHelpOpened) {
 TEST(Just, WithPieceTwoBesidePieceOneDoesNothing) {
     fresh_game();
     grid(3, 4);
-    for (int32_t p = 1; p <= gtot; p++) gpiece[p].x += 7;   // the whole picture moved, 1 and 2 still together
-    gpiece[2].y += 9;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].x += 7;   // the whole picture moved, 1 and 2 still together
+    gpuzzle.gpiece[2].y += 9;
     std::map<Pos, int32_t> before = places();
     just();
     EXPECT_EQ(places(), before);
@@ -202,13 +197,13 @@ TEST(Just, WithPieceTwoBesidePieceOneDoesNothing) {
 TEST(Just, BorderPiecesGoToBandsNearTheEdgesAndInnerPiecesStay) {
     fresh_game();
     grid(3, 4);
-    gpiece[2].x += 10;                                  // one pixel too far to count as beside 1
+    gpuzzle.gpiece[2].x += 10;                                  // one pixel too far to count as beside 1
     const std::set<int32_t> band = {58, 87, 116, 145};
     for (int32_t round = 0; round < 5; round++) {
         just();
         for (int32_t r = 1; r <= 3; r++)
             for (int32_t c = 1; c <= 4; c++) {
-                const piece_type& p = gpiece[num(r, c)];
+                const piece_type& p = gpuzzle.gpiece[num(r, c)];
                 int32_t want_x = c == 1 ? -1 : c == 4 ? -2 : p.x0 + (num(r, c) == 2 ? 10 : 0);
                 int32_t want_y = r == 1 ? -1 : r == 3 ? -2 : p.y0;
                 if (want_x == -1) EXPECT_TRUE(band.count(p.x)) << r << "," << c;
@@ -224,27 +219,27 @@ TEST(Just, BorderPiecesGoToBandsNearTheEdgesAndInnerPiecesStay) {
 TEST(Just, SingleRowGoesToTheBottomBand) {
     fresh_game();
     grid(1, 3);
-    gpiece[2].x += 30;
+    gpuzzle.gpiece[2].x += 30;
     just();
-    for (int32_t p = 1; p <= 3; p++) EXPECT_GE(gpiece[p].y, 600 - 145) << p;
+    for (int32_t p = 1; p <= 3; p++) EXPECT_GE(gpuzzle.gpiece[p].y, 600 - 145) << p;
 }
 
 TEST(Move, PieceOneGoesHomeUprightWithItsGroup) {
     fresh_game();
     grid(3, 4);
     for (int32_t p : {1, 2, 6}) {
-        gpiece[p].gp = 4;
-        gpiece[p].a = 3;
-        gpiece[p].x += 200;
+        gpuzzle.gpiece[p].gp = 4;
+        gpuzzle.gpiece[p].a = 3;
+        gpuzzle.gpiece[p].x += 200;
     }
-    gpiece[7].x += 200;
-    move();
+    gpuzzle.gpiece[7].x += 200;
+    vm::move();
     for (int32_t p : {1, 2, 6}) {
-        EXPECT_EQ(gpiece[p].x, gpiece[p].x0) << p;
-        EXPECT_EQ(gpiece[p].y, gpiece[p].y0) << p;
-        EXPECT_EQ(gpiece[p].a, 0) << p;
+        EXPECT_EQ(gpuzzle.gpiece[p].x, gpuzzle.gpiece[p].x0) << p;
+        EXPECT_EQ(gpuzzle.gpiece[p].y, gpuzzle.gpiece[p].y0) << p;
+        EXPECT_EQ(gpuzzle.gpiece[p].a, 0) << p;
     }
-    EXPECT_EQ(gpiece[7].x, gpiece[7].x0 + 200);
+    EXPECT_EQ(gpuzzle.gpiece[7].x, gpuzzle.gpiece[7].x0 + 200);
 }
 
 // ---- very, reload, reset -------------------------------------------------------------
@@ -252,20 +247,20 @@ TEST(Move, PieceOneGoesHomeUprightWithItsGroup) {
 TEST(Very, TwelvePiecesLeaveTenInTheColumnAndTheNextJoinTakesGroupTwo) {
     fresh_game();
     grid(3, 4);
-    gbox_pce_n[3] = 5;
-    gfinale = 1;
-    for (int32_t p = 1; p <= gtot; p++) gpiece[p].a = 2;
+    gboxes.gbox_pce_n[3] = 5;
+    gloop.gfinale = 1;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].a = 2;
     very();
     EXPECT_EQ(screen_width(), 1024);
-    EXPECT_EQ(gfull_screen, 1);
-    EXPECT_EQ(gbox_pce_n[3], 0);
-    EXPECT_EQ(gfinale, 0);
-    EXPECT_EQ(gp_curr, 1);
+    EXPECT_EQ(gshell.gfull_screen, 1);
+    EXPECT_EQ(gboxes.gbox_pce_n[3], 0);
+    EXPECT_EQ(gloop.gfinale, 0);
+    EXPECT_EQ(gpuzzle.gp_curr, 1);
 
     std::set<int32_t> column_y;
     int32_t home = 0;
-    for (int32_t p = 1; p <= gtot; p++) {
-        const piece_type& c = gpiece[p];
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+        const piece_type& c = gpuzzle.gpiece[p];
         EXPECT_EQ(c.a, 0) << p;
         if (c.x == 850) {
             column_y.insert(c.y);
@@ -281,67 +276,67 @@ TEST(Very, TwelvePiecesLeaveTenInTheColumnAndTheNextJoinTakesGroupTwo) {
 
     // A column piece dropped beside the block joins it under a fresh number.
     int32_t p = 0, q = 0;
-    for (int32_t i = 1; i <= gtot && p == 0; i++)
-        for (int32_t nb : {gpiece[i].n, gpiece[i].e, gpiece[i].w, gpiece[i].s})
-            if (gpiece[i].gp == 0 && nb > 0 && gpiece[nb].gp == 1) { p = i; q = nb; break; }
+    for (int32_t i = 1; i <= gpuzzle.gtot && p == 0; i++)
+        for (int32_t nb : {gpuzzle.gpiece[i].n, gpuzzle.gpiece[i].e, gpuzzle.gpiece[i].w, gpuzzle.gpiece[i].s})
+            if (gpuzzle.gpiece[i].gp == 0 && nb > 0 && gpuzzle.gpiece[nb].gp == 1) { p = i; q = nb; break; }
     ASSERT_NE(p, 0);
-    gpiece[p].x = gpiece[q].x + gpiece[p].x0 - gpiece[q].x0 + 3;
-    gpiece[p].y = gpiece[q].y + gpiece[p].y0 - gpiece[q].y0;
-    gmov = p;
+    gpuzzle.gpiece[p].x = gpuzzle.gpiece[q].x + gpuzzle.gpiece[p].x0 - gpuzzle.gpiece[q].x0 + 3;
+    gpuzzle.gpiece[p].y = gpuzzle.gpiece[q].y + gpuzzle.gpiece[p].y0 - gpuzzle.gpiece[q].y0;
+    gtable.gmov = p;
     process();
-    EXPECT_EQ(gpiece[p].gp, 2);
-    EXPECT_EQ(gpiece[q].gp, 2);
-    EXPECT_EQ(gp_curr, 2);
+    EXPECT_EQ(gpuzzle.gpiece[p].gp, 2);
+    EXPECT_EQ(gpuzzle.gpiece[q].gp, 2);
+    EXPECT_EQ(gpuzzle.gp_curr, 2);
 }
 
 TEST(Very, AtTheLargeSizeKeepsTheScreen) {
     fresh_game(1024, 768);
-    gfull_screen = 1;
-    gnew_page = 3;
+    gshell.gfull_screen = 1;
+    gshell.gnew_page = 3;
     grid(2, 2);
     very();
     EXPECT_EQ(screen_width(), 1024);
-    EXPECT_EQ(gnew_page, 3);
-    EXPECT_EQ(gp_curr, 0);                              // four pieces: all in the column
-    for (int32_t p = 1; p <= 4; p++) EXPECT_EQ(gpiece[p].x, 850);
+    EXPECT_EQ(gshell.gnew_page, 3);
+    EXPECT_EQ(gpuzzle.gp_curr, 0);                              // four pieces: all in the column
+    for (int32_t p = 1; p <= 4; p++) EXPECT_EQ(gpuzzle.gpiece[p].x, 850);
 }
 
 TEST(Reset, ClearsThePlayStateAndPutsTheEdgeMarksBackOnTheBorder) {
     fresh_game();
     grid(3, 4);
-    for (int32_t p = 1; p <= gtot; p++) gpiece[p].edge = 1;   // spread through one big group
-    gpiece[5].visible = 0;
-    gpop = "X"; gswatch_visible = 1; gmov = 3; gfinale = 1; gbox = 4; group_vis = 0; gorphan_vis = 0;
-    gbox_vis[2] = 1; gbox_pce_n[2] = 3;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].edge = 1;   // spread through one big group
+    gpuzzle.gpiece[5].visible = 0;
+    gloop.gpop = "X"; gtable.gswatch_visible = 1; gtable.gmov = 3; gloop.gfinale = 1; gboxes.gbox = 4; gpuzzle.group_vis = 0; gpuzzle.gorphan_vis = 0;
+    gpuzzle.gbox_vis[2] = 1; gboxes.gbox_pce_n[2] = 3;
     reset();
-    EXPECT_EQ(gpop, "");
-    EXPECT_EQ(gswatch_visible, 0);
-    EXPECT_EQ(gmov, 0);
-    EXPECT_EQ(gfinale, 0);
-    EXPECT_EQ(gbox, 1);
-    EXPECT_EQ(group_vis, 1);
-    EXPECT_EQ(gorphan_vis, 1);
-    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].edge, (p == 6 || p == 7) ? 0 : 1) << p;
-    EXPECT_EQ(gpiece[5].visible, 0);                    // visibility and boxes are the caller's
-    EXPECT_EQ(gbox_vis[2], 1);
-    EXPECT_EQ(gbox_pce_n[2], 3);
+    EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gtable.gswatch_visible, 0);
+    EXPECT_EQ(gtable.gmov, 0);
+    EXPECT_EQ(gloop.gfinale, 0);
+    EXPECT_EQ(gboxes.gbox, 1);
+    EXPECT_EQ(gpuzzle.group_vis, 1);
+    EXPECT_EQ(gpuzzle.gorphan_vis, 1);
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) EXPECT_EQ(gpuzzle.gpiece[p].edge, (p == 6 || p == 7) ? 0 : 1) << p;
+    EXPECT_EQ(gpuzzle.gpiece[5].visible, 0);                    // visibility and boxes are the caller's
+    EXPECT_EQ(gpuzzle.gbox_vis[2], 1);
+    EXPECT_EQ(gboxes.gbox_pce_n[2], 3);
 }
 
 TEST(Reload, ScattersLooseShownAndEmptiesTheBoxes) {
     fresh_game();
     grid(3, 4);
-    for (int32_t p = 1; p <= gtot; p++) { gpiece[p].gp = 2; gpiece[p].visible = 0; gpiece[p].box = 1; }
-    gp_curr = 2;
-    for (int32_t b = 1; b <= 5; b++) gbox_pce_n[b] = b;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) { gpuzzle.gpiece[p].gp = 2; gpuzzle.gpiece[p].visible = 0; gpuzzle.gpiece[p].box = 1; }
+    gpuzzle.gp_curr = 2;
+    for (int32_t b = 1; b <= 5; b++) gboxes.gbox_pce_n[b] = b;
     reload();
-    for (int32_t p = 1; p <= gtot; p++) {
-        EXPECT_EQ(gpiece[p].gp, 0) << p;
-        EXPECT_EQ(gpiece[p].visible, 1) << p;
-        EXPECT_EQ(gpiece[p].box, 0) << p;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+        EXPECT_EQ(gpuzzle.gpiece[p].gp, 0) << p;
+        EXPECT_EQ(gpuzzle.gpiece[p].visible, 1) << p;
+        EXPECT_EQ(gpuzzle.gpiece[p].box, 0) << p;
     }
-    for (int32_t b = 1; b <= 5; b++) EXPECT_EQ(gbox_pce_n[b], 0) << b;
-    EXPECT_EQ(gp_curr, 0);
-    EXPECT_EQ(gfinale, 0);
+    for (int32_t b = 1; b <= 5; b++) EXPECT_EQ(gboxes.gbox_pce_n[b], 0) << b;
+    EXPECT_EQ(gpuzzle.gp_curr, 0);
+    EXPECT_EQ(gloop.gfinale, 0);
 }
 
 // ---- visibility --------------------------------------------------------------------
@@ -350,7 +345,7 @@ namespace {
 // Every piece's visibility, in number order.
 std::vector<int32_t> visibility() {
     std::vector<int32_t> v;
-    for (int32_t p = 1; p <= gtot; p++) v.push_back(gpiece[p].visible);
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) v.push_back(gpuzzle.gpiece[p].visible);
     return v;
 }
 }  // namespace
@@ -358,9 +353,9 @@ std::vector<int32_t> visibility() {
 TEST(Edge, HidesTheBorderWithWhatIsJoinedToItAndASecondPressShowsThemAgain) {
     fresh_game();
     grid(3, 4);
-    gpiece[2].gp = 5; gpiece[6].gp = 5;
+    gpuzzle.gpiece[2].gp = 5; gpuzzle.gpiece[6].gp = 5;
     edge();
-    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].visible, p == 7 ? 1 : 0) << p;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) EXPECT_EQ(gpuzzle.gpiece[p].visible, p == 7 ? 1 : 0) << p;
     edge();
     EXPECT_EQ(visibility(), std::vector<int32_t>(12, 1));
 }
@@ -368,21 +363,21 @@ TEST(Edge, HidesTheBorderWithWhatIsJoinedToItAndASecondPressShowsThemAgain) {
 TEST(Edge, ShowsTheBorderWhenPieceOneIsHidden) {
     fresh_game();
     grid(3, 4);
-    gpiece[1].visible = 0;
-    gpiece[7].visible = 0;
+    gpuzzle.gpiece[1].visible = 0;
+    gpuzzle.gpiece[7].visible = 0;
     edge();
-    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].visible, p == 7 ? 0 : 1) << p;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) EXPECT_EQ(gpuzzle.gpiece[p].visible, p == 7 ? 0 : 1) << p;
 }
 
 TEST(Orphan, HidesLooseInnerPiecesButSparesBoxedJoinedAndBorderPieces) {
     fresh_game();
     grid(4, 4);                                         // inner pieces 6, 7, 10, 11
-    gpiece[6].box = 3;
-    gpiece[7].gp = 2; gpiece[11].gp = 2;
-    gorphan_vis = 0;
+    gpuzzle.gpiece[6].box = 3;
+    gpuzzle.gpiece[7].gp = 2; gpuzzle.gpiece[11].gp = 2;
+    gpuzzle.gorphan_vis = 0;
     orphan();
-    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].visible, p == 10 ? 0 : 1) << p;
-    gorphan_vis = 1;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) EXPECT_EQ(gpuzzle.gpiece[p].visible, p == 10 ? 0 : 1) << p;
+    gpuzzle.gorphan_vis = 1;
     orphan();
     EXPECT_EQ(visibility(), std::vector<int32_t>(16, 1));
 }
@@ -390,22 +385,22 @@ TEST(Orphan, HidesLooseInnerPiecesButSparesBoxedJoinedAndBorderPieces) {
 TEST(GroupsVis, HidesJoinedInnerPiecesOnly) {
     fresh_game();
     grid(4, 4);
-    gpiece[6].gp = 2; gpiece[7].gp = 2; gpiece[2].gp = 2;   // 2 is a border piece
-    group_vis = 0;
+    gpuzzle.gpiece[6].gp = 2; gpuzzle.gpiece[7].gp = 2; gpuzzle.gpiece[2].gp = 2;   // 2 is a border piece
+    gpuzzle.group_vis = 0;
     groups_vis();
-    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].visible, (p == 6 || p == 7) ? 0 : 1) << p;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) EXPECT_EQ(gpuzzle.gpiece[p].visible, (p == 6 || p == 7) ? 0 : 1) << p;
 }
 
 TEST(Zap, HidesEveryPieceAndBox) {
     fresh_game();
     grid(2, 2);
-    for (int32_t b = 1; b <= 5; b++) gbox_vis[b] = 1;
-    group_vis = gorphan_vis = 1;
+    for (int32_t b = 1; b <= 5; b++) gpuzzle.gbox_vis[b] = 1;
+    gpuzzle.group_vis = gpuzzle.gorphan_vis = 1;
     zap();
     EXPECT_EQ(visibility(), std::vector<int32_t>(4, 0));
-    for (int32_t b = 1; b <= 5; b++) EXPECT_EQ(gbox_vis[b], 0) << b;
-    EXPECT_EQ(group_vis, 0);
-    EXPECT_EQ(gorphan_vis, 0);
+    for (int32_t b = 1; b <= 5; b++) EXPECT_EQ(gpuzzle.gbox_vis[b], 0) << b;
+    EXPECT_EQ(gpuzzle.group_vis, 0);
+    EXPECT_EQ(gpuzzle.gorphan_vis, 0);
 }
 
 // ---- the celebration text ------------------------------------------------------------
@@ -426,7 +421,7 @@ void make_show_data(const TempDir& dir) {
         ASSERT_TRUE(save_png(pm, dir / ("images/flash/1/" + std::to_string(k) + ".png"), 1));
         free_pixmap(pm);
     }
-    gdata = dir.path + "/";
+    gshell.gdata = dir.path + "/";
 }
 
 // What the show looked like at one of its waits.
@@ -481,12 +476,12 @@ protected:
         gnow = 0; gstep = 0;
         gmove_after = 0;
         gwaits.clear();
-        gflash_clock = fake_clock;
-        gflash_delay = fake_delay;
+        ganim.gflash_clock = fake_clock;
+        ganim.gflash_delay = fake_delay;
     }
     void TearDown() override {
-        gflash_clock = millisecs;
-        gflash_delay = delay_ms;
+        ganim.gflash_clock = millisecs;
+        ganim.gflash_delay = delay_ms;
         free_font(font);
     }
     int32_t width_of(const std::string& s) {
@@ -508,7 +503,7 @@ TEST_F(Flash, EachCharacterSparksSevenFramesThenFadesInCentredOnItsPenPosition) 
     gcy = y;
     gmove_after = 9;
     gnext_cx = second_x;
-    flash(text);
+    vm::flash(text);
 
     ASSERT_EQ(gwaits.size(), 19u);                      // 9 per H, none for a space, then the hold
     const int32_t half[9] = {1, 2, 3, 4, 5, 6, 7, 7, 6};   // spark frames 1..7, then the fade's 7, 6
@@ -534,7 +529,7 @@ TEST_F(Flash, WaitsOnlyForWhatIsLeftOf51Milliseconds) {
     for (uint32_t step : {20u, 60u}) {
         gwaits.clear();
         gstep = step;
-        flash("ab");
+        vm::flash("ab");
         std::vector<uint32_t> ms;
         for (const Wait& w : gwaits) ms.push_back(w.ms);
         std::vector<uint32_t> want;
@@ -549,7 +544,7 @@ TEST_F(Flash, WaitsOnlyForWhatIsLeftOf51Milliseconds) {
 // there ourselves gives.
 TEST_F(Flash, LeavesTheLineHalfACharacterLeftAndHalfALineAboveTheCentre) {
     const std::string text = "VL 1000!";
-    flash(text);
+    vm::flash(text);
     PixelMap* shown = grab_frame(0, 0, 800, 600);
     EXPECT_EQ(read_pixel(shown, 5, 5) & 0xFFFFFF, (uint32_t)(50 * 150 / 255));
 
@@ -601,30 +596,30 @@ Event pointer(int32_t x, int32_t y) { return Event{EV_MOUSE_MOVE, 0, x, y}; }
 TEST(TableKeys, TTidiesWhereThePointerIsAndItsNumberStaysUntilAnotherKey) {
     fresh_game();
     grid(1, 80);
-    gstate = "jigsaw";
-    gmx = 400; gmy = 300;                               // where help last saw the pointer
+    gloop.gstate = "jigsaw";
+    gloop.gmx = 400; gloop.gmy = 300;                               // where help last saw the pointer
     run_loop({pointer(400, 590), key('T'), tick()});
-    EXPECT_EQ(gtidy.k, 2);                              // the bottom zone's pile
-    EXPECT_EQ(gmx, -1);
+    EXPECT_EQ(gtable.gtidy.k, 2);                              // the bottom zone's pile
+    EXPECT_EQ(gloop.gmx, -1);
     run_loop({key('T'), tick()});
-    EXPECT_EQ(gtidy.k, 2);
+    EXPECT_EQ(gtable.gtidy.k, 2);
     run_loop({key('E'), tick()});
-    EXPECT_EQ(gtidy.k, 0);
+    EXPECT_EQ(gtable.gtidy.k, 0);
 }
 
 TEST(TableKeys, GAndOFlipTheirSwitchBeforeApplyingIt) {
     fresh_game();
     grid(4, 4);
-    gpiece[6].gp = 2; gpiece[7].gp = 2;                 // inner 10 and 11 stay loose
-    group_vis = 1; gorphan_vis = 1;
-    gstate = "jigsaw";
+    gpuzzle.gpiece[6].gp = 2; gpuzzle.gpiece[7].gp = 2;                 // inner 10 and 11 stay loose
+    gpuzzle.group_vis = 1; gpuzzle.gorphan_vis = 1;
+    gloop.gstate = "jigsaw";
     run_loop({key('G'), key('O'), tick()});
-    EXPECT_EQ(group_vis, 0);
-    EXPECT_EQ(gorphan_vis, 0);
-    for (int32_t p : {6, 7, 10, 11}) EXPECT_EQ(gpiece[p].visible, 0) << p;
+    EXPECT_EQ(gpuzzle.group_vis, 0);
+    EXPECT_EQ(gpuzzle.gorphan_vis, 0);
+    for (int32_t p : {6, 7, 10, 11}) EXPECT_EQ(gpuzzle.gpiece[p].visible, 0) << p;
     run_loop({key('G'), tick()});
-    EXPECT_EQ(gpiece[6].visible, 1);
-    EXPECT_EQ(gpiece[10].visible, 0);
+    EXPECT_EQ(gpuzzle.gpiece[6].visible, 1);
+    EXPECT_EQ(gpuzzle.gpiece[10].visible, 0);
 }
 
 namespace {
@@ -638,18 +633,18 @@ class Replay : public ::testing::TestWithParam<ReplayCase> {};
 TEST_P(Replay, EndsInTheShowOnlyForItsPuzzle) {
     fresh_game();
     grid(2, 2);
-    gname = GetParam().name;
-    gstart = 0;
-    gfinale = 1;
+    gpuzzle.gname = GetParam().name;
+    gloop.gstart = 0;
+    gloop.gfinale = 1;
     wow();
     gwaits.clear();
     gnow = gstep = 0;
-    gflash_clock = fake_clock;
-    gflash_delay = fake_delay;
+    ganim.gflash_clock = fake_clock;
+    ganim.gflash_delay = fake_delay;
     run_loop({tick(), Event{EV_MOUSE_DOWN, 1, 0, 0}, tick(), tick()});
-    gflash_clock = millisecs;
-    gflash_delay = delay_ms;
-    EXPECT_EQ(gstate, "jigsaw");
+    ganim.gflash_clock = millisecs;
+    ganim.gflash_delay = delay_ms;
+    EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_EQ(complete(), 1);
     // "You have just completed VL number 1000!": 33 characters besides the spaces.
     EXPECT_EQ(gwaits.size(), GetParam().show ? 33u * 9 + 1 : 0u);

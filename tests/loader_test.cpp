@@ -11,7 +11,7 @@
 #include "colour_reference.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
-#include "table/picture.h"
+#include "shell/state.h"
 #include "test_support.h"
 
 namespace {
@@ -74,7 +74,7 @@ struct Puzzles {
     TempDir root;
     Puzzles() {
         create_dir(root / "jigsaws");
-        gnew = root.path + "/";
+        gshell.gnew = root.path + "/";
     }
     std::string dir(const std::string& name) const { return root.path + "/jigsaws/" + name; }
     // Writes a whole puzzle; pieces.txt holds `text` when given, else the grid's lines.
@@ -129,11 +129,11 @@ struct Snapshot {
 
 static Snapshot snapshot() {
     Snapshot s;
-    for (const piece_type& p : gpiece) s.pieces.push_back(piece_fields(p));
-    s.z.assign(gz, gz + MAX_PIECES + 1);
-    s.globals = {gnr, gnc, gtot, gp_curr, gred, green, gblue, gpic_visible, gpic_w, gpic_h,
-                 gpic_x, gpic_y, gpic_dx, gpic_dy, gpic_carrying};
-    s.pic = gpic_img;
+    for (const piece_type& p : gpuzzle.gpiece) s.pieces.push_back(piece_fields(p));
+    s.z.assign(gpuzzle.gz, gpuzzle.gz + MAX_PIECES + 1);
+    s.globals = {gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gtot, gpuzzle.gp_curr, gshell.gred, gshell.green, gshell.gblue, gpuzzle.gpic_visible, gpuzzle.gpic_w, gpuzzle.gpic_h,
+                 gpuzzle.gpic_x, gpuzzle.gpic_y, gpuzzle.gpic_dx, gpuzzle.gpic_dy, gpuzzle.gpic_carrying};
+    s.pic = gpuzzle.gpic_img;
     return s;
 }
 
@@ -150,14 +150,14 @@ static void expect_unchanged(const Snapshot& before) {
 static void play_old_puzzle(Puzzles& p) {
     p.add("old", 3, 4);
     load_fixed("old");
-    ASSERT_EQ(gtot, 12);
+    ASSERT_EQ(gpuzzle.gtot, 12);
     for (int32_t n = 1; n <= 12; n++) {
-        gpiece[n].x = 7 * n; gpiece[n].y = 5 * n; gpiece[n].a = n % 4; gpiece[n].box = n % 6; gpiece[n].gp = 2;
+        gpuzzle.gpiece[n].x = 7 * n; gpuzzle.gpiece[n].y = 5 * n; gpuzzle.gpiece[n].a = n % 4; gpuzzle.gpiece[n].box = n % 6; gpuzzle.gpiece[n].gp = 2;
     }
-    gz[1] = 12; gz[12] = 1;
-    gp_curr = 7;
-    gred = 1; green = 2; gblue = 3;
-    gpic_x = 300; gpic_y = 200; gpic_visible = 1; gpic_carrying = 1;
+    gpuzzle.gz[1] = 12; gpuzzle.gz[12] = 1;
+    gpuzzle.gp_curr = 7;
+    gshell.gred = 1; gshell.green = 2; gshell.gblue = 3;
+    gpuzzle.gpic_x = 300; gpuzzle.gpic_y = 200; gpuzzle.gpic_visible = 1; gpuzzle.gpic_carrying = 1;
 }
 
 // ---- loading --------------------------------------------------------------------------
@@ -168,27 +168,27 @@ TEST(ReadersLoader, ThreeByFourGridHasItsNeighboursEdgesAndPictures) {
     fresh_game();
     Puzzles p;
     p.add("grid", 3, 4);
-    gpiece[6].x = 11; gpiece[6].y = 12; gpiece[6].a = 3; gpiece[6].box = 4;
-    gpiece[13].x0 = 99;                                   // beyond the puzzle: never touched
-    gp_curr = 5;
+    gpuzzle.gpiece[6].x = 11; gpuzzle.gpiece[6].y = 12; gpuzzle.gpiece[6].a = 3; gpuzzle.gpiece[6].box = 4;
+    gpuzzle.gpiece[13].x0 = 99;                                   // beyond the puzzle: never touched
+    gpuzzle.gp_curr = 5;
     load_fixed("grid");
 
     EXPECT_TRUE(frame_is_blank(frame()));
-    EXPECT_EQ(gjigsaw_dir, p.dir("grid"));
-    EXPECT_EQ(std::make_tuple(gnr, gnc, gtot, gp_curr), std::make_tuple(3, 4, 12, 0));
+    EXPECT_EQ(gpuzzle.gjigsaw_dir, p.dir("grid"));
+    EXPECT_EQ(std::make_tuple(gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gtot, gpuzzle.gp_curr), std::make_tuple(3, 4, 12, 0));
     const Neighbours cases[] = {
         {1, 0, 2, 0, 5, 1}, {2, 0, 3, 1, 6, 1}, {4, 0, 0, 3, 8, 1}, {5, 1, 6, 0, 9, 1}, {6, 2, 7, 5, 10, 0},
         {7, 3, 8, 6, 11, 0}, {8, 4, 0, 7, 12, 1}, {9, 5, 10, 0, 0, 1}, {12, 8, 0, 11, 0, 1},
     };
     for (const Neighbours& c : cases) {
-        const piece_type& q = gpiece[c.piece];
+        const piece_type& q = gpuzzle.gpiece[c.piece];
         EXPECT_EQ(std::make_tuple(q.n, q.e, q.w, q.s, q.edge), std::make_tuple(c.n, c.e, c.w, c.s, c.edge))
             << "piece " << c.piece;
     }
     for (int32_t n = 1; n <= 12; n++) {
-        const piece_type& q = gpiece[n];
+        const piece_type& q = gpuzzle.gpiece[n];
         ASSERT_NE(q.img, nullptr);
-        EXPECT_EQ(gz[n], n);
+        EXPECT_EQ(gpuzzle.gz[n], n);
         EXPECT_EQ(std::make_tuple(q.x0, q.y0, q.wd, q.ht, q.gp, q.visible),
                   std::make_tuple(fixture_x0(n), fixture_y0(n), fixture_w(n), fixture_h(n), 0, 1));
         EXPECT_EQ(std::make_tuple(q.img->hx, q.img->hy), std::make_tuple(fixture_w(n) / 2, fixture_h(n) / 2));
@@ -197,10 +197,10 @@ TEST(ReadersLoader, ThreeByFourGridHasItsNeighboursEdgesAndPictures) {
                                                                    (int32_t)(c & 255)));
         EXPECT_EQ(q.img->rgba[3], 0);                     // the transparent corner stays transparent
     }
-    EXPECT_EQ(std::make_tuple(gpiece[6].x, gpiece[6].y, gpiece[6].a, gpiece[6].box), std::make_tuple(11, 12, 3, 4));
-    EXPECT_EQ(gpiece[13].x0, 99);
-    ASSERT_NE(gpic_img, nullptr);
-    EXPECT_EQ(std::make_tuple(gpic_w, gpic_h, gpic_x, gpic_y, gpic_visible), std::make_tuple(43, 34, 10, 10, 0));
+    EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[6].x, gpuzzle.gpiece[6].y, gpuzzle.gpiece[6].a, gpuzzle.gpiece[6].box), std::make_tuple(11, 12, 3, 4));
+    EXPECT_EQ(gpuzzle.gpiece[13].x0, 99);
+    ASSERT_NE(gpuzzle.gpic_img, nullptr);
+    EXPECT_EQ(std::make_tuple(gpuzzle.gpic_w, gpuzzle.gpic_h, gpuzzle.gpic_x, gpuzzle.gpic_y, gpuzzle.gpic_visible), std::make_tuple(43, 34, 10, 10, 0));
 }
 
 TEST(ReadersLoader, OneRowGridIsAllEdgeWithoutNorthOrSouth) {
@@ -208,11 +208,11 @@ TEST(ReadersLoader, OneRowGridIsAllEdgeWithoutNorthOrSouth) {
     Puzzles p;
     p.add("row", 1, 5);
     load_fixed("row");
-    ASSERT_EQ(gtot, 5);
+    ASSERT_EQ(gpuzzle.gtot, 5);
     for (int32_t n = 1; n <= 5; n++) {
-        EXPECT_EQ(std::make_tuple(gpiece[n].n, gpiece[n].s, gpiece[n].edge), std::make_tuple(0, 0, 1)) << n;
-        EXPECT_EQ(gpiece[n].w, n - 1);
-        EXPECT_EQ(gpiece[n].e, n < 5 ? n + 1 : 0);
+        EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[n].n, gpuzzle.gpiece[n].s, gpuzzle.gpiece[n].edge), std::make_tuple(0, 0, 1)) << n;
+        EXPECT_EQ(gpuzzle.gpiece[n].w, n - 1);
+        EXPECT_EQ(gpuzzle.gpiece[n].e, n < 5 ? n + 1 : 0);
     }
 }
 
@@ -231,7 +231,7 @@ TEST(ReadersLoader, CarriageReturnsReadTheSameAsBareLineFeeds) {
         EXPECT_EQ(std::get<2>(lf.pieces[n]), std::get<2>(crlf.pieces[n]));
         EXPECT_EQ(std::get<1>(crlf.pieces[n]), fixture_x0(n));
     }
-    EXPECT_EQ(std::make_tuple(gnr, gnc, gred, green, gblue), std::make_tuple(2, 3, 17, 34, 51));
+    EXPECT_EQ(std::make_tuple(gpuzzle.gnr, gpuzzle.gnc, gshell.gred, gshell.green, gshell.gblue), std::make_tuple(2, 3, 17, 34, 51));
     EXPECT_EQ(lf.globals, crlf.globals);
 }
 
@@ -251,10 +251,10 @@ TEST_P(LoaderTableColour, FollowsTheFileOrTheSetting) {
     fresh_game();
     Puzzles p;
     p.add("c", 2, 2, joined(pieces_lines(2, 2, c.colour), c.eol));
-    gbgd_save = c.keep;
-    gred = 60; green = 70; gblue = 80;           // the table colour before the load
+    gshell.gbgd_save = c.keep;
+    gshell.gred = 60; gshell.green = 70; gshell.gblue = 80;           // the table colour before the load
     load_fixed("c");
-    EXPECT_EQ(std::make_tuple(gred, green, gblue), std::make_tuple(c.r, c.g, c.b));
+    EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue), std::make_tuple(c.r, c.g, c.b));
 }
 
 static const TableColourCase TABLE_COLOUR_CASES[] = {
@@ -286,15 +286,15 @@ TEST(ReadersLoader, PictureWithoutAlphaHasItsBlackMaskedAndPictureWithAlphaKeeps
     free_pixmap(opaque);
     load_fixed("mask");
 
-    const Image* rgb = gpiece[1].img;
+    const Image* rgb = gpuzzle.gpiece[1].img;
     ASSERT_NE(rgb, nullptr);
     EXPECT_EQ(rgb->rgba[3], 0);                              // black corner keyed out
     EXPECT_EQ(rgb->rgba[(4 * 9 + 4) * 4 + 3], 255);          // coloured middle opaque
-    EXPECT_EQ(std::make_tuple(gpiece[1].r, gpiece[1].g, gpiece[1].b), std::make_tuple(0x40, 0x50, 0x60));
-    const Image* rgba = gpiece[2].img;
+    EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[1].r, gpuzzle.gpiece[1].g, gpuzzle.gpiece[1].b), std::make_tuple(0x40, 0x50, 0x60));
+    const Image* rgba = gpuzzle.gpiece[2].img;
     ASSERT_NE(rgba, nullptr);
     EXPECT_EQ(rgba->rgba[3], 255);                           // its own alpha says opaque black
-    EXPECT_EQ(std::make_tuple(gpiece[2].r, gpiece[2].g, gpiece[2].b), std::make_tuple(0x10, 0x20, 0x30));
+    EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[2].r, gpuzzle.gpiece[2].g, gpuzzle.gpiece[2].b), std::make_tuple(0x10, 0x20, 0x30));
 }
 
 // The loader's colours come from the same decode as its images, and match the long way.
@@ -308,7 +308,7 @@ TEST(ReadersLoader, PieceColoursMatchTheSortedTextsOfTheirFiles) {
         ASSERT_NE(pm, nullptr);
         ColourMeasures want = reference_colour(pm);
         free_pixmap(pm);
-        const piece_type& q = gpiece[n];
+        const piece_type& q = gpuzzle.gpiece[n];
         EXPECT_EQ(std::make_tuple(q.r, q.g, q.b, q.intensity, q.complexity),
                   std::make_tuple(want.r, want.g, want.b, want.intensity, want.complexity));
     }
@@ -324,7 +324,7 @@ TEST(ReadersLoaderFailure, MissingPiecesFileChangesOnlyThePuzzleFolder) {
     Snapshot before = snapshot();
     expect_shows([] { load_fixed("empty"); }, "can't find " + p.dir("empty") + "/pieces.txt");
     expect_unchanged(before);
-    EXPECT_EQ(gjigsaw_dir, p.dir("empty"));
+    EXPECT_EQ(gpuzzle.gjigsaw_dir, p.dir("empty"));
 }
 
 TEST(ReadersLoaderFailure, MissingPiecePictureKeepsTheEarlierPiecesAndTheOldRest) {
@@ -336,16 +336,16 @@ TEST(ReadersLoaderFailure, MissingPiecePictureKeepsTheEarlierPiecesAndTheOldRest
     Snapshot before = snapshot();
     expect_shows([] { load_fixed("holed"); }, "can't find " + p.dir("holed") + "/4.png");
 
-    EXPECT_EQ(std::make_tuple(gnr, gnc, gtot), std::make_tuple(2, 3, 6));
+    EXPECT_EQ(std::make_tuple(gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gtot), std::make_tuple(2, 3, 6));
     for (int32_t n = 1; n <= 3; n++) {
-        EXPECT_NE(gpiece[n].img, std::get<0>(before.pieces[n]));
-        EXPECT_EQ(std::make_tuple(gpiece[n].x0, gpiece[n].gp, gpiece[n].s, gz[n]),
+        EXPECT_NE(gpuzzle.gpiece[n].img, std::get<0>(before.pieces[n]));
+        EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[n].x0, gpuzzle.gpiece[n].gp, gpuzzle.gpiece[n].s, gpuzzle.gz[n]),
                   std::make_tuple(fixture_x0(n), 0, n + 3, n));
     }
     for (int32_t n = 4; n <= MAX_PIECES; n++)
-        EXPECT_TRUE(piece_fields(gpiece[n]) == before.pieces[n]) << "piece " << n;
-    EXPECT_EQ(std::make_tuple(gred, green, gblue, gp_curr, gpic_x, gpic_y), std::make_tuple(1, 2, 3, 7, 300, 200));
-    EXPECT_EQ(gpic_img, before.pic);
+        EXPECT_TRUE(piece_fields(gpuzzle.gpiece[n]) == before.pieces[n]) << "piece " << n;
+    EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue, gpuzzle.gp_curr, gpuzzle.gpic_x, gpuzzle.gpic_y), std::make_tuple(1, 2, 3, 7, 300, 200));
+    EXPECT_EQ(gpuzzle.gpic_img, before.pic);
 }
 
 TEST(ReadersLoaderFailure, MissingPreviewLoadsEveryPieceButKeepsThePreviewPlace) {
@@ -357,12 +357,12 @@ TEST(ReadersLoaderFailure, MissingPreviewLoadsEveryPieceButKeepsThePreviewPlace)
     expect_shows([] { load_fixed("nopic"); }, "can't find " + p.dir("nopic") + "/tn.png");
 
     for (int32_t n = 1; n <= 4; n++)
-        EXPECT_EQ(std::make_tuple(gpiece[n].x0, gpiece[n].gp, gpiece[n].visible, gz[n]),
+        EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[n].x0, gpuzzle.gpiece[n].gp, gpuzzle.gpiece[n].visible, gpuzzle.gz[n]),
                   std::make_tuple(fixture_x0(n), 0, 1, n));
-    EXPECT_EQ(std::make_tuple(gred, green, gblue), std::make_tuple(40, 50, 60));
-    EXPECT_EQ(std::make_tuple(gp_curr, gpic_x, gpic_y), std::make_tuple(7, 300, 200));
-    EXPECT_EQ(gpic_img, nullptr);                            // the old puzzle's picture is gone, not shown
-    EXPECT_EQ(gpic_visible, 0);
+    EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue), std::make_tuple(40, 50, 60));
+    EXPECT_EQ(std::make_tuple(gpuzzle.gp_curr, gpuzzle.gpic_x, gpuzzle.gpic_y), std::make_tuple(7, 300, 200));
+    EXPECT_EQ(gpuzzle.gpic_img, nullptr);                            // the old puzzle's picture is gone, not shown
+    EXPECT_EQ(gpuzzle.gpic_visible, 0);
 }
 
 struct RefusedGrid { const char* what; int32_t rows, cols; };
@@ -383,7 +383,7 @@ TEST_P(LoaderRefusedGrid, GridOutsideThePieceTableIsRefusedBeforeAnythingIsWritt
     expect_shows([] { load_fixed("big"); }, "can't load " + path + ": " + std::to_string(g.rows) + " rows by " +
                                                 std::to_string(g.cols) + " columns (a puzzle has 1 to 300 pieces)");
     expect_unchanged(before);
-    EXPECT_EQ(gjigsaw_dir, p.dir("big"));
+    EXPECT_EQ(gpuzzle.gjigsaw_dir, p.dir("big"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadersLoader, LoaderRefusedGrid,
@@ -396,10 +396,10 @@ TEST(ReadersLoader, ThreeHundredPiecesFitAndLoad) {
     Puzzles p;
     p.add("full", 15, 20);
     load_fixed("full");
-    EXPECT_EQ(gtot, 300);
-    EXPECT_NE(gpiece[300].img, nullptr);
-    EXPECT_EQ(gpiece[300].edge, 1);
-    EXPECT_EQ(gpiece[281].n, 261);
+    EXPECT_EQ(gpuzzle.gtot, 300);
+    EXPECT_NE(gpuzzle.gpiece[300].img, nullptr);
+    EXPECT_EQ(gpuzzle.gpiece[300].edge, 1);
+    EXPECT_EQ(gpuzzle.gpiece[281].n, 261);
 }
 
 // The first included puzzle, the one the game opens with, loads whole and silently.
@@ -407,16 +407,16 @@ TEST(ReadersLoader, FirstIncludedPuzzleLoadsWhole) {
     std::vector<std::string> roots = included_jigsaw_roots();
     if (roots.empty()) GTEST_SKIP() << "no data folder built yet (velmora-data)";
     fresh_game();
-    gnew = roots[0].substr(0, roots[0].size() - std::string("jigsaws").size());
+    gshell.gnew = roots[0].substr(0, roots[0].size() - std::string("jigsaws").size());
     load_fixed("0000quill");
     EXPECT_TRUE(frame_is_blank(frame()));
-    ASSERT_EQ(gtot, announced_pieces(roots[0] + "/0000quill"));
-    for (int32_t n = 1; n <= gtot; n++) {
-        ASSERT_NE(gpiece[n].img, nullptr) << n;
-        EXPECT_EQ(gpiece[n].wd, gpiece[n].img->w);
-        EXPECT_EQ(gpiece[n].visible, 1);
+    ASSERT_EQ(gpuzzle.gtot, announced_pieces(roots[0] + "/0000quill"));
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++) {
+        ASSERT_NE(gpuzzle.gpiece[n].img, nullptr) << n;
+        EXPECT_EQ(gpuzzle.gpiece[n].wd, gpuzzle.gpiece[n].img->w);
+        EXPECT_EQ(gpuzzle.gpiece[n].visible, 1);
     }
-    EXPECT_NE(gpic_img, nullptr);
+    EXPECT_NE(gpuzzle.gpic_img, nullptr);
 }
 
 }  // namespace

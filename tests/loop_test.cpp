@@ -13,15 +13,14 @@
 #include <deque>
 
 #include "anim/anim.h"
-#include "app/app.h"
 #include "app/loop.h"
-#include "app/sound.h"
 #include "app/startup.h"
 #include "platform/audio.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
-#include "table/picture.h"
+#include "shell/sound.h"
+#include "shell/state.h"
 #include "table/table.h"
 #include "test_support.h"
 
@@ -71,11 +70,12 @@ protected:
             create_dir(p);
         if (!prefer.empty()) write_file(save + "/prefer.txt", prefer);
         make_data(dir / "data/");
-        gdata = dir / "data/";
-        gshared_root = dir / "Shared";
+        gshell.gdata = dir / "data/";
+        gshell.gshared_root = dir / "Shared";
         startup();
         stop_timer();          // the script is the only source of events here
         seed_rnd(11);          // the same scatter every run
+        ganim.ganim_clock = stepping_clock;
     }
     void TearDown() override {
         setenv("HOME", old_home.c_str(), 1);
@@ -103,13 +103,6 @@ const std::string AUTO_HELP = "1\r\n0\r\n1\r\n";
 // The start animation cut short by a click: the game is at the table, solved.
 const Script TO_TABLE = {tick(), button(1), tick()};
 
-uint32_t frame_pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
-}
-
 // A message box lies across the middle row: its half-cyan panel is bright in green.
 bool message_shown() {
     PixelMap* pm = grab_frame(0, display_height() / 2, display_width(), 1);
@@ -120,8 +113,8 @@ bool message_shown() {
 }
 
 bool pieces_home() {
-    for (int32_t n = 1; n <= gtot; n++)
-        if (gpiece[n].x != gpiece[n].x0 || gpiece[n].y != gpiece[n].y0) return false;
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++)
+        if (gpuzzle.gpiece[n].x != gpuzzle.gpiece[n].x0 || gpuzzle.gpiece[n].y != gpuzzle.gpiece[n].y0) return false;
     return true;
 }
 
@@ -132,20 +125,20 @@ bool pieces_home() {
 TEST_F(Loop, StartAnimationFliesTheFirstPuzzleTogetherUnderTheHint) {
     start();
     run({tick(), tick()});
-    EXPECT_EQ(gname, "0000quill");
-    EXPECT_EQ(gtot, 4);
-    EXPECT_EQ(gstate, "anim");
-    EXPECT_EQ(ganim_state, 2);
+    EXPECT_EQ(gpuzzle.gname, "0000quill");
+    EXPECT_EQ(gpuzzle.gtot, 4);
+    EXPECT_EQ(gloop.gstate, "anim");
+    EXPECT_EQ(ganim.ganim_state, 2);
     EXPECT_TRUE(message_shown());                       // "press H at any time for Help"
-    EXPECT_EQ(gmouse_visible, 0);
+    EXPECT_EQ(gloop.gmouse_visible, 0);
 
     run(ticks(600));
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_EQ(complete(), 1);
     EXPECT_TRUE(pieces_home());
-    EXPECT_EQ(ganim_int, 0);
-    EXPECT_EQ(gstart, 0);
-    EXPECT_EQ(gmouse_visible, 1);
+    EXPECT_EQ(ganim.ganim_int, 0);
+    EXPECT_EQ(gloop.gstart, 0);
+    EXPECT_EQ(gloop.gmouse_visible, 1);
     EXPECT_TRUE(message_shown());                       // the hint stays until a key or click
     run({key('9'), tick()});
     EXPECT_FALSE(message_shown());
@@ -156,16 +149,16 @@ TEST_F(Loop, StartAnimationFliesTheFirstPuzzleTogetherUnderTheHint) {
 TEST_F(Loop, ClickDuringTheStartAnimationSolvesAtOnceStopsTheMusicAndSkipsHelp) {
     start(AUTO_HELP);
     run({tick()});
-    ASSERT_NE(gmusic_chn, 0);
-    EXPECT_TRUE(channel_playing(gmusic_chn));
+    ASSERT_NE(gshell.gmusic_chn, 0);
+    EXPECT_TRUE(channel_playing(gshell.gmusic_chn));
     run({tick(), button(1), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(ganim_int, 1);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(ganim.ganim_int, 1);
     EXPECT_TRUE(pieces_home());
     EXPECT_EQ(complete(), 1);
-    EXPECT_FALSE(channel_playing(gmusic_chn));
-    EXPECT_EQ(gstart, 0);
-    EXPECT_EQ(gmouse_visible, 1);
+    EXPECT_FALSE(channel_playing(gshell.gmusic_chn));
+    EXPECT_EQ(gloop.gstart, 0);
+    EXPECT_EQ(gloop.gmouse_visible, 1);
 }
 
 TEST_F(Loop, AutoHelpAfterTheWholeStartAnimationZoomsPageZeroThenOpensHelp) {
@@ -174,27 +167,27 @@ TEST_F(Loop, AutoHelpAfterTheWholeStartAnimationZoomsPageZeroThenOpensHelp) {
     // the click ends it. Without the zoom X would set its message and the click would
     // close help again.
     run(ticks(600) + Script{key('X'), button(1), tick()});
-    EXPECT_EQ(gstate, "help");
-    EXPECT_EQ(gstate1, "jigsaw");
-    EXPECT_EQ(gmessage, "");
-    EXPECT_EQ(ganim_int, 0);
-    EXPECT_EQ(gstart, 0);
-    EXPECT_EQ(gmouse_visible, 1);
+    EXPECT_EQ(gloop.gstate, "help");
+    EXPECT_EQ(gloop.gstate1, "jigsaw");
+    EXPECT_EQ(gloop.gmessage, "");
+    EXPECT_EQ(ganim.ganim_int, 0);
+    EXPECT_EQ(gloop.gstart, 0);
+    EXPECT_EQ(gloop.gmouse_visible, 1);
 }
 
 TEST_F(Loop, AutoHelpAtTheLargeSizeOpensHelpWithoutTheZoom) {
     start("1\r\n1\r\n1\r\n");                      // auto help, 1024 x 768, sound
     run(ticks(600) + Script{key('X')});
     EXPECT_EQ(display_width(), 1024);
-    EXPECT_EQ(gstate, "help");
-    EXPECT_EQ(gmessage, X_TEXT);                        // no zoom swallowed the key
+    EXPECT_EQ(gloop.gstate, "help");
+    EXPECT_EQ(gloop.gmessage, X_TEXT);                        // no zoom swallowed the key
 }
 
 TEST_F(Loop, EscapeDuringTheZoomEndsTheProgram) {
     start(AUTO_HELP);
     run(ticks(600) + Script{key(KEY_ESCAPE), key('X')});
-    EXPECT_EQ(gstate, "anim");
-    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(gloop.gstate, "anim");
+    EXPECT_EQ(gloop.gmessage, "");
 }
 
 namespace {
@@ -205,7 +198,7 @@ class LoopHint : public Loop, public ::testing::WithParamInterface<LoopHintCase>
 TEST_P(LoopHint, FirstKeyOrButtonClearsTheHint) {
     start();
     run({tick(), tick(), GetParam().ev, tick()});
-    EXPECT_EQ(gstart_message, GetParam().cleared ? 0 : 1);
+    EXPECT_EQ(gloop.gstart_message, GetParam().cleared ? 0 : 1);
     EXPECT_EQ(message_shown(), !GetParam().cleared);
 }
 
@@ -218,19 +211,19 @@ INSTANTIATE_TEST_SUITE_P(Events, LoopHint,
 TEST_F(Loop, F1DuringTheStartAnimationHaltsItUntilHelpIsLeft) {
     start();
     run({tick(), tick(), tick(), key(KEY_F1), tick()});
-    ASSERT_EQ(gstate, "help");
-    EXPECT_EQ(gstate1, "anim");
-    int32_t x = gpiece[1].x, y = gpiece[1].y;
+    ASSERT_EQ(gloop.gstate, "help");
+    EXPECT_EQ(gloop.gstate1, "anim");
+    int32_t x = gpuzzle.gpiece[1].x, y = gpuzzle.gpiece[1].y;
     run(ticks(300));
-    EXPECT_EQ(gstate, "help");
-    EXPECT_EQ(ganim_state, 2);
-    EXPECT_EQ(gpiece[1].x, x);
-    EXPECT_EQ(gpiece[1].y, y);
+    EXPECT_EQ(gloop.gstate, "help");
+    EXPECT_EQ(ganim.ganim_state, 2);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, x);
+    EXPECT_EQ(gpuzzle.gpiece[1].y, y);
 
     run(Script{key(KEY_F1)} + ticks(600));
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_TRUE(pieces_home());
-    EXPECT_EQ(gstart, 0);
+    EXPECT_EQ(gloop.gstart, 0);
 }
 
 // ---- Escape ------------------------------------------------------------------------
@@ -238,25 +231,25 @@ TEST_F(Loop, F1DuringTheStartAnimationHaltsItUntilHelpIsLeft) {
 TEST_F(Loop, EscapeDuringTheStartAnimationEndsTheProgram) {
     start();
     run({tick(), tick(), key(KEY_ESCAPE), key('X')});
-    EXPECT_EQ(gstate, "anim");
-    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(gloop.gstate, "anim");
+    EXPECT_EQ(gloop.gmessage, "");
 }
 
 TEST_F(Loop, EscapeOnTheTableAsksAndASecondEscapeEnds) {
     start();
     run(TO_TABLE + Script{key(KEY_ESCAPE), tick()});
-    EXPECT_EQ(gpop, "X");
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gpop, "X");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_EQ(frame_pixel(260, 250), EXIT_RGB);         // the question over the table
     run({key(KEY_ESCAPE), key('X')});
-    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(gloop.gmessage, "");
 }
 
 TEST_F(Loop, AnyOtherKeyClosesTheExitQuestionAfterDoingItsOwnWork) {
     start();
     run(TO_TABLE + Script{key(KEY_ESCAPE), key('C'), tick()});
-    EXPECT_EQ(gpop, "");
-    EXPECT_EQ(gswatch_visible, 1);
+    EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gtable.gswatch_visible, 1);
     EXPECT_NE(frame_pixel(260, 250), EXIT_RGB);
 }
 
@@ -269,10 +262,10 @@ class LoopExitClick : public Loop, public ::testing::WithParamInterface<ExitClic
 TEST_P(LoopExitClick, YesAreaLeavesAndAnyOtherClickOnlyCloses) {
     start(AUTO_HELP);                                  // auto help would take a stray click
     run(TO_TABLE + Script{key(KEY_ESCAPE), move(GetParam().x, GetParam().y), button(1), tick(), key('X')});
-    EXPECT_EQ(gmessage.empty(), GetParam().leaves);
+    EXPECT_EQ(gloop.gmessage.empty(), GetParam().leaves);
     if (GetParam().leaves) return;
-    EXPECT_EQ(gpop, "");
-    EXPECT_EQ(gstate, "jigsaw");                        // the click went no further
+    EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gloop.gstate, "jigsaw");                        // the click went no further
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, LoopExitClick,
@@ -283,28 +276,28 @@ INSTANTIATE_TEST_SUITE_P(Areas, LoopExitClick,
 TEST_F(Loop, EscapeInHelpOverTheTableAsksOverHelp) {
     start();
     run(TO_TABLE + Script{key('H'), key(KEY_ESCAPE), tick()});
-    EXPECT_EQ(gstate, "help");
-    EXPECT_EQ(gstate1, "jigsaw");
-    EXPECT_EQ(gpop, "X");
+    EXPECT_EQ(gloop.gstate, "help");
+    EXPECT_EQ(gloop.gstate1, "jigsaw");
+    EXPECT_EQ(gloop.gpop, "X");
     run({key(KEY_ESCAPE), key('X')});
-    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(gloop.gmessage, "");
 }
 
 TEST_F(Loop, EscapeDuringAReplayAsksWhileThePiecesFlyOn) {
     start();
     run(TO_TABLE);
-    gpiece[2].x += 60;
-    gpiece[2].gp = 0;
+    gpuzzle.gpiece[2].x += 60;
+    gpuzzle.gpiece[2].gp = 0;
     run({key('7'), key('7'), key('7'), tick(), key(KEY_ESCAPE), tick()});
-    EXPECT_EQ(gstate, "anim");
-    EXPECT_EQ(gpop, "X");
-    EXPECT_EQ(ganim_state, 2);
+    EXPECT_EQ(gloop.gstate, "anim");
+    EXPECT_EQ(gloop.gpop, "X");
+    EXPECT_EQ(ganim.ganim_state, 2);
 }
 
 TEST_F(Loop, TerminateRequestEndsTheProgramAtOnce) {
     start();
     run(TO_TABLE + Script{Event{EV_QUIT, 0, 0, 0}, key('X')});
-    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(gloop.gmessage, "");
 }
 
 // ---- messages and keys --------------------------------------------------------------
@@ -312,39 +305,39 @@ TEST_F(Loop, TerminateRequestEndsTheProgramAtOnce) {
 TEST_F(Loop, F2ReportsTheWindowModeAndTheNextKeyClearsIt) {
     start();
     run(TO_TABLE + Script{key(KEY_F2), tick()});
-    EXPECT_EQ(gmessage, "width:800 height:600 depth:0 freq:60");
+    EXPECT_EQ(gloop.gmessage, "width:800 height:600 depth:0 freq:60");
     EXPECT_TRUE(message_shown());
     run({key('9'), tick()});
-    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(gloop.gmessage, "");
     EXPECT_FALSE(message_shown());
 }
 
 TEST_F(Loop, XShowsTheTitleAndTheMakerAndAClickClearsIt) {
     start();
     run(TO_TABLE + Script{key('X'), tick()});
-    EXPECT_EQ(gmessage, X_TEXT);
+    EXPECT_EQ(gloop.gmessage, X_TEXT);
     EXPECT_TRUE(message_shown());
     run({button(3), tick()});
-    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(gloop.gmessage, "");
 }
 
 TEST_F(Loop, EachKeyPressActsOnceHoweverLongItIsHeld) {
     start();
     // A held C: one press, the auto-repeat the platform reports while it is down, a release.
     run(TO_TABLE + Script{key('C'), key_repeat('C'), tick(), key_repeat('C'), key_repeat('C'), key_up('C'), tick()});
-    EXPECT_EQ(gswatch_visible, 1);
+    EXPECT_EQ(gtable.gswatch_visible, 1);
     // Two presses are two commands.
     run({key('C'), key_up('C'), key('C'), tick()});
-    EXPECT_EQ(gswatch_visible, 1);
+    EXPECT_EQ(gtable.gswatch_visible, 1);
     // The repeat of a held key is no key press: it neither clears the message, nor closes
     // the exit question, nor answers it.
     run({key('X'), key_repeat('X'), key_repeat('A'), tick()});
-    EXPECT_EQ(gmessage, X_TEXT);
+    EXPECT_EQ(gloop.gmessage, X_TEXT);
     run({key(KEY_ESCAPE), key_repeat(KEY_ESCAPE), key_repeat('C'), tick()});
-    EXPECT_EQ(gpop, "X");
-    EXPECT_EQ(gswatch_visible, 1);
+    EXPECT_EQ(gloop.gpop, "X");
+    EXPECT_EQ(gtable.gswatch_visible, 1);
     run({key('A'), key(KEY_ESCAPE), key_repeat(KEY_ESCAPE), key('X')});
-    EXPECT_EQ(gmessage, X_TEXT);                        // the held Escape did not end the game
+    EXPECT_EQ(gloop.gmessage, X_TEXT);                        // the held Escape did not end the game
 }
 
 // Keys that have no command still are key presses: Alt, Caps Lock, the number pad (whose 7
@@ -356,16 +349,16 @@ TEST_F(Loop, KeysWithoutACommandCloseTheQuestionAndClearWhatAnyKeyClears) {
                       222, (int32_t)KEY_OTHER}) {
         SCOPED_TRACE(k);
         run({key(KEY_ESCAPE), key(k), key('X')});   // a second Escape would have ended the game
-        EXPECT_EQ(gpop, "");
-        EXPECT_EQ(gmessage, X_TEXT);
+        EXPECT_EQ(gloop.gpop, "");
+        EXPECT_EQ(gloop.gmessage, X_TEXT);
         run({key(k), tick()});
-        EXPECT_EQ(gmessage, "");
+        EXPECT_EQ(gloop.gmessage, "");
         run({key('7'), key('7'), key(k), key('7'), tick()});
-        EXPECT_EQ(g777, 1);
-        EXPECT_EQ(gstate, "jigsaw");
-        gtidy.k = 3;
+        EXPECT_EQ(gloop.g777, 1);
+        EXPECT_EQ(gloop.gstate, "jigsaw");
+        gtable.gtidy.k = 3;
         run({key(k), tick()});
-        EXPECT_EQ(gtidy.k, 0);
+        EXPECT_EQ(gtable.gtidy.k, 0);
     }
 }
 
@@ -390,33 +383,33 @@ TEST_F(Loop, ControlReleasedDuringAnotherWaitDoesNotStick) {
     for (const Wait& w : waits) {
         SCOPED_TRACE(w.name);
         run({key(KEY_LCONTROL), tick()});
-        ASSERT_EQ(gcontrol, 1);
+        ASSERT_EQ(gloop.gcontrol, 1);
         script_events({key_up(KEY_LCONTROL), key('A')});
         w.run();
         run({button(1), tick()});
-        EXPECT_EQ(gcontrol, 0);
-        EXPECT_EQ(gright_click, 0);
+        EXPECT_EQ(gloop.gcontrol, 0);
+        EXPECT_EQ(gloop.gright_click, 0);
     }
 }
 
 TEST_F(Loop, SevenThreeTimesFliesHomeWithoutAReplayButAnotherKeyBreaksTheCount) {
     start();
     run(TO_TABLE);                                      // the click also stopped the music
-    gpiece[2].x += 60;                                  // one piece taken off the picture
-    gpiece[2].gp = 0;
-    gfinale = 0;                                        // as after a new puzzle is set up
+    gpuzzle.gpiece[2].x += 60;                                  // one piece taken off the picture
+    gpuzzle.gpiece[2].gp = 0;
+    gloop.gfinale = 0;                                        // as after a new puzzle is set up
     run({key('7'), key('7'), key('A'), key('7'), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(g777, 1);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gloop.g777, 1);
     EXPECT_EQ(complete(), 0);
 
     run(Script{key('7'), key('7'), tick()} + ticks(600));
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(g777, 0);
-    EXPECT_EQ(gfinale, 1);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gloop.g777, 0);
+    EXPECT_EQ(gloop.gfinale, 1);
     EXPECT_EQ(complete(), 1);
     EXPECT_TRUE(pieces_home());
-    EXPECT_FALSE(channel_playing(gmusic_chn));          // a replay would have started it
+    EXPECT_FALSE(channel_playing(gshell.gmusic_chn));          // a replay would have started it
 }
 
 // The carried group is put down before the pieces fly home: the finished picture stays
@@ -424,13 +417,13 @@ TEST_F(Loop, SevenThreeTimesFliesHomeWithoutAReplayButAnotherKeyBreaksTheCount) 
 TEST_F(Loop, SevenThreeTimesWhileCarryingLeavesThePictureAtHome) {
     start();
     run(TO_TABLE);
-    gpiece[2].x += 60;                                  // one piece taken off the picture
-    gpiece[2].gp = 0;
+    gpuzzle.gpiece[2].x += 60;                                  // one piece taken off the picture
+    gpuzzle.gpiece[2].gp = 0;
     run({move(385, 290), tick(), button(1), tick()});
-    ASSERT_EQ(gmov, 1);                                 // the rest of the picture is carried                                 // the solved picture is carried
+    ASSERT_EQ(gtable.gmov, 1);                                 // the rest of the picture is carried                                 // the solved picture is carried
     run(Script{move(200, 150), tick(), key('7'), key('7'), key('7'), tick()} + ticks(600));
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gmov, 0);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gtable.gmov, 0);
     run({move(650, 500), tick(), button(1), tick(), move(100, 100), tick()});
     EXPECT_TRUE(pieces_home());
     EXPECT_EQ(complete(), 1);
@@ -438,16 +431,16 @@ TEST_F(Loop, SevenThreeTimesWhileCarryingLeavesThePictureAtHome) {
 
 TEST_F(Loop, FinishedPuzzleIsScatteredAndFliesTogetherOnce) {
     start();
-    gfinale = 0;                                        // as after a new puzzle is set up
+    gloop.gfinale = 0;                                        // as after a new puzzle is set up
     run(TO_TABLE);
-    EXPECT_EQ(gstate, "anim");                          // the solved table started the replay
-    EXPECT_EQ(gfinale, 1);
+    EXPECT_EQ(gloop.gstate, "anim");                          // the solved table started the replay
+    EXPECT_EQ(gloop.gfinale, 1);
     EXPECT_EQ(complete(), 0);
-    EXPECT_TRUE(channel_playing(gmusic_chn));           // the music again
+    EXPECT_TRUE(channel_playing(gshell.gmusic_chn));           // the music again
     run(ticks(600));
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_EQ(complete(), 1);
-    EXPECT_EQ(gstart, 0);
+    EXPECT_EQ(gloop.gstart, 0);
 }
 
 // ---- clicks on the table ------------------------------------------------------------
@@ -455,32 +448,32 @@ TEST_F(Loop, FinishedPuzzleIsScatteredAndFliesTogetherOnce) {
 TEST_F(Loop, AutoHelpOpensOnAClickNothingTakesAndTheNextClickCloses) {
     start(AUTO_HELP);
     run(TO_TABLE + Script{move(700, 550), button(1), tick()});
-    EXPECT_EQ(gstate, "help");
-    EXPECT_EQ(gstate1, "jigsaw");
-    EXPECT_EQ(gmx, 700);
-    EXPECT_EQ(gmy, 550);
+    EXPECT_EQ(gloop.gstate, "help");
+    EXPECT_EQ(gloop.gstate1, "jigsaw");
+    EXPECT_EQ(gloop.gmx, 700);
+    EXPECT_EQ(gloop.gmy, 550);
     run({button(1), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
 }
 
 TEST_F(Loop, ClickThatClosesHelpReachesTheSwatchUnderneath) {
     start();
     run(TO_TABLE + Script{key('C'), key('H'), move(10 + 5, 463 + 7), button(1), tick(), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gred, 20);
-    EXPECT_EQ(green, 56);
-    EXPECT_EQ(gblue, 99);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gshell.gred, 20);
+    EXPECT_EQ(gshell.green, 56);
+    EXPECT_EQ(gshell.gblue, 99);
     EXPECT_EQ(frame_pixel(700, 100), 0x143863u);        // the table in its new colour
 }
 
 TEST_F(Loop, CarriedPreviewFollowsThePointerSampledBeforeEachWait) {
     start();
     run(TO_TABLE + Script{key('P'), move(20, 20), button(1), tick(), move(200, 150)});
-    EXPECT_EQ(gpic_carrying, 1);
-    EXPECT_EQ(gpic_x, 10);                              // the move is seen by the next pass
+    EXPECT_EQ(gpuzzle.gpic_carrying, 1);
+    EXPECT_EQ(gpuzzle.gpic_x, 10);                              // the move is seen by the next pass
     run({tick()});
-    EXPECT_EQ(gpic_x, 190);
-    EXPECT_EQ(gpic_y, 140);
+    EXPECT_EQ(gpuzzle.gpic_x, 190);
+    EXPECT_EQ(gpuzzle.gpic_y, 140);
     run({tick(), button(1), tick()});
-    EXPECT_EQ(gpic_carrying, 0);
+    EXPECT_EQ(gpuzzle.gpic_carrying, 0);
 }

@@ -307,7 +307,7 @@ TEST_F(PlatformGl, ScaledFullScreenMapsPointerToGamePixels) {
     for (const auto& pt : points) {
         int32_t wx = (int32_t)(ox + (pt.gx + 0.5f) * scale), wy = (int32_t)(oy + (pt.gy + 0.5f) * scale);
         int32_t gx, gy;
-        gl_window_to_game(wx, wy, &gx, &gy);
+        window_to_game(wx, wy, &gx, &gy);
         EXPECT_EQ(gx, pt.gx) << "window " << wx << "," << wy;
         EXPECT_EQ(gy, pt.gy) << "window " << wx << "," << wy;
     }
@@ -330,7 +330,7 @@ TEST_F(PlatformGl, ExactFullScreenModeIsUnscaled) {
     EXPECT_EQ(display_depth(), m.depth);
     EXPECT_EQ(display_rate(), m.rate);
     int32_t gx, gy;
-    gl_window_to_game(m.w - 1, 7, &gx, &gy);
+    window_to_game(m.w - 1, 7, &gx, &gy);
     EXPECT_EQ(gx, m.w - 1);
     EXPECT_EQ(gy, 7);
 }

@@ -398,6 +398,34 @@ TEST_F(ReadersAudio, ChannelsOverlapStopAndRunOut) {
     EXPECT_FALSE(channel_playing(9999));
 }
 
+// The music is decoded in small blocks as it plays: whatever the block size the mixer
+// asks for, it hears the same samples, the whole length of the sound, with the tone in it;
+// a file at another rate comes out at the mixer's rate.
+TEST_F(ReadersAudio, OggStreamsTheSameSamplesWhateverTheBlockSize) {
+    std::string low_rate = ogg_bytes(22050, 0.3);
+    ASSERT_FALSE(low_rate.empty());
+    write_file(dir / "low.ogg", low_rate);
+    Sound* low = load_sound(dir / "low.ogg");
+    ASSERT_TRUE(low);
+    for (Sound* s : {ogg, low}) {
+        size_t frames = (size_t)std::lround(sound_seconds(s) * 44100);
+        std::vector<int16_t> whole((frames + 100) * 2), blocks((frames + 100) * 2);
+        size_t n_whole = render_sound(s, whole.data(), frames + 100, frames + 100);
+        size_t n_blocks = render_sound(s, blocks.data(), frames + 100, 333);
+        EXPECT_NEAR((double)n_whole, (double)frames, 2.0);
+        EXPECT_EQ(n_blocks, n_whole);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + (ptrdiff_t)n_whole * 2, blocks.begin()));
+        int32_t peak = 0, mismatch = 0;
+        for (size_t i = 0; i < n_whole; i++) {
+            peak = std::max(peak, std::abs((int32_t)whole[i * 2]));
+            mismatch += whole[i * 2] != whole[i * 2 + 1];
+        }
+        EXPECT_GT(peak, 6000) << "the tone is heard";
+        EXPECT_LT(mismatch, (int32_t)n_whole / 100) << "left and right carry the same tone";
+    }
+    free_sound(low);
+}
+
 TEST_F(ReadersAudio, FreeingASoundEndsItsChannels) {
     Sound* extra = load_sound(dir / "tone.ogg");
     ASSERT_TRUE(extra);

@@ -10,15 +10,15 @@
 #include <deque>
 
 #include "anim/anim.h"
-#include "app/app.h"
 #include "app/loop.h"
-#include "app/sound.h"
 #include "app/startup.h"
 #include "boxes/boxes.h"
 #include "platform/audio.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/sound.h"
+#include "shell/state.h"
 #include "table/join.h"
 #include "table/pickup.h"
 #include "table/rotate.h"
@@ -47,64 +47,54 @@ Image* cornered_image(uint32_t rgb) {
 // its neighbours, upright and loose.
 void grid(int32_t rows, int32_t cols) {
     fresh_game();
-    rotate_reset();
-    gnr = rows;
-    gnc = cols;
-    gtot = rows * cols;
+    table_reset();
+    gpuzzle.gnr = rows;
+    gpuzzle.gnc = cols;
+    gpuzzle.gtot = rows * cols;
     for (int32_t r = 1; r <= rows; r++)
         for (int32_t c = 1; c <= cols; c++) {
             int32_t n = num(r, c);
-            piece_type& p = gpiece[n];
+            piece_type& p = gpuzzle.gpiece[n];
             p.img = cornered_image(0x101010u * (uint32_t)n);
             p.wd = p.ht = SIDE;
             p.x0 = 100 + STEP * (c - 1);
             p.y0 = 100 + STEP * (r - 1);
             p.x = 3 * p.x0;
             p.y = 3 * p.y0;
-            p.n = num(r - 1, c);
-            p.e = num(r, c + 1);
-            p.w = num(r, c - 1);
-            p.s = num(r + 1, c);
-            p.edge = (r == 1 || r == rows || c == 1 || c == cols) ? 1 : 0;
             p.visible = 1;
-            gz[n] = n;
+            gpuzzle.gz[n] = n;
         }
+    grid_wire_all();
 }
 
 void place(int32_t n, int32_t x, int32_t y, int32_t a = 0) {
-    gpiece[n].x = x;
-    gpiece[n].y = y;
-    gpiece[n].a = a;
+    gpuzzle.gpiece[n].x = x;
+    gpuzzle.gpiece[n].y = y;
+    gpuzzle.gpiece[n].a = a;
 }
 
 // The pieces join group g, laid out around the first one as align lays them.
 void group(int32_t g, std::initializer_list<int32_t> members) {
-    for (int32_t m : members) gpiece[m].gp = g;
+    for (int32_t m : members) gpuzzle.gpiece[m].gp = g;
     align(*members.begin());
-}
-
-void point_at(int32_t x, int32_t y) {
-    move_pointer(x, y);
-    g_mx = x;
-    g_my = y;
 }
 
 void left_click_at(int32_t x, int32_t y) {
     point_at(x, y);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     jigsaw_left_click();
 }
 
 void right_click_at(int32_t x, int32_t y) {
     point_at(x, y);
-    gright_click = 1;
+    gloop.gright_click = 1;
     rotate_step();
 }
 
 // Puts piece gmov down, as jigsaw does with the next left click.
 void drop() {
     process();
-    gmov = 0;
+    gtable.gmov = 0;
 }
 
 // Tenths of a second of 8 kHz 16-bit mono silence.
@@ -124,7 +114,7 @@ struct SoundCounter {
     SoundCounter() {
         create_dir(dir / "sounds");
         write_file(dir / "sounds/click.wav", silence_wav(1));
-        gdata = dir.path + "/";
+        gshell.gdata = dir.path + "/";
         probe = load_sound(dir / "sounds/click.wav");
     }
     ~SoundCounter() {
@@ -153,14 +143,14 @@ TEST_P(PickUp, TopmostOpaquePieceUnderThePointerIsTaken) {
     grid(3, 4);
     place(5, 100, 100);
     place(6, 140, 120);
-    gpiece[6].visible = k.hide6 ? 0 : 1;
-    gtidy.k = 9;
+    gpuzzle.gpiece[6].visible = k.hide6 ? 0 : 1;
+    gtable.gtidy.k = 9;
     left_click_at(k.x, k.y);
-    EXPECT_EQ(gmov, k.taken);
-    EXPECT_EQ(gleft_click, k.taken == 0 ? 1 : 0);   // a click on nothing stays pending
-    EXPECT_EQ(gtidy.k, k.taken == 0 ? 9 : 0);
+    EXPECT_EQ(gtable.gmov, k.taken);
+    EXPECT_EQ(gloop.gleft_click, k.taken == 0 ? 1 : 0);   // a click on nothing stays pending
+    EXPECT_EQ(gtable.gtidy.k, k.taken == 0 ? 9 : 0);
     if (k.taken != 0) {
-        EXPECT_EQ(gz[gtot], k.taken);
+        EXPECT_EQ(gpuzzle.gz[gpuzzle.gtot], k.taken);
     }
 }
 
@@ -178,10 +168,10 @@ TEST(Play, TurnedPieceIsHitInItsTurnedShape) {
     PixelMap* pm = create_pixmap(20, 60);   // a tall bar, lying flat after a quarter turn
     for (int32_t y = 0; y < 60; y++)
         for (int32_t x = 0; x < 20; x++) write_pixel(pm, x, y, 0xFFFF0000u);
-    free_image(gpiece[1].img);
-    gpiece[1].img = image_from_pixmap(pm, IMG_MASK);
+    free_image(gpuzzle.gpiece[1].img);
+    gpuzzle.gpiece[1].img = image_from_pixmap(pm, IMG_MASK);
     free_pixmap(pm);
-    mid_handle(gpiece[1].img);
+    mid_handle(gpuzzle.gpiece[1].img);
     place(1, 400, 300, 1);
     place(2, 700, 500);
     point_at(425, 300);
@@ -192,16 +182,16 @@ TEST(Play, TurnedPieceIsHitInItsTurnedShape) {
 
 TEST(Play, PickingUpOneMemberRaisesTheGroupInNumberOrder) {
     grid(3, 4);
-    for (int32_t i = 1; i <= gtot; i++) gz[i] = gtot + 1 - i;   // 12 at the bottom, 1 on top
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) gpuzzle.gz[i] = gpuzzle.gtot + 1 - i;   // 12 at the bottom, 1 on top
     place(9, 300, 300, 3);
     group(3, {9, 2, 5});
-    left_click_at(gpiece[5].x, gpiece[5].y);
-    ASSERT_EQ(gmov, 5);                                         // the clicked piece is carried
-    EXPECT_EQ(gz[gtot - 2], 2);
-    EXPECT_EQ(gz[gtot - 1], 5);
-    EXPECT_EQ(gz[gtot], 9);
+    left_click_at(gpuzzle.gpiece[5].x, gpuzzle.gpiece[5].y);
+    ASSERT_EQ(gtable.gmov, 5);                                         // the clicked piece is carried
+    EXPECT_EQ(gpuzzle.gz[gpuzzle.gtot - 2], 2);
+    EXPECT_EQ(gpuzzle.gz[gpuzzle.gtot - 1], 5);
+    EXPECT_EQ(gpuzzle.gz[gpuzzle.gtot], 9);
     const int32_t rest[] = {12, 11, 10, 8, 7, 6, 4, 3, 1};      // the others keep their order
-    for (int32_t i = 0; i < 9; i++) EXPECT_EQ(gz[i + 1], rest[i]) << "slot " << i + 1;
+    for (int32_t i = 0; i < 9; i++) EXPECT_EQ(gpuzzle.gz[i + 1], rest[i]) << "slot " << i + 1;
 }
 
 TEST(Play, CarriedPieceKeepsItsGripAndTheGroupFollowsTurned) {
@@ -209,15 +199,15 @@ TEST(Play, CarriedPieceKeepsItsGripAndTheGroupFollowsTurned) {
     place(1, 100, 100, 1);
     group(4, {1, 2});
     left_click_at(110, 95);
-    ASSERT_EQ(gmov, 1);
-    EXPECT_EQ(gmdx, 10);
-    EXPECT_EQ(gmdy, -5);
+    ASSERT_EQ(gtable.gmov, 1);
+    EXPECT_EQ(gtable.gmdx, 10);
+    EXPECT_EQ(gtable.gmdy, -5);
     point_at(300, 200);
     carry_step();
-    EXPECT_EQ(gpiece[1].x, 290);
-    EXPECT_EQ(gpiece[1].y, 205);
-    EXPECT_EQ(gpiece[2].x, 290);        // east of 1, turned a quarter: below it
-    EXPECT_EQ(gpiece[2].y, 255);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, 290);
+    EXPECT_EQ(gpuzzle.gpiece[1].y, 205);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 290);        // east of 1, turned a quarter: below it
+    EXPECT_EQ(gpuzzle.gpiece[2].y, 255);
 }
 
 TEST(Play, FinishedPuzzleCannotBeTakenApart) {
@@ -225,12 +215,12 @@ TEST(Play, FinishedPuzzleCannotBeTakenApart) {
     place(1, 200, 200);
     group(1, {1, 2, 3, 4});
     left_click_at(250, 250);
-    EXPECT_EQ(gmov, 0);
-    EXPECT_EQ(gleft_click, 1);
-    gpiece[1].a = 1;                     // the same group turned is not finished
+    EXPECT_EQ(gtable.gmov, 0);
+    EXPECT_EQ(gloop.gleft_click, 1);
+    gpuzzle.gpiece[1].a = 1;                     // the same group turned is not finished
     align(1);
-    left_click_at(gpiece[4].x, gpiece[4].y);
-    EXPECT_EQ(gmov, 4);
+    left_click_at(gpuzzle.gpiece[4].x, gpuzzle.gpiece[4].y);
+    EXPECT_EQ(gtable.gmov, 4);
 }
 
 struct RectCase { int32_t x, y; int32_t inside; };
@@ -241,8 +231,8 @@ TEST_P(PointerRect, BordersBelongToTheRectangle) {
     const RectCase& k = GetParam();
     move_pointer(k.x, k.y);
     EXPECT_EQ(mouse_in(10, 20, 30, 40), k.inside);
-    gmx = k.x;
-    gmy = k.y;
+    gloop.gmx = k.x;
+    gloop.gmy = k.y;
     move_pointer(500, 500);
     EXPECT_EQ(mouse_loc(10, 20, 30, 40), k.inside);
 }
@@ -261,25 +251,25 @@ class Drop : public ::testing::TestWithParam<DropCase> {};
 TEST_P(Drop, NeighbourWithinNinePixelsJoinsAndIsPulledIntoPlace) {
     const DropCase& k = GetParam();
     grid(3, 4);
-    gp_curr = 6;
+    gpuzzle.gp_curr = 6;
     place(1, 100, 100, k.a1);
-    gpiece[1].visible = k.hide1 ? 0 : 1;
+    gpuzzle.gpiece[1].visible = k.hide1 ? 0 : 1;
     place(2, 150 + k.dx, 100 + k.dy);
-    gmov = 2;
+    gtable.gmov = 2;
     drop();
     if (!k.joins) {
-        EXPECT_EQ(gpiece[1].gp, 0);
-        EXPECT_EQ(gpiece[2].gp, 0);
-        EXPECT_EQ(gp_curr, 6);
-        EXPECT_EQ(gpiece[1].x, 100);
+        EXPECT_EQ(gpuzzle.gpiece[1].gp, 0);
+        EXPECT_EQ(gpuzzle.gpiece[2].gp, 0);
+        EXPECT_EQ(gpuzzle.gp_curr, 6);
+        EXPECT_EQ(gpuzzle.gpiece[1].x, 100);
         return;
     }
-    EXPECT_EQ(gpiece[1].gp, 7);
-    EXPECT_EQ(gpiece[2].gp, 7);
-    EXPECT_EQ(gp_curr, 7);
-    EXPECT_EQ(gpiece[2].x, 150 + k.dx);     // the dropped piece stays where it was put
-    EXPECT_EQ(gpiece[1].x, 100 + k.dx);     // its neighbour moves onto it
-    EXPECT_EQ(gpiece[1].y, 100 + k.dy);
+    EXPECT_EQ(gpuzzle.gpiece[1].gp, 7);
+    EXPECT_EQ(gpuzzle.gpiece[2].gp, 7);
+    EXPECT_EQ(gpuzzle.gp_curr, 7);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 150 + k.dx);     // the dropped piece stays where it was put
+    EXPECT_EQ(gpuzzle.gpiece[1].x, 100 + k.dx);     // its neighbour moves onto it
+    EXPECT_EQ(gpuzzle.gpiece[1].y, 100 + k.dy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Play, Drop,
@@ -294,59 +284,59 @@ INSTANTIATE_TEST_SUITE_P(Play, Drop,
 TEST(Play, LoosePieceBetweenTwoGroupsMergesAllThreeWithOneClickEach) {
     grid(3, 4);
     SoundCounter sounds;
-    gsound = 1;
+    gshell.gsound = 1;
     place(1, 200, 200);
     group(3, {1});
     place(3, 300, 200);
     group(5, {3, 4, 7});
-    gp_curr = 5;
+    gpuzzle.gp_curr = 5;
     place(2, 252, 197);
-    gmov = 2;
+    gtable.gmov = 2;
     EXPECT_EQ(sounds.count(drop), 2);
-    for (int32_t p : {1, 2, 3, 4, 7}) EXPECT_EQ(gpiece[p].gp, 6) << "piece " << p;
-    EXPECT_EQ(gp_curr, 6);
-    EXPECT_EQ(gpiece[3].x, 302);
-    EXPECT_EQ(gpiece[7].y, 247);
-    EXPECT_EQ(gpiece[1].x, 202);
+    for (int32_t p : {1, 2, 3, 4, 7}) EXPECT_EQ(gpuzzle.gpiece[p].gp, 6) << "piece " << p;
+    EXPECT_EQ(gpuzzle.gp_curr, 6);
+    EXPECT_EQ(gpuzzle.gpiece[3].x, 302);
+    EXPECT_EQ(gpuzzle.gpiece[7].y, 247);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, 202);
 }
 
 TEST(Play, GroupDropJoinsEveryMembersNeighboursAndSoundsPerBorder) {
     grid(3, 4);
     SoundCounter sounds;
-    gsound = 1;
+    gshell.gsound = 1;
     place(5, 100, 150);                     // 5 and 6 lie loose under where 1 and 2 will land
     place(6, 150, 150);
     place(2, 153, 99);
     group(2, {2, 1});
-    gp_curr = 2;
-    gmov = 2;
+    gpuzzle.gp_curr = 2;
+    gtable.gmov = 2;
     EXPECT_EQ(sounds.count(drop), 2);       // 1 borders 5, 2 borders 6
-    for (int32_t p : {1, 2, 5, 6}) EXPECT_EQ(gpiece[p].gp, 3) << "piece " << p;
-    EXPECT_EQ(gpiece[6].x, 153);
-    EXPECT_EQ(gpiece[5].y, 149);
-    EXPECT_EQ(gpiece[3].gp, 0);
+    for (int32_t p : {1, 2, 5, 6}) EXPECT_EQ(gpuzzle.gpiece[p].gp, 3) << "piece " << p;
+    EXPECT_EQ(gpuzzle.gpiece[6].x, 153);
+    EXPECT_EQ(gpuzzle.gpiece[5].y, 149);
+    EXPECT_EQ(gpuzzle.gpiece[3].gp, 0);
 
-    gsound = 0;
+    gshell.gsound = 0;
     place(3, 203, 99);
-    gmov = 3;
+    gtable.gmov = 3;
     EXPECT_EQ(sounds.count(drop), 0);       // joins, silently
-    EXPECT_EQ(gpiece[3].gp, 4);
+    EXPECT_EQ(gpuzzle.gpiece[3].gp, 4);
 }
 
 TEST(Play, EdgeMarkSpreadsToAnInnerPieceJoinedToTheBorder) {
     grid(3, 4);
     place(2, 150, 100);
     place(6, 150, 150);                     // inner piece, right under 2
-    ASSERT_EQ(gpiece[6].edge, 0);
-    gmov = 6;
+    ASSERT_EQ(gpuzzle.gpiece[6].edge, 0);
+    gtable.gmov = 6;
     drop();
-    EXPECT_EQ(gpiece[6].gp, 1);
-    EXPECT_EQ(gpiece[6].edge, 1);
+    EXPECT_EQ(gpuzzle.gpiece[6].gp, 1);
+    EXPECT_EQ(gpuzzle.gpiece[6].edge, 1);
 
-    gmov = 7;                               // a drop that joins nothing still marks nothing new
+    gtable.gmov = 7;                               // a drop that joins nothing still marks nothing new
     drop();
-    EXPECT_EQ(gpiece[7].edge, 0);
-    EXPECT_EQ(gp_curr, 1);
+    EXPECT_EQ(gpuzzle.gpiece[7].edge, 0);
+    EXPECT_EQ(gpuzzle.gp_curr, 1);
 }
 
 // ---- turning ------------------------------------------------------------------------
@@ -357,13 +347,13 @@ TEST(Play, FourRightClicksBringAPieceBackAndEmptyTableTurnsNothing) {
     const int32_t after[] = {3, 0, 1, 2};
     for (int32_t a : after) {
         right_click_at(300, 300);
-        EXPECT_EQ(gpiece[1].a, a);
+        EXPECT_EQ(gpuzzle.gpiece[1].a, a);
     }
     right_click_at(500, 500);
-    EXPECT_EQ(gright_click, 0);
+    EXPECT_EQ(gloop.gright_click, 0);
     point_at(300, 300);                     // a later move over the piece turns nothing
     jigsaw();
-    EXPECT_EQ(gpiece[1].a, 2);
+    EXPECT_EQ(gpuzzle.gpiece[1].a, 2);
 }
 
 TEST(Play, GroupTurnsAboutTheClickedPiece) {
@@ -371,12 +361,12 @@ TEST(Play, GroupTurnsAboutTheClickedPiece) {
     place(1, 100, 100);
     group(1, {1, 2});
     right_click_at(100, 100);
-    EXPECT_EQ(gpiece[1].a, 1);
-    EXPECT_EQ(gpiece[2].a, 1);
-    EXPECT_EQ(gpiece[1].x, 100);
-    EXPECT_EQ(gpiece[1].y, 100);
-    EXPECT_EQ(gpiece[2].x, 100);
-    EXPECT_EQ(gpiece[2].y, 150);
+    EXPECT_EQ(gpuzzle.gpiece[1].a, 1);
+    EXPECT_EQ(gpuzzle.gpiece[2].a, 1);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, 100);
+    EXPECT_EQ(gpuzzle.gpiece[1].y, 100);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 100);
+    EXPECT_EQ(gpuzzle.gpiece[2].y, 150);
 }
 
 TEST(Play, RightClickWhileCarryingTurnsTheCarriedGroupAboutTheCarriedPiece) {
@@ -384,13 +374,13 @@ TEST(Play, RightClickWhileCarryingTurnsTheCarriedGroupAboutTheCarriedPiece) {
     place(2, 400, 300);
     group(1, {2, 1});
     place(7, 600, 500);
-    gmov = 2;
+    gtable.gmov = 2;
     right_click_at(600, 500);               // over another piece: the carried one turns
-    EXPECT_EQ(gpiece[7].a, 0);
-    EXPECT_EQ(gpiece[2].a, 1);
-    EXPECT_EQ(gpiece[2].x, 400);
-    EXPECT_EQ(gpiece[1].x, 400);            // west of 2, turned: above it
-    EXPECT_EQ(gpiece[1].y, 250);
+    EXPECT_EQ(gpuzzle.gpiece[7].a, 0);
+    EXPECT_EQ(gpuzzle.gpiece[2].a, 1);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 400);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, 400);            // west of 2, turned: above it
+    EXPECT_EQ(gpuzzle.gpiece[1].y, 250);
 }
 
 // ---- unrotate -----------------------------------------------------------------------
@@ -400,31 +390,31 @@ TEST(Play, LShapedGroupTurnsUprightAboutItsMiddleMember) {
     place(1, 300, 300, 2);
     group(4, {1, 2, 5});
     unrotate_gp(4);
-    EXPECT_EQ(gpiece[1].x, 300);
-    EXPECT_EQ(gpiece[1].y, 300);
-    EXPECT_EQ(gpiece[2].x, 350);
-    EXPECT_EQ(gpiece[5].y, 350);
-    for (int32_t p : {1, 2, 5}) EXPECT_EQ(gpiece[p].a, 0);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, 300);
+    EXPECT_EQ(gpuzzle.gpiece[1].y, 300);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 350);
+    EXPECT_EQ(gpuzzle.gpiece[5].y, 350);
+    for (int32_t p : {1, 2, 5}) EXPECT_EQ(gpuzzle.gpiece[p].a, 0);
 }
 
 TEST(Play, LShapedGroupBorrowsTheMiddlePieceAndGivesItBack) {
     grid(3, 4);
     place(1, 600, 500, 3);
-    gpiece[1].gp = 9;
+    gpuzzle.gpiece[1].gp = 9;
     place(2, 300, 300, 1);
     group(4, {2, 5, 6});
     unrotate_gp(4);
     // Piece 1 would lie 50 above piece 2 in the turned group: the pivot is (300, 250).
-    EXPECT_EQ(gpiece[2].x, 350);
-    EXPECT_EQ(gpiece[2].y, 250);
-    EXPECT_EQ(gpiece[5].x, 300);
-    EXPECT_EQ(gpiece[5].y, 300);
-    EXPECT_EQ(gpiece[6].x, 350);
-    for (int32_t p : {2, 5, 6}) EXPECT_EQ(gpiece[p].a, 0);
-    EXPECT_EQ(gpiece[1].x, 600);
-    EXPECT_EQ(gpiece[1].y, 500);
-    EXPECT_EQ(gpiece[1].a, 3);
-    EXPECT_EQ(gpiece[1].gp, 9);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 350);
+    EXPECT_EQ(gpuzzle.gpiece[2].y, 250);
+    EXPECT_EQ(gpuzzle.gpiece[5].x, 300);
+    EXPECT_EQ(gpuzzle.gpiece[5].y, 300);
+    EXPECT_EQ(gpuzzle.gpiece[6].x, 350);
+    for (int32_t p : {2, 5, 6}) EXPECT_EQ(gpuzzle.gpiece[p].a, 0);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, 600);
+    EXPECT_EQ(gpuzzle.gpiece[1].y, 500);
+    EXPECT_EQ(gpuzzle.gpiece[1].a, 3);
+    EXPECT_EQ(gpuzzle.gpiece[1].gp, 9);
 }
 
 // The group {1, 2} turns about piece 1, its middle; a middle off the play area comes
@@ -438,10 +428,10 @@ TEST_P(PullBack, MiddleOffThePlayAreaIsPulledBack) {
     place(1, k.x, k.y, 1);
     group(2, {1, 2});
     unrotate_gp(2);
-    EXPECT_EQ(gpiece[1].x, k.to_x);
-    EXPECT_EQ(gpiece[1].y, k.to_y);
-    EXPECT_EQ(gpiece[2].x, k.to_x + 50);
-    EXPECT_EQ(gpiece[2].a, 0);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, k.to_x);
+    EXPECT_EQ(gpuzzle.gpiece[1].y, k.to_y);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, k.to_x + 50);
+    EXPECT_EQ(gpuzzle.gpiece[2].a, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Play, PullBack,
@@ -455,48 +445,48 @@ void turned_table() {
     grid(3, 4);
     place(1, 200, 200, 1);
     group(1, {1, 2});
-    gpiece[4].a = 2;
-    gpiece[7].a = 1;
-    gpiece[12].a = 3;
-    gpiece[7].visible = 0;
-    gpiece[7].box = 2;
-    gunrotate_state = 1;
+    gpuzzle.gpiece[4].a = 2;
+    gpuzzle.gpiece[7].a = 1;
+    gpuzzle.gpiece[12].a = 3;
+    gpuzzle.gpiece[7].visible = 0;
+    gpuzzle.gpiece[7].box = 2;
+    gtable.gunrotate_state = 1;
 }
 
 TEST(Play, UnrotateStraightensGroupsThenOneLoosePiecePerPass) {
     turned_table();
     unrotate();
-    EXPECT_EQ(gunrotate_state, 2);
-    EXPECT_EQ(gpiece[2].a, 0);
-    EXPECT_EQ(gpiece[2].x, 250);
-    EXPECT_EQ(gpiece[7].visible, 1);
-    EXPECT_EQ(gbox_vis[2], 1);
-    EXPECT_EQ(group_vis, 1);
-    EXPECT_EQ(gorphan_vis, 1);
+    EXPECT_EQ(gtable.gunrotate_state, 2);
+    EXPECT_EQ(gpuzzle.gpiece[2].a, 0);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 250);
+    EXPECT_EQ(gpuzzle.gpiece[7].visible, 1);
+    EXPECT_EQ(gpuzzle.gbox_vis[2], 1);
+    EXPECT_EQ(gpuzzle.group_vis, 1);
+    EXPECT_EQ(gpuzzle.gorphan_vis, 1);
     // One loose piece per pass, in number order; the last piece ends stage 2.
     const int32_t upright[] = {4, 7, 12};
     for (int32_t p : upright) {
-        EXPECT_NE(gpiece[p].a, 0);
+        EXPECT_NE(gpuzzle.gpiece[p].a, 0);
         unrotate();
-        EXPECT_EQ(gpiece[p].a, 0) << "piece " << p;
+        EXPECT_EQ(gpuzzle.gpiece[p].a, 0) << "piece " << p;
     }
-    for (int32_t p : {4, 7, 12}) EXPECT_EQ(gpiece[p].x, 3 * gpiece[p].x0);   // turned in place
-    EXPECT_EQ(gunrotate_state, 3);
+    for (int32_t p : {4, 7, 12}) EXPECT_EQ(gpuzzle.gpiece[p].x, 3 * gpuzzle.gpiece[p].x0);   // turned in place
+    EXPECT_EQ(gtable.gunrotate_state, 3);
     unrotate();
-    EXPECT_EQ(gunrotate_state, 4);
+    EXPECT_EQ(gtable.gunrotate_state, 4);
 }
 
 TEST(Play, ClickDuringUnrotateStraightensEverythingLeftAtOnce) {
     turned_table();
     unrotate();
     unrotate();
-    ASSERT_EQ(gpiece[4].a, 0);
-    ASSERT_NE(gpiece[7].a, 0);
-    gleft_click = 1;
+    ASSERT_EQ(gpuzzle.gpiece[4].a, 0);
+    ASSERT_NE(gpuzzle.gpiece[7].a, 0);
+    gloop.gleft_click = 1;
     unrotate();
-    EXPECT_EQ(gleft_click, 0);
-    EXPECT_EQ(gunrotate_state, 4);
-    for (int32_t p = 1; p <= gtot; p++) EXPECT_EQ(gpiece[p].a, 0) << "piece " << p;
+    EXPECT_EQ(gloop.gleft_click, 0);
+    EXPECT_EQ(gtable.gunrotate_state, 4);
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) EXPECT_EQ(gpuzzle.gpiece[p].a, 0) << "piece " << p;
 }
 
 // ---- one game on the real loop -------------------------------------------------------
@@ -515,13 +505,6 @@ void make_quill(const std::string& data) {
     write_file(data + "sounds/click.wav", silence_wav(1));
 }
 
-uint32_t frame_pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
-}
-
 class PlayLoop : public ::testing::Test {
 protected:
     TempDir dir;
@@ -529,15 +512,16 @@ protected:
 
     void SetUp() override {
         fresh_game();
-        rotate_reset();
+        table_reset();
         setenv("HOME", (dir / "home").c_str(), 1);
         create_dir(dir / "home");
         make_quill(dir / "data/");
-        gdata = dir / "data/";
-        gshared_root = dir / "Shared";
+        gshell.gdata = dir / "data/";
+        gshell.gshared_root = dir / "Shared";
         startup();
         stop_timer();
         seed_rnd(11);
+        ganim.ganim_clock = stepping_clock;
     }
     void TearDown() override {
         setenv("HOME", old_home.c_str(), 1);
@@ -553,43 +537,43 @@ Event button(int32_t b) { return Event{EV_MOUSE_DOWN, b, 0, 0}; }
 
 TEST_F(PlayLoop, PickCarryTurnDropAndJoinFinishesThePuzzleAndReplaysOnce) {
     run({tick(), button(1), tick()});                 // the start animation cut short: solved
-    ASSERT_EQ(gstate, "jigsaw");
+    ASSERT_EQ(gloop.gstate, "jigsaw");
     // Piece 2 taken off the picture, lying turned three quarters; a fresh puzzle's state.
-    gpiece[2].gp = 0;
+    gpuzzle.gpiece[2].gp = 0;
     place(2, 600, 100, 3);
-    gfinale = 0;
+    gloop.gfinale = 0;
 
     run({move(605, 102), tick(), button(1), tick()});
-    ASSERT_EQ(gmov, 2);
-    EXPECT_EQ(gz[gtot], 2);
+    ASSERT_EQ(gtable.gmov, 2);
+    EXPECT_EQ(gpuzzle.gz[gpuzzle.gtot], 2);
     run({move(505, 202), tick(), tick()});
-    EXPECT_EQ(gpiece[2].x, 500);                      // the grip offset (5, 2) is kept
-    EXPECT_EQ(gpiece[2].y, 200);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 500);                      // the grip offset (5, 2) is kept
+    EXPECT_EQ(gpuzzle.gpiece[2].y, 200);
     EXPECT_EQ(frame_pixel(500, 200), QUILL_RGB[2]);   // drawn where the pointer is
 
     run({button(2), tick()});                         // turned while carried, upright now
-    EXPECT_EQ(gpiece[2].a, 0);
-    EXPECT_EQ(gmov, 2);
-    EXPECT_EQ(gpiece[2].x, 500);
+    EXPECT_EQ(gpuzzle.gpiece[2].a, 0);
+    EXPECT_EQ(gtable.gmov, 2);
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 500);
 
     // Home is (420, 285): dropped 6 right and 4 low, it joins the rest of the picture,
     // and the finished picture is scattered again in the same pass for the replay.
     run({move(431, 291), tick()});
-    EXPECT_EQ(gpiece[2].x, 426);
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gpuzzle.gpiece[2].x, 426);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
     run({button(1), tick()});
-    EXPECT_EQ(gmov, 0);
-    EXPECT_EQ(gstate, "anim");
-    EXPECT_EQ(gfinale, 1);
-    EXPECT_TRUE(channel_playing(gmusic_chn));
+    EXPECT_EQ(gtable.gmov, 0);
+    EXPECT_EQ(gloop.gstate, "anim");
+    EXPECT_EQ(gloop.gfinale, 1);
+    EXPECT_TRUE(channel_playing(gshell.gmusic_chn));
 
     Script rest(600, tick());
     run(rest);
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_EQ(complete(), 1);
-    int32_t x1 = gpiece[1].x;
+    int32_t x1 = gpuzzle.gpiece[1].x;
     run(rest);                                        // solved, and no second replay
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gpiece[1].x, x1);
-    EXPECT_EQ(ganim_state, 4);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gpuzzle.gpiece[1].x, x1);
+    EXPECT_EQ(ganim.ganim_state, 4);
 }

@@ -16,17 +16,16 @@
 #include <set>
 #include <vector>
 
-#include "app/app.h"
 #include "app/startup.h"
 #include "boxes/boxes.h"
-#include "browser/reset.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/reload.h"
 #include "saves/saves.h"
-#include "table/picture.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 #include "table/table.h"
-#include "app/screen.h"
 #include "test_support.h"
 
 namespace {
@@ -44,15 +43,15 @@ struct Saves : ::testing::Test {
 
     void SetUp() override {
         fresh_game();
-        gwindow = 1;
-        gsound = 0;
+        gshell.gwindow = 1;
+        gshell.gsound = 0;
         for (const char* d : {"data", "data/jigsaws", "save"}) create_dir(root / d);
-        gnew = gdata = root.path + "/data/";
-        gsave_dir = root.path + "/save/";
+        gshell.gnew = gshell.gdata = root.path + "/data/";
+        gshell.gsave_dir = root.path + "/save/";
     }
 
-    std::string jigsaw_dir(const std::string& name) const { return gnew + "jigsaws/" + name; }
-    std::string saved(const std::string& file) const { return gsave_dir + file; }
+    std::string jigsaw_dir(const std::string& name) const { return gshell.gnew + "jigsaws/" + name; }
+    std::string saved(const std::string& file) const { return gshell.gsave_dir + file; }
 
     // A rows x cols puzzle named name; its pieces are rows of PIECE_W x PIECE_H blocks.
     void puzzle(const std::string& name, int32_t rows, int32_t cols) {
@@ -74,7 +73,7 @@ struct Saves : ::testing::Test {
     // The puzzle written, loaded and scattered: the game as a player starts it.
     void start(const std::string& name, int32_t rows, int32_t cols, uint32_t seed = 1) {
         puzzle(name, rows, cols);
-        gname = name;
+        gpuzzle.gname = name;
         reset();
         load_fixed(name);
         seed_rnd(seed);
@@ -85,14 +84,14 @@ struct Saves : ::testing::Test {
 // A game in progress: two groups, a loose piece in box 3, a hidden piece, a turned one,
 // and a drawing order that is not the identity.
 void play_a_little() {
-    gpiece[1].gp = gpiece[2].gp = 1;
-    gpiece[6].gp = gpiece[7].gp = 2;
-    gp_curr = 2;
-    gpiece[5].box = 3;
-    gpiece[9].visible = 0;
-    gpiece[4].a = 3;
-    std::swap(gz[1], gz[gtot]);
-    gred = 12; green = 34; gblue = 56;
+    gpuzzle.gpiece[1].gp = gpuzzle.gpiece[2].gp = 1;
+    gpuzzle.gpiece[6].gp = gpuzzle.gpiece[7].gp = 2;
+    gpuzzle.gp_curr = 2;
+    gpuzzle.gpiece[5].box = 3;
+    gpuzzle.gpiece[9].visible = 0;
+    gpuzzle.gpiece[4].a = 3;
+    std::swap(gpuzzle.gz[1], gpuzzle.gz[gpuzzle.gtot]);
+    gshell.gred = 12; gshell.green = 34; gshell.gblue = 56;
 }
 
 struct Fields {
@@ -104,13 +103,13 @@ struct Fields {
 // Everything a saved game carries or rebuilds, to compare before and after.
 Fields fields() {
     Fields f;
-    for (int32_t i = 1; i <= gtot; i++) {
-        const piece_type& p = gpiece[i];
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        const piece_type& p = gpuzzle.gpiece[i];
         f.pieces.push_back({p.x, p.y, p.a, p.visible, p.gp, p.box, p.edge});
     }
-    f.z.assign(gz + 1, gz + gtot + 1);
-    f.globals = {gtot, gred, green, gblue, gfull_screen, gp_curr, group_vis, display_width()};
-    for (int32_t k = 1; k <= NUM_BOXES; k++) f.globals.insert(f.globals.end(), {gbox_pce_n[k], gbox_vis[k]});
+    f.z.assign(gpuzzle.gz + 1, gpuzzle.gz + gpuzzle.gtot + 1);
+    f.globals = {gpuzzle.gtot, gshell.gred, gshell.green, gshell.gblue, gshell.gfull_screen, gpuzzle.gp_curr, gpuzzle.group_vis, display_width()};
+    for (int32_t k = 1; k <= NUM_BOXES; k++) f.globals.insert(f.globals.end(), {gboxes.gbox_pce_n[k], gpuzzle.gbox_vis[k]});
     return f;
 }
 
@@ -134,7 +133,7 @@ void expect_shows(const std::function<void()>& act, const std::string& message) 
 // progress must show.
 PixelMap* table_thumbnail() {
     display();
-    if (gpic_visible != 0) draw_image(gpic_img, (float)gpic_x, (float)gpic_y);
+    if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     PixelMap* grab = grab_frame(0, 0, 800, 600);
     PixelMap* small = scale_pixmap(grab, 264, 198);
     free_pixmap(grab);
@@ -162,11 +161,11 @@ TEST_F(SaveFile, TwoByTwoGameToTheByte) {
     const int32_t v[4][7] = {{-5, 7, 1, 1, 2, 3, 0}, {100, 200, 0, 0, 2, 1, 4}, {33, -44, 3, 1, 0, 4, 5},
                              {0, 0, 2, 1, 1, 2, 0}};
     for (int32_t i = 1; i <= 4; i++) {
-        piece_type& p = gpiece[i];
+        piece_type& p = gpuzzle.gpiece[i];
         p.x = v[i - 1][0]; p.y = v[i - 1][1]; p.a = v[i - 1][2]; p.visible = v[i - 1][3];
-        p.gp = v[i - 1][4]; gz[i] = v[i - 1][5]; p.box = v[i - 1][6];
+        p.gp = v[i - 1][4]; gpuzzle.gz[i] = v[i - 1][5]; p.box = v[i - 1][6];
     }
-    gred = 1; green = 22; gblue = 255; gp_curr = 2;
+    gshell.gred = 1; gshell.green = 22; gshell.gblue = 255; gpuzzle.gp_curr = 2;
     save();
     EXPECT_EQ(read_file(saved("p.txt")),
               "-5\r\n7\r\n1\r\n1\r\n2\r\n3\r\n0\r\n"
@@ -190,11 +189,11 @@ TEST_F(SaveFile, TwelvePiecesGiveEightyNineLines) {
     EXPECT_EQ(crlf, 89u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     EXPECT_EQ(read_file(saved("working_on.txt")), "p\r\n");
-    EXPECT_EQ(gmessage, "jigsaw saved");
-    gsave = 0;   // the preference off: saved all the same, without the message
-    gmessage = "";
+    EXPECT_EQ(gloop.gmessage, "jigsaw saved");
+    gshell.gsave = 0;   // the preference off: saved all the same, without the message
+    gloop.gmessage = "";
     save1();
-    EXPECT_EQ(gmessage, "");
+    EXPECT_EQ(gloop.gmessage, "");
     EXPECT_EQ(lines_of(saved("p.txt")).size(), 89u);
 }
 
@@ -202,20 +201,20 @@ TEST_F(SaveFile, SavedLoadedAndSavedAgainGivesTheSameFiles) {
     start("p", 3, 4);
     play_a_little();
     boxes_init();
-    gload_page = 2;
+    gshell.gload_page = 2;
     save1();
-    EXPECT_EQ(gload_page, 0);   // the saved-games list is built anew
+    EXPECT_EQ(gshell.gload_page, 0);   // the saved-games list is built anew
     Fields before = fields();
     std::string txt = read_file(saved("p.txt")), png = read_file(saved("p.png"));
 
     seed_rnd(99);   // another game on the table, then the saved one back
     shuffle();
-    gred = green = gblue = 200;
+    gshell.gred = gshell.green = gshell.gblue = 200;
     load2();
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_TRUE(fields() == before);
-    EXPECT_EQ(gbox_pce_n[3], 1);
-    EXPECT_EQ(gbox_pce[3][1].n, 5);
+    EXPECT_EQ(gboxes.gbox_pce_n[3], 1);
+    EXPECT_EQ(gboxes.gbox_pce[3][1].n, 5);
 
     save1();
     EXPECT_EQ(read_file(saved("p.txt")), txt);
@@ -231,7 +230,7 @@ void draw_another_screen() {
     set_colour(0, 255, 0);
     draw_rect(0, 0, 800, 600);
     set_colour(255, 255, 255);
-    draw_image(gswatch_img, (float)gswatch_x, (float)gswatch_y);
+    draw_image(gtable.gswatch_img, (float)gtable.gswatch_x, (float)gtable.gswatch_y);
     message(0.5f, "a message over the screen", 0);
 }
 
@@ -246,18 +245,18 @@ TEST_F(SaveThumbnail, EveryScreenSavesAGrabOfTheTable) {
         SetUp();
         start("p", 3, 4);
         play_a_little();
-        for (int32_t i = 1; i <= gtot; i++) {   // the bottom-right corner stays bare table
-            gpiece[i].x = 100 + 30 * i;
-            gpiece[i].y = 100 + 20 * i;
+        for (int32_t i = 1; i <= gpuzzle.gtot; i++) {   // the bottom-right corner stays bare table
+            gpuzzle.gpiece[i].x = 100 + 30 * i;
+            gpuzzle.gpiece[i].y = 100 + 20 * i;
         }
-        gswatch_img = image_from_pixmap(filled(60, 60, 0xFF00FF), 0);
-        gswatch_x = 740;   // over the bottom-right corner of the grab
-        gswatch_y = 540;
-        gswatch_visible = 1;
-        gstate = c.state;
-        gstate1 = "box";
-        gpic_visible = c.preview;
-        gmessage = "a message over the screen";
+        gtable.gswatch_img = image_from_pixmap(filled(60, 60, 0xFF00FF), 0);
+        gtable.gswatch_x = 740;   // over the bottom-right corner of the grab
+        gtable.gswatch_y = 540;
+        gtable.gswatch_visible = 1;
+        gloop.gstate = c.state;
+        gloop.gstate1 = "box";
+        gpuzzle.gpic_visible = c.preview;
+        gloop.gmessage = "a message over the screen";
         PixelMap* want = table_thumbnail();
 
         for (int32_t by_key = 1; by_key >= 0; by_key--) {
@@ -266,7 +265,7 @@ TEST_F(SaveThumbnail, EveryScreenSavesAGrabOfTheTable) {
             if (by_key != 0) {
                 present();
                 run_main_loop({key('S')});
-                EXPECT_EQ(gmessage, "jigsaw saved");
+                EXPECT_EQ(gloop.gmessage, "jigsaw saved");
             } else {
                 save1();
             }
@@ -290,7 +289,7 @@ TEST_F(SaveThumbnail, FinishedUprightPuzzleSavesItsOwnPicture) {
         SetUp();
         start("p", 3, 4);
         solve();
-        for (int32_t p = 1; p <= gtot; p++) gpiece[p].a = c.turn;
+        for (int32_t p = 1; p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].a = c.turn;
         save1();
         PixelMap* thumb = load_pixmap(saved("p.png"));
         ASSERT_NE(thumb, nullptr);
@@ -317,18 +316,18 @@ TEST_F(LoadGame, GameOfTheOtherSizeSwitchesTheScreenAndLaysOutTheOrderList) {
         SCOPED_TRACE(c.want_w);
         SetUp();
         start("p", 6, 8);
-        gfull_screen = c.saved_full;
+        gshell.gfull_screen = c.saved_full;
         save();
         SetUp();
         open_display(c.start_w, c.start_h, 0, 60);
-        gfull_screen = c.saved_full == 0 ? 1 : 0;
-        gname = "p";
+        gshell.gfull_screen = c.saved_full == 0 ? 1 : 0;
+        gpuzzle.gname = "p";
         load2();
-        EXPECT_EQ(gfull_screen, c.saved_full);
+        EXPECT_EQ(gshell.gfull_screen, c.saved_full);
         EXPECT_EQ(display_width(), c.want_w);
-        ASSERT_EQ(gord_pce_n, 24);
+        ASSERT_EQ(gboxes.gord_pce_n, 24);
         int32_t rows_below = 0;
-        for (int32_t i = 1; i <= gord_pce_n; i++) rows_below += gord_pce[i].y > 106;
+        for (int32_t i = 1; i <= gboxes.gord_pce_n; i++) rows_below += gboxes.gord_pce[i].y > 106;
         EXPECT_EQ(rows_below, c.want_w == 1024 ? 0 : 24 - 19);   // 19 fit in the first row at 800
     }
 }
@@ -348,18 +347,18 @@ TEST_F(LoadGame, GroupVisibilityFollowsTheLastJoinedPiece) {
         SCOPED_TRACE(c.what);
         SetUp();
         start("p", 3, 4);
-        gpiece[12].visible = 0;   // loose
+        gpuzzle.gpiece[12].visible = 0;   // loose
         for (auto [p, vis] : c.joined) {
-            gpiece[p].gp = 1;
-            gpiece[p].visible = vis;
+            gpuzzle.gpiece[p].gp = 1;
+            gpuzzle.gpiece[p].visible = vis;
         }
-        gp_curr = 1;
+        gpuzzle.gp_curr = 1;
         save();
         reset();
         load_fixed("p");
-        group_vis = c.before;
+        gpuzzle.group_vis = c.before;
         ASSERT_EQ(load_it(), 1);
-        EXPECT_EQ(group_vis, c.want);
+        EXPECT_EQ(gpuzzle.group_vis, c.want);
     }
 }
 
@@ -417,7 +416,7 @@ TEST_F(SavedGameReaders, DamagedGameIsRefusedWholeAndTheTableStaysPlayable) {
         expect_shows([&] { result = load_it(); }, "Unable to access " + saved("p.txt"));
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(fields() == before);
-        gleft_click = 0;
+        gloop.gleft_click = 0;
         jigsaw();   // and the table is drawn and played as before
     }
 }
@@ -460,23 +459,23 @@ TEST_F(SavedGameReaders, WorkingOnNamesThatLeaveTheFolderAreRefused) {
         start("sub/q", 2, 2);
         save();
         start("p", 3, 4);
-        gname = "q";
+        gpuzzle.gname = "q";
         save();
-        gname = "p";
+        gpuzzle.gname = "p";
         if (c.file == "-") write_file(saved("working_on.txt"), "");
         else if (!c.file.empty()) write_file(saved("working_on.txt"), c.file);
-        gstate = "box";
+        gloop.gstate = "box";
         fetch_working_on();
         if (c.fetched) {
-            EXPECT_EQ(gname, "q");
-            EXPECT_EQ(gjigsaw_dir, jigsaw_dir("q"));
-            EXPECT_EQ(gstate, "jigsaw");
-            EXPECT_EQ(gmessage, "");
+            EXPECT_EQ(gpuzzle.gname, "q");
+            EXPECT_EQ(gpuzzle.gjigsaw_dir, jigsaw_dir("q"));
+            EXPECT_EQ(gloop.gstate, "jigsaw");
+            EXPECT_EQ(gloop.gmessage, "");
         } else {
-            EXPECT_EQ(gname, "p");
-            EXPECT_EQ(gjigsaw_dir, jigsaw_dir("p"));
-            EXPECT_EQ(gstate, "box");
-            EXPECT_EQ(gmessage, NOTHING_TO_FETCH);
+            EXPECT_EQ(gpuzzle.gname, "p");
+            EXPECT_EQ(gpuzzle.gjigsaw_dir, jigsaw_dir("p"));
+            EXPECT_EQ(gloop.gstate, "box");
+            EXPECT_EQ(gloop.gmessage, NOTHING_TO_FETCH);
         }
     }
 }
@@ -515,9 +514,9 @@ TEST_F(SaveFiles, AFileThatCannotBeWrittenKeepsItsOldVersion) {
         save1();
         std::string txt = read_file(saved("p.txt")), png = read_file(saved("p.png"));
         play_a_little();
-        gname = "q";   // working_on.txt names another puzzle before the save of p
+        gpuzzle.gname = "q";   // working_on.txt names another puzzle before the save of p
         save1();
-        gname = "p";
+        gpuzzle.gname = "p";
         std::string working_on = read_file(saved("working_on.txt"));
         std::string blocked = saved(c.blocked);
         create_dir(blocked + ".tmp" + std::to_string((long)getpid()));
@@ -526,7 +525,7 @@ TEST_F(SaveFiles, AFileThatCannotBeWrittenKeepsItsOldVersion) {
         } else {
             expect_shows([] { save1(); }, "Unable to save to " + blocked);
         }
-        EXPECT_EQ(gmessage, "jigsaw saved");
+        EXPECT_EQ(gloop.gmessage, "jigsaw saved");
         EXPECT_EQ(read_file(saved("p.txt")) == txt, !c.game_saved);
         EXPECT_EQ(read_file(saved("p.png")) == png, !c.game_saved);
         EXPECT_EQ(read_file(saved("working_on.txt")) == working_on, c.game_saved);
@@ -541,13 +540,13 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
     std::vector<int32_t> state_a, state_b;
     auto keep = [](std::vector<int32_t>* s) {
         s->clear();
-        for (int32_t i = 1; i <= gtot; i++) s->insert(s->end(), {gpiece[i].x, gpiece[i].y, gpiece[i].a});
+        for (int32_t i = 1; i <= gpuzzle.gtot; i++) s->insert(s->end(), {gpuzzle.gpiece[i].x, gpuzzle.gpiece[i].y, gpuzzle.gpiece[i].a});
     };
     auto put = [](const std::vector<int32_t>& s) {
-        for (int32_t i = 1; i <= gtot; i++) {
-            gpiece[i].x = s[3 * (i - 1)];
-            gpiece[i].y = s[3 * (i - 1) + 1];
-            gpiece[i].a = s[3 * (i - 1) + 2];
+        for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+            gpuzzle.gpiece[i].x = s[3 * (i - 1)];
+            gpuzzle.gpiece[i].y = s[3 * (i - 1) + 1];
+            gpuzzle.gpiece[i].a = s[3 * (i - 1) + 2];
         }
     };
     keep(&state_a);
@@ -563,7 +562,7 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
         txts.insert(read_file(saved("p.txt")));
         pngs.insert(read_file(saved("p.png")));
     }
-    gname = "q";
+    gpuzzle.gname = "q";
     save1();
     ASSERT_EQ(txts.size(), 2u);
     ASSERT_EQ(pngs.size(), 2u);
@@ -578,7 +577,7 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
                 for (const auto* s : {&state_a, &state_b})
                     for (const char* name : {"p", "q"}) {
                         put(*s);
-                        gname = name;
+                        gpuzzle.gname = name;
                         save1();
                     }
         }

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/prefs.h"
 #include "app/startup.h"
 #include "boxes/boxes.h"
 #include "platform/gfx.h"
@@ -20,7 +18,9 @@
 #include "screens/popup.h"
 #include "screens/prefer.h"
 #include "screens/state.h"
-#include "table/picture.h"
+#include "shell/prefs.h"
+#include "shell/state.h"
+#include "table/state.h"
 #include "test_support.h"
 
 namespace {
@@ -51,8 +51,8 @@ Image* flat_image(int32_t w, int32_t h, uint32_t rgb) {
 
 void point_at(int32_t x, int32_t y) {
     move_pointer(x, y);
-    g_mx = x;
-    g_my = y;
+    gloop.g_mx = x;
+    gloop.g_my = y;
 }
 
 uint32_t frame_pixel(int32_t x, int32_t y) {
@@ -77,18 +77,18 @@ struct Help : ::testing::Test {
     TempDir dir;
     void open(int32_t i, int32_t w = 800, int32_t h = 600) {
         fresh_game(w, h);
-        gsave_dir = dir.path + "/";
-        gnew_page = gload_page = 1;
-        ghelp[i] = flat_image(HELP_W, HELP_H[i], HELP_RGB);
-        gstate1 = PAGE_OF[i];
-        gstate = "help";
+        gshell.gsave_dir = dir.path + "/";
+        gshell.gnew_page = gshell.gload_page = 1;
+        gshell.ghelp[i] = flat_image(HELP_W, HELP_H[i], HELP_RGB);
+        gloop.gstate1 = PAGE_OF[i];
+        gloop.gstate = "help";
     }
     // A click on entry k of page i, handled by one call of help.
     void click_entry(int32_t i, int32_t k) {
         int32_t x, y;
         entry_corner(i, k, &x, &y);
         point_at(x + 10, y + 10);
-        gleft_click = 1;
+        gloop.gleft_click = 1;
         help();
     }
 };
@@ -132,26 +132,26 @@ TEST_F(Help, ClickOnTheBoundaryRowOfEntriesThreeAndFourRunsThree) {
     int32_t x, y;
     entry_corner(0, 4, &x, &y);
     point_at(x + 10, y);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     help();
-    EXPECT_EQ(gswatch_visible, 1);   // C, not D
-    EXPECT_EQ(gpop, "");
-    EXPECT_EQ(gleft_click, 0);
-    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(gtable.gswatch_visible, 1);   // C, not D
+    EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gloop.gleft_click, 0);
+    EXPECT_EQ(gloop.gstate, "help");
 }
 
 TEST_F(Help, StringOrderDecidesEntrySixteenAsksToFetchAndSeventeenShowsThePicture) {
     open(0);
-    gmov = 3;
+    gtable.gmov = 3;
     click_entry(0, 16);
-    EXPECT_EQ(gpop, "=");
-    EXPECT_EQ(gmov, 0);
-    EXPECT_EQ(gpic_visible, 0);
-    gpop = "";
+    EXPECT_EQ(gloop.gpop, "=");
+    EXPECT_EQ(gtable.gmov, 0);
+    EXPECT_EQ(gpuzzle.gpic_visible, 0);
+    gloop.gpop = "";
     click_entry(0, 17);
-    EXPECT_EQ(gpic_visible, 1);
-    EXPECT_EQ(gpop, "");
-    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(gpuzzle.gpic_visible, 1);
+    EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gloop.gstate, "help");
 }
 
 // An entry of a page and the state and question it leaves.
@@ -162,9 +162,9 @@ TEST_P(HelpEntry, LeavesTheStateAndQuestionOfItsRow) {
     const EntryCase& c = GetParam();
     open(c.page);
     click_entry(c.page, c.entry);
-    EXPECT_EQ(gstate, c.state);
-    EXPECT_EQ(gpop, c.pop);
-    EXPECT_EQ(gstate1, PAGE_OF[c.page]);
+    EXPECT_EQ(gloop.gstate, c.state);
+    EXPECT_EQ(gloop.gpop, c.pop);
+    EXPECT_EQ(gloop.gstate1, PAGE_OF[c.page]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,7 +196,7 @@ TEST_F(Help, EntryUnderThePointerIsFramedInGreenUnlessAQuestionIsShown) {
     EXPECT_EQ(frame_pixel(x - 6, y - 6), HELP_RGB);
     EXPECT_EQ(frame_pixel(x + 10, y + 10), HELP_RGB);
     present();
-    gpop = "D";
+    gloop.gpop = "D";
     help();
     EXPECT_EQ(frame_pixel(x - 5, y - 5), HELP_RGB);
 }
@@ -204,43 +204,43 @@ TEST_F(Help, EntryUnderThePointerIsFramedInGreenUnlessAQuestionIsShown) {
 TEST_F(Help, ClickBesideEveryEntryIsLeftForTheLoop) {
     open(1);
     point_at(5, 5);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     help();
-    EXPECT_EQ(gleft_click, 1);
-    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(gloop.gleft_click, 1);
+    EXPECT_EQ(gloop.gstate, "help");
 }
 
 TEST_F(Help, OverAScreenWithoutAPageNothingIsDrawnAndNoClickTaken) {
     fresh_game();
-    gstate = "help";
-    gstate1 = "prefer";
+    gloop.gstate = "help";
+    gloop.gstate1 = "prefer";
     set_clear_colour(1, 2, 3);
     cls();
     point_at(400, 300);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     help();
-    EXPECT_EQ(gleft_click, 1);
+    EXPECT_EQ(gloop.gleft_click, 1);
     EXPECT_EQ(frame_pixel(400, 300), 0x010203u);
     EXPECT_EQ(help_page_index(), -1);
 }
 
 TEST_F(Help, BoxPageEmptiesTheBoxAndGoesBackWithItsPiecesShown) {
     open(1);
-    gtot = 2;
-    gbox = 2;
+    gpuzzle.gtot = 2;
+    gboxes.gbox = 2;
     for (int32_t p = 1; p <= 2; p++) {
-        gpiece[p].box = 2;
-        gbox_pce[2][p].n = p;
+        gpuzzle.gpiece[p].box = 2;
+        gboxes.gbox_pce[2][p].n = p;
     }
-    gbox_pce_n[2] = 2;
+    gboxes.gbox_pce_n[2] = 2;
     click_entry(1, 20);                 // - : the box's loose pieces shown on the table
-    EXPECT_EQ(gpiece[1].visible, 1);
-    EXPECT_EQ(gbox_vis[2], 1);
-    gstate = "help";
+    EXPECT_EQ(gpuzzle.gpiece[1].visible, 1);
+    EXPECT_EQ(gpuzzle.gbox_vis[2], 1);
+    gloop.gstate = "help";
     click_entry(1, 14);                 // 0 : the box emptied
-    EXPECT_EQ(gbox_pce_n[2], 0);
-    EXPECT_EQ(gpiece[2].box, 0);
-    EXPECT_EQ(gstate, "help");
+    EXPECT_EQ(gboxes.gbox_pce_n[2], 0);
+    EXPECT_EQ(gpuzzle.gpiece[2].box, 0);
+    EXPECT_EQ(gloop.gstate, "help");
 }
 
 // ---- the preferences screen, called directly ----------------------------------------
@@ -276,14 +276,14 @@ struct Prefer : ::testing::Test {
     TempDir dir;
     void SetUp() override {
         fresh_game();
-        gdata = dir.path + "/";
-        gsave_dir = dir.path + "/";
-        write_prefer_images(gdata);
-        gstate = "prefer";
+        gshell.gdata = dir.path + "/";
+        gshell.gsave_dir = dir.path + "/";
+        write_prefer_images(gshell.gdata);
+        gloop.gstate = "prefer";
     }
     void click(int32_t x, int32_t y) {
         point_at(x, y);
-        gleft_click = 1;
+        gloop.gleft_click = 1;
         prefer();
     }
     void click_row(int32_t r, bool yes) { click(PX + (yes ? 400 : 462) + 10, row_top(r) + 10); }
@@ -299,7 +299,7 @@ struct Prefer : ::testing::Test {
 };
 
 TEST_F(Prefer, FirstOpeningShowsTheValuesOfPreferTxt) {
-    write_file(gsave_dir + "prefer.txt", "1\r\n1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n10\r\n20\r\n30\r\n");
+    write_file(gshell.gsave_dir + "prefer.txt", "1\r\n1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n10\r\n20\r\n30\r\n");
     fetch_prefer();
     prefer();
     for (int32_t r = 1; r <= 7; r++) EXPECT_EQ(shown(r), r <= 2 || r == 7 ? 1 : 0) << "row " << r;
@@ -317,51 +317,51 @@ TEST_F(Prefer, CancelledEditIsForgottenAtTheNextOpening) {
     prefer();
     click_row(1, true);
     click_row(3, false);
-    EXPECT_EQ(gauto_helpk, 1);
-    EXPECT_EQ(gauto_help, 0);
+    EXPECT_EQ(gshell.gauto_helpk, 1);
+    EXPECT_EQ(gshell.gauto_help, 0);
     cancel();
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gauto_helpk, -1);
-    EXPECT_EQ(gsound, 1);
-    gstate = "prefer";
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gshell.gauto_helpk, -1);
+    EXPECT_EQ(gshell.gsound, 1);
+    gloop.gstate = "prefer";
     prefer();
     EXPECT_EQ(shown(1), 0);
     EXPECT_EQ(shown(3), 1);
-    EXPECT_FALSE(file_readable(gsave_dir + "prefer.txt"));
+    EXPECT_FALSE(file_readable(gshell.gsave_dir + "prefer.txt"));
 }
 
 TEST_F(Prefer, RowsSixAndSevenChangeAtTheClickAndStayAfterCancel) {
     prefer();
     click_row(6, false);
-    EXPECT_EQ(gsave, 0);
+    EXPECT_EQ(gshell.gsave, 0);
     click_row(7, true);
-    EXPECT_EQ(gbgd_save, 1);
+    EXPECT_EQ(gshell.gbgd_save, 1);
     prefer();
     EXPECT_EQ(shown(6), 0);
     EXPECT_EQ(shown(7), 1);
     cancel();
-    EXPECT_EQ(gsave, 0);
-    EXPECT_EQ(gbgd_save, 1);
-    EXPECT_FALSE(file_readable(gsave_dir + "prefer.txt"));
+    EXPECT_EQ(gshell.gsave, 0);
+    EXPECT_EQ(gshell.gbgd_save, 1);
+    EXPECT_FALSE(file_readable(gshell.gsave_dir + "prefer.txt"));
 }
 
 TEST_F(Prefer, AcceptWritesSevenLinesOrTenWithTheTableColour) {
     prefer();
     click_row(1, true);
     accept();
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gauto_help, 1);
-    EXPECT_EQ(gauto_helpk, 1);
-    EXPECT_EQ(file_lines(gsave_dir + "prefer.txt"), (std::vector<std::string>{"1\r", "0\r", "1\r", "1\r", "1\r", "1\r", "0\r"}));
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gshell.gauto_help, 1);
+    EXPECT_EQ(gshell.gauto_helpk, 1);
+    EXPECT_EQ(file_lines(gshell.gsave_dir + "prefer.txt"), (std::vector<std::string>{"1\r", "0\r", "1\r", "1\r", "1\r", "1\r", "0\r"}));
 
-    gstate = "prefer";
-    gred = 11, green = 22, gblue = 33;
+    gloop.gstate = "prefer";
+    gshell.gred = 11, gshell.green = 22, gshell.gblue = 33;
     prefer();
     click_row(7, true);
     accept();
-    EXPECT_EQ(file_lines(gsave_dir + "prefer.txt"),
+    EXPECT_EQ(file_lines(gshell.gsave_dir + "prefer.txt"),
               (std::vector<std::string>{"1\r", "0\r", "1\r", "1\r", "1\r", "1\r", "1\r", "11\r", "22\r", "33\r"}));
-    EXPECT_EQ(gredk, 11);
+    EXPECT_EQ(gshell.gredk, 11);
 }
 
 // Points on the edges of the areas and between them: what row 1's working copy and the
@@ -371,12 +371,12 @@ class PreferEdges : public Prefer, public ::testing::WithParamInterface<PreferPo
 
 TEST_P(PreferEdges, AreaEdgesCountAndGapsDoNothing) {
     const PreferPoint& c = GetParam();
-    gauto_help = 0;
+    gshell.gauto_help = 0;
     prefer();
     click_row(1, true);                 // row 1 at yes, so a click on no shows
     click(PX + c.dx, PY + c.dy);
-    EXPECT_EQ(gauto_helpk, c.row1);
-    EXPECT_EQ(gstate, c.state);
+    EXPECT_EQ(gshell.gauto_helpk, c.row1);
+    EXPECT_EQ(gloop.gstate, c.state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -395,10 +395,10 @@ TEST_F(Prefer, PanelAndAreasAreCentredInTheLargeSize) {
     int32_t px = (1024 - PREF_W) / 2, py = (768 - PREF_H) / 2;
     EXPECT_EQ(frame_pixel(px + 410, py + 44 + 10), YES_GREY_RGB);   // row 1 at no
     click(px + 400, py + 44);
-    EXPECT_EQ(gauto_helpk, 1);
+    EXPECT_EQ(gshell.gauto_helpk, 1);
     click(px + 202, py + 443);
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gauto_help, 1);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gshell.gauto_help, 1);
 }
 
 // ---- through the main loop ------------------------------------------------------------
@@ -429,8 +429,8 @@ protected:
             write_png(data + "images/exit.png", filled(EXIT_W, EXIT_H, POP_RGB));
             write_prefer_images(data);
         }
-        gdata = data;
-        gshared_root = dir / "Shared";
+        gshell.gdata = data;
+        gshell.gshared_root = dir / "Shared";
         startup();
         stop_timer();
         seed_rnd(11);
@@ -444,7 +444,7 @@ protected:
     void run_checking_end(Script s, bool* ended) {
         s.push_back(key('X'));
         run(s);
-        *ended = gmessage.empty();
+        *ended = gloop.gmessage.empty();
     }
 };
 
@@ -459,8 +459,8 @@ Script operator+(Script a, const Script& b) {
 const Script TO_TABLE = {tick(), click(), tick()};
 
 bool pieces_home() {
-    for (int32_t n = 1; n <= gtot; n++)
-        if (gpiece[n].x != gpiece[n].x0 || gpiece[n].y != gpiece[n].y0) return false;
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++)
+        if (gpuzzle.gpiece[n].x != gpuzzle.gpiece[n].x0 || gpuzzle.gpiece[n].y != gpuzzle.gpiece[n].y0) return false;
     return true;
 }
 
@@ -470,22 +470,22 @@ const int32_t QX = (800 - POP_W) / 2, QY = (600 - POP_H) / 2;
 TEST_F(ScreensLoop, DTwiceShowsAndHidesItsQuestionAndQReplacesIt) {
     start();
     run(TO_TABLE + Script{key('D'), tick()});
-    EXPECT_EQ(gpop, "D");
+    EXPECT_EQ(gloop.gpop, "D");
     EXPECT_EQ(frame_pixel(QX + 5, QY + 5), POP_RGB);
     run({key('D'), tick()});
-    EXPECT_EQ(gpop, "");
+    EXPECT_EQ(gloop.gpop, "");
     EXPECT_NE(frame_pixel(QX + 5, QY + 5), POP_RGB);
     run({key('D'), key('Q'), tick()});
-    EXPECT_EQ(gpop, "Q");
+    EXPECT_EQ(gloop.gpop, "Q");
 }
 
 TEST_F(ScreensLoop, ClickOutsideTheYesAreaOnlyClosesTheQuestion) {
     start();
     run(TO_TABLE + Script{key('R'), move(381, 286), click(), tick()});   // a piece under the panel
-    EXPECT_EQ(gpop, "");
-    EXPECT_EQ(gmov, 0);
+    EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gtable.gmov, 0);
     EXPECT_TRUE(pieces_home());
-    EXPECT_EQ(gstate, "jigsaw");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
 }
 
 struct YesPoint { int32_t x, y; bool yes; };
@@ -494,7 +494,7 @@ class ScreensYesArea : public ScreensLoop, public ::testing::WithParamInterface<
 TEST_P(ScreensYesArea, EdgesOfTheYesAreaCount) {
     start();
     run(TO_TABLE + Script{key('R'), move(GetParam().x, GetParam().y), click(), tick()});
-    EXPECT_EQ(gpop, "");
+    EXPECT_EQ(gloop.gpop, "");
     EXPECT_EQ(!pieces_home(), GetParam().yes);   // yes restarts the puzzle from a fresh scatter
 }
 
@@ -507,23 +507,23 @@ INSTANTIATE_TEST_SUITE_P(Points, ScreensYesArea,
 TEST_F(ScreensLoop, YAnswersEachQuestionButNotTheExitQuestion) {
     start();
     run(TO_TABLE + Script{key(KEY_EQUALS), key('Y'), tick()});
-    EXPECT_EQ(gpop, "");
-    EXPECT_EQ(gmessage, "I can't find any saved jigsaws to fetch");
+    EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gloop.gmessage, "I can't find any saved jigsaws to fetch");
     run({key('Q'), key('Y'), tick()});
-    EXPECT_EQ(gmessage, "There is no other jigsaw to choose");   // the only puzzle is on the table
+    EXPECT_EQ(gloop.gmessage, "There is no other jigsaw to choose");   // the only puzzle is on the table
     run({key('R'), key('Y'), tick()});
     EXPECT_FALSE(pieces_home());
     bool ended = false;
     run_checking_end({key(KEY_ESCAPE), key('Y'), tick()}, &ended);
     EXPECT_FALSE(ended);
-    EXPECT_EQ(gpop, "");
+    EXPECT_EQ(gloop.gpop, "");
 }
 
 TEST_F(ScreensLoop, EscapeTwiceFromTheNewPuzzleBrowserAsksThenLeaves) {
     start();
     run(TO_TABLE + Script{key('N'), tick(), key(KEY_ESCAPE), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gpop, "X");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gloop.gpop, "X");
     bool ended = false;
     run_checking_end({key(KEY_ESCAPE)}, &ended);
     EXPECT_TRUE(ended);
@@ -532,8 +532,8 @@ TEST_F(ScreensLoop, EscapeTwiceFromTheNewPuzzleBrowserAsksThenLeaves) {
 TEST_F(ScreensLoop, EscapeInHelpOverTheBoxScreenGoesToTheTableWithoutAQuestion) {
     start();
     run(TO_TABLE + Script{key('B'), tick(), key('H'), tick(), key(KEY_ESCAPE), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gpop, "");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gloop.gpop, "");
 }
 
 // Keys on the box screen: R and = ask nothing there, and close another question.
@@ -543,8 +543,8 @@ class ScreensBoxKeys : public ScreensLoop, public ::testing::WithParamInterface<
 TEST_P(ScreensBoxKeys, RAndEqualsAskNothingOnTheBoxScreen) {
     start();
     run(TO_TABLE + Script{key('B'), tick()} + GetParam().keys + Script{tick()});
-    EXPECT_EQ(gstate, "box");
-    EXPECT_EQ(gpop, GetParam().pop);
+    EXPECT_EQ(gloop.gstate, "box");
+    EXPECT_EQ(gloop.gpop, GetParam().pop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ScreensBoxKeys,
@@ -555,39 +555,39 @@ INSTANTIATE_TEST_SUITE_P(Keys, ScreensBoxKeys,
 TEST_F(ScreensLoop, TEntryTidiesAroundThePointerRecordedByH) {
     start();
     run(TO_TABLE);
-    for (int32_t n = 1; n <= gtot; n++) gpiece[n].gp = 0;   // four loose pieces
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++) gpuzzle.gpiece[n].gp = 0;   // four loose pieces
     int32_t x, y;
     entry_corner(0, 21, &x, &y);                            // T, in the middle of the screen
     run({move(400, 590), tick(), key('H'), move(x + 10, y + 10), tick(), click(), tick()});
-    EXPECT_EQ(gstate, "help");
-    EXPECT_EQ(gmx, 400);
-    for (int32_t n = 1; n <= gtot; n++) EXPECT_EQ(gpiece[n].y, 600 - 29) << n;   // the bottom band's row
+    EXPECT_EQ(gloop.gstate, "help");
+    EXPECT_EQ(gloop.gmx, 400);
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++) EXPECT_EQ(gpuzzle.gpiece[n].y, 600 - 29) << n;   // the bottom band's row
 }
 
 TEST_F(ScreensLoop, ClickBesideTheTablesPagePicksUpThePieceUnderIt) {
     start();
     run(TO_TABLE);
-    gpiece[1].gp = 0;
-    gpiece[1].x = 40;
-    gpiece[1].y = 300;
+    gpuzzle.gpiece[1].gp = 0;
+    gpuzzle.gpiece[1].x = 40;
+    gpuzzle.gpiece[1].y = 300;
     run({key('H'), tick(), move(40, 300), click(), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gmov, 1);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gtable.gmov, 1);
 }
 
 TEST_F(ScreensLoop, ClickOnThePageButOnNoEntryOnlyClosesHelp) {
     start();
     run(TO_TABLE + Script{key('H'), tick(), move(400, 300 + 260), click(), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gmov, 0);
-    EXPECT_EQ(gswatch_visible, 0);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gtable.gmov, 0);
+    EXPECT_EQ(gtable.gswatch_visible, 0);
 }
 
 TEST_F(ScreensLoop, HelpOverThePreferencesTakesNoClickAndTheClickGoesBack) {
     start();
     run(TO_TABLE + Script{key('I'), tick(), key(KEY_F1), tick(), move(PX + 410, row_top(1) + 10), click(), tick()});
-    EXPECT_EQ(gstate, "prefer");
-    EXPECT_EQ(gauto_helpk, 0);                              // the click did not reach row 1
+    EXPECT_EQ(gloop.gstate, "prefer");
+    EXPECT_EQ(gshell.gauto_helpk, 0);                              // the click did not reach row 1
 }
 
 // Each way out of the preferences, opened from the box screen, lands on the table.
@@ -596,10 +596,10 @@ class ScreensPreferExit : public ScreensLoop, public ::testing::WithParamInterfa
 TEST_P(ScreensPreferExit, OpenedFromTheBoxScreenItLeavesToTheTable) {
     start();
     run(TO_TABLE + Script{key('B'), tick(), key('I'), tick()});
-    ASSERT_EQ(gstate, "prefer");
+    ASSERT_EQ(gloop.gstate, "prefer");
     run(GetParam() + Script{tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gpop, "");
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gloop.gpop, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Exits, ScreensPreferExit,
@@ -611,9 +611,9 @@ TEST_F(ScreensLoop, SizeAndWindowRowsTakeEffectAtTheNextStart) {
     start();
     run(TO_TABLE + Script{key('I'), tick(), move(PX + 410, row_top(2) + 10), click(), tick(),
                           move(PX + 472, row_top(4) + 10), click(), tick(), move(PX + 230, PY + 460), click(), tick()});
-    EXPECT_EQ(gstate, "jigsaw");
-    EXPECT_EQ(gfull_screen0, 1);
-    EXPECT_EQ(gwindow0, 0);
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gshell.gfull_screen0, 1);
+    EXPECT_EQ(gshell.gwindow0, 0);
     EXPECT_EQ(display_width(), 800);
     EXPECT_TRUE(display_is_window());
     EXPECT_EQ(read_file(save + "/prefer.txt"), "0\r\n1\r\n1\r\n0\r\n1\r\n1\r\n0\r\n");

@@ -4,51 +4,31 @@
 
 #include <algorithm>
 
-#include "app/app.h"
+#include "anim/anim.h"
+#include "anim/state.h"
 #include "boxes/boxes.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
-#include "table/picture.h"
+#include "shell/state.h"
 #include "table/table.h"
 #include "test_support.h"
 
 namespace {
 
-// A w x h picture of one colour, fully opaque.
-PixelMap* solid_pixmap(int32_t w, int32_t h, uint32_t rgb) {
-    PixelMap* pm = create_pixmap(w, h);
-    for (int32_t y = 0; y < h; y++)
-        for (int32_t x = 0; x < w; x++) write_pixel(pm, x, y, 0xFF000000u | rgb);
-    return pm;
-}
-
-Image* solid_image(int32_t w, int32_t h, uint32_t rgb) {
-    PixelMap* pm = solid_pixmap(w, h, rgb);
-    Image* img = image_from_pixmap(pm, IMG_MASK);
-    free_pixmap(pm);
-    return img;
-}
 
 // Piece n: a w x h block of one colour, home at (x0, y0), lying at (x, y), visible.
 void piece(int32_t n, uint32_t rgb, int32_t x, int32_t y, int32_t w = 40, int32_t h = 40) {
-    piece_type& p = gpiece[n];
+    piece_type& p = gpuzzle.gpiece[n];
     p.img = solid_image(w, h, rgb);
     mid_handle(p.img);
     p.wd = w; p.ht = h;
     p.x = x; p.y = y;
     p.x0 = 100 + 50 * n; p.y0 = 300;
     p.visible = 1;
-    gz[n] = n;
-    gtot = std::max(gtot, n);
-}
-
-uint32_t frame_pixel(int32_t x, int32_t y) {
-    PixelMap* pm = grab_frame(x, y, 1, 1);
-    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
-    free_pixmap(pm);
-    return p;
+    gpuzzle.gz[n] = n;
+    gpuzzle.gtot = std::max(gpuzzle.gtot, n);
 }
 
 // What a player would see in the box (x0, y0)..(x1, y1): how many pixels have this colour.
@@ -61,28 +41,22 @@ int32_t count_colour(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t rg
     return n;
 }
 
-void point_at(int32_t x, int32_t y) {
-    move_pointer(x, y);
-    g_mx = x;
-    g_my = y;
-}
-
 const uint32_t RED = 0xC00000, GREEN = 0x00C000, BLUE = 0x0000C0;
 
 }  // namespace
 
 TEST(TableDisplay, DrawingOrderPutsTheLastSlotOnTopAndSkipsHiddenPieces) {
     fresh_game();
-    gred = 10; green = 20; gblue = 30;
+    gshell.gred = 10; gshell.green = 20; gshell.gblue = 30;
     piece(1, RED, 200, 200);
     piece(2, GREEN, 200, 200);
     piece(3, BLUE, 200, 200);
-    gz[1] = 3; gz[2] = 1; gz[3] = 2;
+    gpuzzle.gz[1] = 3; gpuzzle.gz[2] = 1; gpuzzle.gz[3] = 2;
     display();
     EXPECT_EQ(frame_pixel(200, 200), GREEN);
     EXPECT_EQ(frame_pixel(500, 500), 0x0A141Eu);   // the table colour around the pieces
 
-    gpiece[2].visible = 0;
+    gpuzzle.gpiece[2].visible = 0;
     display();
     EXPECT_EQ(frame_pixel(200, 200), RED);          // slot 2 now lies on top
 }
@@ -90,7 +64,7 @@ TEST(TableDisplay, DrawingOrderPutsTheLastSlotOnTopAndSkipsHiddenPieces) {
 TEST(TableDisplay, PieceIsTurnedAboutItsCentre) {
     fresh_game();
     piece(1, RED, 300, 300, 60, 20);
-    gpiece[1].a = 1;
+    gpuzzle.gpiece[1].a = 1;
     display();
     EXPECT_EQ(frame_pixel(300, 280), RED);          // a quarter turn stands the block upright
     EXPECT_NE(frame_pixel(325, 300), RED);
@@ -98,13 +72,13 @@ TEST(TableDisplay, PieceIsTurnedAboutItsCentre) {
 
 TEST(TableDisplay, TidyNumberIsWhiteOutlinedInBlackAndCentred) {
     fresh_game();
-    gred = 0; green = 0; gblue = 255;
-    gtidy = tidy_type{0, 200, 150};
+    gshell.gred = 0; gshell.green = 0; gshell.gblue = 255;
+    gtable.gtidy = tidy_type{0, 200, 150};
     display();
     EXPECT_EQ(count_colour(170, 120, 230, 180, 0xFFFFFF), 0);
     EXPECT_EQ(count_colour(170, 120, 230, 180, 0x000000), 0);
 
-    gtidy.k = 7;
+    gtable.gtidy.k = 7;
     display();
     PixelMap* pm = grab_frame(170, 120, 61, 61);
     int32_t white = 0, black = 0, min_x = 99, max_x = -1, min_y = 99, max_y = -1;
@@ -132,13 +106,13 @@ TEST(TableDisplay, CarriedGroupIsDrawnAgainOnTopAndShown) {
     piece(1, RED, 200, 200);
     piece(2, GREEN, 200, 200);
     piece(3, BLUE, 300, 200);
-    gpiece[1].gp = gpiece[3].gp = 4;
-    gpiece[3].visible = 0;
-    gmov = 1;
+    gpuzzle.gpiece[1].gp = gpuzzle.gpiece[3].gp = 4;
+    gpuzzle.gpiece[3].visible = 0;
+    gtable.gmov = 1;
     jigsaw();
     EXPECT_EQ(frame_pixel(200, 200), RED);          // over piece 2, which is higher in gz
     EXPECT_EQ(frame_pixel(300, 200), BLUE);
-    EXPECT_EQ(gpiece[3].visible, 1);
+    EXPECT_EQ(gpuzzle.gpiece[3].visible, 1);
 }
 
 // Preview at (10, 10), 50 x 40: the inclusive test reaches x = 60 and y = 50.
@@ -149,17 +123,17 @@ class TablePreview : public ::testing::TestWithParam<PreviewClick> {};
 
 TEST_P(TablePreview, ClickOnThePictureOrItsEdgeLineTakesIt) {
     fresh_game();
-    gpic_img = solid_image(50, 40, GREEN);
-    gpic_w = 50; gpic_h = 40; gpic_x = 10; gpic_y = 10;
-    gpic_visible = 1;
+    gpuzzle.gpic_img = solid_image(50, 40, GREEN);
+    gpuzzle.gpic_w = 50; gpuzzle.gpic_h = 40; gpuzzle.gpic_x = 10; gpuzzle.gpic_y = 10;
+    gpuzzle.gpic_visible = 1;
     point_at(GetParam().x, GetParam().y);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     picture();
-    EXPECT_EQ(gleft_click, GetParam().taken ? 0 : 1);
-    EXPECT_EQ(gpic_carrying, GetParam().taken ? 1 : 0);
+    EXPECT_EQ(gloop.gleft_click, GetParam().taken ? 0 : 1);
+    EXPECT_EQ(gpuzzle.gpic_carrying, GetParam().taken ? 1 : 0);
     if (GetParam().taken) {
-        EXPECT_EQ(gpic_dx, GetParam().x - 10);
-        EXPECT_EQ(gpic_dy, GetParam().y - 10);
+        EXPECT_EQ(gpuzzle.gpic_dx, GetParam().x - 10);
+        EXPECT_EQ(gpuzzle.gpic_dy, GetParam().y - 10);
     }
 }
 
@@ -170,20 +144,20 @@ INSTANTIATE_TEST_SUITE_P(Edges, TablePreview,
 
 TEST(TablePreviewCarry, SecondClickOnThePicturePutsItDownAndHiddenPictureTakesNothing) {
     fresh_game();
-    gpic_img = solid_image(50, 40, GREEN);
-    gpic_w = 50; gpic_h = 40; gpic_x = 10; gpic_y = 10;
+    gpuzzle.gpic_img = solid_image(50, 40, GREEN);
+    gpuzzle.gpic_w = 50; gpuzzle.gpic_h = 40; gpuzzle.gpic_x = 10; gpuzzle.gpic_y = 10;
     point_at(20, 20);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     picture();
-    EXPECT_EQ(gleft_click, 1);                      // hidden: the click stays pending
-    gpic_visible = 1;
+    EXPECT_EQ(gloop.gleft_click, 1);                      // hidden: the click stays pending
+    gpuzzle.gpic_visible = 1;
     picture();
-    EXPECT_EQ(gpic_carrying, 1);
+    EXPECT_EQ(gpuzzle.gpic_carrying, 1);
     point_at(40, 30);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     picture();
-    EXPECT_EQ(gpic_carrying, 0);
-    EXPECT_EQ(gleft_click, 0);
+    EXPECT_EQ(gpuzzle.gpic_carrying, 0);
+    EXPECT_EQ(gloop.gleft_click, 0);
 }
 
 // A swatch of 4 x 3 pixels, each its own colour, at (10, 463).
@@ -192,17 +166,17 @@ class TableSwatch : public ::testing::Test {
 protected:
     void SetUp() override {
         fresh_game();
-        gswatch_px = create_pixmap(4, 3);
+        gtable.gswatch_px = create_pixmap(4, 3);
         for (int32_t y = 0; y < 3; y++)
-            for (int32_t x = 0; x < 4; x++) write_pixel(gswatch_px, x, y, 0xFF000000u | (uint32_t)(x * 60 << 16 | y * 100 << 8 | 7));
-        gswatch_img = image_from_pixmap(gswatch_px, 0);
-        gswatch_x = 10; gswatch_y = 463;
-        gswatch_visible = 1;
-        gred = 1; green = 2; gblue = 3;
+            for (int32_t x = 0; x < 4; x++) write_pixel(gtable.gswatch_px, x, y, 0xFF000000u | (uint32_t)(x * 60 << 16 | y * 100 << 8 | 7));
+        gtable.gswatch_img = image_from_pixmap(gtable.gswatch_px, 0);
+        gtable.gswatch_x = 10; gtable.gswatch_y = 463;
+        gtable.gswatch_visible = 1;
+        gshell.gred = 1; gshell.green = 2; gshell.gblue = 3;
     }
     void click_at(int32_t x, int32_t y) {
         point_at(x, y);
-        gleft_click = 1;
+        gloop.gleft_click = 1;
         swatch();
     }
 };
@@ -210,38 +184,38 @@ protected:
 
 TEST_F(TableSwatch, ClickTakesTheColourUnderThePointer) {
     click_at(12, 464);
-    EXPECT_EQ(gleft_click, 0);
-    EXPECT_EQ(gred, 120);
-    EXPECT_EQ(green, 100);
-    EXPECT_EQ(gblue, 7);
+    EXPECT_EQ(gloop.gleft_click, 0);
+    EXPECT_EQ(gshell.gred, 120);
+    EXPECT_EQ(gshell.green, 100);
+    EXPECT_EQ(gshell.gblue, 7);
 }
 
 TEST_F(TableSwatch, BorderLinePastTheLastPixelIsTakenWithoutReadingOutside) {
     click_at(14, 466);                              // one past column 3 and row 2
-    EXPECT_EQ(gleft_click, 0);
-    EXPECT_EQ(gred, 180);                           // the corner pixel's colour
-    EXPECT_EQ(green, 200);
-    EXPECT_EQ(gblue, 7);
+    EXPECT_EQ(gloop.gleft_click, 0);
+    EXPECT_EQ(gshell.gred, 180);                           // the corner pixel's colour
+    EXPECT_EQ(gshell.green, 200);
+    EXPECT_EQ(gshell.gblue, 7);
 }
 
 TEST_F(TableSwatch, ClickBesideOrOnAHiddenSwatchStaysPending) {
     click_at(15, 464);
-    EXPECT_EQ(gleft_click, 1);
-    gswatch_visible = 0;
+    EXPECT_EQ(gloop.gleft_click, 1);
+    gtable.gswatch_visible = 0;
     click_at(12, 464);
-    EXPECT_EQ(gleft_click, 1);
-    EXPECT_EQ(gred, 1);
+    EXPECT_EQ(gloop.gleft_click, 1);
+    EXPECT_EQ(gshell.gred, 1);
 }
 
 TEST_F(TableSwatch, PreviewLyingOverTheSwatchTakesTheClickFirst) {
-    gpic_img = solid_image(50, 40, GREEN);
-    gpic_w = 50; gpic_h = 40; gpic_x = 5; gpic_y = 450;
-    gpic_visible = 1;
+    gpuzzle.gpic_img = solid_image(50, 40, GREEN);
+    gpuzzle.gpic_w = 50; gpuzzle.gpic_h = 40; gpuzzle.gpic_x = 5; gpuzzle.gpic_y = 450;
+    gpuzzle.gpic_visible = 1;
     point_at(12, 464);
-    gleft_click = 1;
+    gloop.gleft_click = 1;
     jigsaw();
-    EXPECT_EQ(gpic_carrying, 1);
-    EXPECT_EQ(gred, 1);
+    EXPECT_EQ(gpuzzle.gpic_carrying, 1);
+    EXPECT_EQ(gshell.gred, 1);
     EXPECT_EQ(frame_pixel(12, 464), GREEN);         // the preview is drawn over the swatch
 }
 
@@ -250,7 +224,7 @@ TEST(TableBox, FrameOfThicknessThreeLeavesTheInsideAlone) {
     set_clear_colour(0, 0, 0);
     cls();
     set_colour(0, 255, 0);
-    box(100, 100, 50, 30, 3);
+    vm::box(100, 100, 50, 30, 3);
     struct { int32_t x, y; bool on; } cases[] = {
         {100, 100, true}, {102, 115, true}, {149, 129, true}, {147, 115, true}, {125, 127, true},
         {103, 103, false}, {125, 115, false}, {150, 115, false}, {125, 130, false},
@@ -266,7 +240,7 @@ TEST(Scatter, ShuffleKeepsEachPieceInsideThePlayArea) {
     for (int32_t round = 0; round < 40; round++) {
         shuffle();
         for (int32_t n = 1; n <= 30; n++) {
-            const piece_type& p = gpiece[n];
+            const piece_type& p = gpuzzle.gpiece[n];
             ASSERT_GE(p.x, 30); ASSERT_LE(p.x, 770);
             ASSERT_GE(p.y, 20); ASSERT_LE(p.y, 580);
             ASSERT_GE(p.a, 0); ASSERT_LE(p.a, 3);
@@ -284,59 +258,59 @@ TEST(Scatter, ShuffleKeepsEachPieceInsideThePlayArea) {
 TEST(Scatter, ShuffleLoosensEveryPieceAndKeepsTheDrawingOrder) {
     fresh_game();
     for (int32_t n = 1; n <= 4; n++) piece(n, RED, 0, 0);
-    gz[1] = 4; gz[2] = 2; gz[3] = 3; gz[4] = 1;
+    gpuzzle.gz[1] = 4; gpuzzle.gz[2] = 2; gpuzzle.gz[3] = 3; gpuzzle.gz[4] = 1;
     for (int32_t n = 1; n <= 4; n++) {
-        gpiece[n].gp = 3; gpiece[n].box = 2; gpiece[n].visible = 0; gpiece[n].edge = n % 2;
+        gpuzzle.gpiece[n].gp = 3; gpuzzle.gpiece[n].box = 2; gpuzzle.gpiece[n].visible = 0; gpuzzle.gpiece[n].edge = n % 2;
     }
-    gp_curr = 9;
+    gpuzzle.gp_curr = 9;
     shuffle();
-    EXPECT_EQ(gp_curr, 0);
+    EXPECT_EQ(gpuzzle.gp_curr, 0);
     for (int32_t n = 1; n <= 4; n++) {
-        EXPECT_EQ(gpiece[n].gp, 0);
-        EXPECT_EQ(gpiece[n].box, 0);
-        EXPECT_EQ(gpiece[n].visible, 1);
-        EXPECT_EQ(gpiece[n].edge, n % 2);
+        EXPECT_EQ(gpuzzle.gpiece[n].gp, 0);
+        EXPECT_EQ(gpuzzle.gpiece[n].box, 0);
+        EXPECT_EQ(gpuzzle.gpiece[n].visible, 1);
+        EXPECT_EQ(gpuzzle.gpiece[n].edge, n % 2);
     }
-    EXPECT_EQ(gz[1], 4);
-    EXPECT_EQ(gz[4], 1);
+    EXPECT_EQ(gpuzzle.gz[1], 4);
+    EXPECT_EQ(gpuzzle.gz[4], 1);
 }
 
 TEST(Scatter, SolveCompletesTheScatteredPuzzle) {
     fresh_game();
     for (int32_t n = 1; n <= 6; n++) piece(n, RED, 0, 0);
     shuffle();
-    gpiece[1].a = 1;                                // make sure it starts unfinished
+    gpuzzle.gpiece[1].a = 1;                                // make sure it starts unfinished
     EXPECT_EQ(complete(), 0);
     solve();
     EXPECT_EQ(complete(), 1);
     for (int32_t n = 1; n <= 6; n++) {
-        EXPECT_EQ(gpiece[n].x, gpiece[n].x0);
-        EXPECT_EQ(gpiece[n].y, gpiece[n].y0);
-        EXPECT_EQ(gpiece[n].a, 0);
+        EXPECT_EQ(gpuzzle.gpiece[n].x, gpuzzle.gpiece[n].x0);
+        EXPECT_EQ(gpuzzle.gpiece[n].y, gpuzzle.gpiece[n].y0);
+        EXPECT_EQ(gpuzzle.gpiece[n].a, 0);
     }
 }
 
 TEST(Scatter, AllShowsEveryPieceBoxAndKind) {
     fresh_game();
     for (int32_t n = 1; n <= 3; n++) piece(n, RED, 0, 0);
-    gpiece[2].visible = 0;
+    gpuzzle.gpiece[2].visible = 0;
     all();
-    for (int32_t n = 1; n <= 3; n++) EXPECT_EQ(gpiece[n].visible, 1);
-    for (int32_t b = 1; b <= NUM_BOXES; b++) EXPECT_EQ(gbox_vis[b], 1);
-    EXPECT_EQ(group_vis, 1);
-    EXPECT_EQ(gorphan_vis, 1);
+    for (int32_t n = 1; n <= 3; n++) EXPECT_EQ(gpuzzle.gpiece[n].visible, 1);
+    for (int32_t b = 1; b <= NUM_BOXES; b++) EXPECT_EQ(gpuzzle.gbox_vis[b], 1);
+    EXPECT_EQ(gpuzzle.group_vis, 1);
+    EXPECT_EQ(gpuzzle.gorphan_vis, 1);
 }
 
 TEST(Scatter, TitleWithAPuzzleNamedLoadsNothingAndStartsTheFlight) {
     fresh_game();
     piece(1, RED, 123, 45);
-    gpiece[1].visible = 0;
-    gname = "9995market1";
+    gpuzzle.gpiece[1].visible = 0;
+    gpuzzle.gname = "9995market1";
     title();
-    EXPECT_EQ(gtot, 1);
-    EXPECT_EQ(gpiece[1].x, 123);
-    EXPECT_EQ(gpiece[1].visible, 1);
-    EXPECT_EQ(gstate, "anim");
-    EXPECT_EQ(ganim_state, 1);
-    EXPECT_EQ(gstart_message, 1);
+    EXPECT_EQ(gpuzzle.gtot, 1);
+    EXPECT_EQ(gpuzzle.gpiece[1].x, 123);
+    EXPECT_EQ(gpuzzle.gpiece[1].visible, 1);
+    EXPECT_EQ(gloop.gstate, "anim");
+    EXPECT_EQ(ganim.ganim_state, 1);
+    EXPECT_EQ(gloop.gstart_message, 1);
 }

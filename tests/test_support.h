@@ -10,11 +10,12 @@
 #include <fstream>
 #include <string>
 
-#include "app/app.h"
 #include "app/loop.h"
+#include "app/reset_all.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "shell/state.h"
 
 #ifndef VELMORA_SOURCE_DIR
 #define VELMORA_SOURCE_DIR "."
@@ -65,6 +66,30 @@ inline PixelMap* filled(int32_t w, int32_t h, uint32_t rgb) {
     return pm;
 }
 
+// A w x h image of one opaque colour, masked, its handle at the top-left corner.
+inline Image* solid_image(int32_t w, int32_t h, uint32_t rgb) {
+    PixelMap* pm = filled(w, h, rgb);
+    Image* img = image_from_pixmap(pm, IMG_MASK);
+    free_pixmap(pm);
+    return img;
+}
+
+// The colour of one pixel of the frame being drawn, 0xDEADBEEF when it cannot be read.
+inline uint32_t frame_pixel(int32_t x, int32_t y) {
+    PixelMap* pm = grab_frame(x, y, 1, 1);
+    uint32_t p = pm ? read_pixel(pm, 0, 0) & 0xFFFFFF : 0xDEADBEEF;
+    free_pixmap(pm);
+    return p;
+}
+
+// The pointer at (x, y), both where the platform reads it and where the loop samples it,
+// as after a pass of the loop with the pointer there.
+inline void point_at(int32_t x, int32_t y) {
+    move_pointer(x, y);
+    gloop.g_mx = x;
+    gloop.g_my = y;
+}
+
 // Writes pm as a PNG and frees it.
 inline void write_png(const std::string& path, PixelMap* pm) {
     ASSERT_TRUE(save_png(pm, path, 5)) << path;
@@ -92,6 +117,14 @@ inline void write_fixture_quill(const std::string& data) {
     }
     write_file(quill + "pieces.txt", lines);
     write_png(quill + "tn.png", filled(80, 60, 0x808080));
+}
+
+// A clock that moves one millisecond each time it is read. The fly-together pauses for a
+// stretch of its clock; scripted passes may run faster than that stretch lasts, so the
+// scenario tests give the animation this clock, whatever the machine's speed.
+inline uint32_t stepping_clock() {
+    static uint32_t t = 0;
+    return t += 1;
 }
 
 // Runs the game's main loop over the scripted events until the program ends.

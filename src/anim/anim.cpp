@@ -7,27 +7,18 @@
 
 #include <cmath>
 
-#include "app/app.h"
-#include "app/screen.h"
-#include "app/sound.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
-
-piece_anim_type* gpce_anim[ANIM_SLOTS] = {};
-const int32_t ganim_k = 200;
-const int32_t ganim_delay = 20;
-uint32_t ganim_ms = 0;
-int32_t ganim_int = 0;
-uint32_t (*ganim_clock)() = millisecs;
-
-static const char* const START_HINT = "press H at any time for Help";
+#include "shell/screen.h"
+#include "shell/sound.h"
+#include "shell/state.h"
 
 // Every piece starts from where it lies, upright, towards its home.
 static void anim_set_up() {
-    for (int32_t i = 1; i <= gtot; i++) {
-        piece_type& p = gpiece[i];
-        piece_anim_type& f = *gpce_anim[i];
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        piece_type& p = gpuzzle.gpiece[i];
+        piece_anim_type& f = *ganim.gpce_anim[i];
         p.a = 0;
         f.anim = 1;
         f.x1 = (float)p.x;
@@ -37,25 +28,25 @@ static void anim_set_up() {
         f.dx = (f.x2 - f.x1) / (float)ganim_k;
         f.dy = (f.y2 - f.y1) / (float)ganim_k;
     }
-    ganim_ms = ganim_clock() + (uint32_t)ganim_delay;
-    ganim_int = 0;
-    ganim_state = 2;
+    ganim.ganim_ms = ganim.ganim_clock() + (uint32_t)ganim_delay;
+    ganim.ganim_int = 0;
+    ganim.ganim_state = 2;
 }
 
 // One step of every piece still on its way. A piece arriving in this step still counts
 // as moving, so the place step follows one pass after the last arrival.
 static void anim_fly() {
-    uint32_t now = ganim_clock();
+    uint32_t now = ganim.ganim_clock();
     // The one pause, between one and two delays after set-up: ganim_ms never moves.
-    if (ganim_ms <= now && now - ganim_ms <= (uint32_t)ganim_delay) return;
+    if (ganim.ganim_ms <= now && now - ganim.ganim_ms <= (uint32_t)ganim_delay) return;
     bool moving = false;
-    for (int32_t i = 1; i <= gtot; i++) {
-        piece_anim_type& f = *gpce_anim[i];
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        piece_anim_type& f = *ganim.gpce_anim[i];
         if (f.anim != 1) continue;
         moving = true;
         f.x1 += f.dx;
         f.y1 += f.dy;
-        piece_type& p = gpiece[i];
+        piece_type& p = gpuzzle.gpiece[i];
         p.x = (int32_t)f.x1;
         p.y = (int32_t)f.y1;
         if (std::fabs(f.x1 - f.x2) < 1.0f && std::fabs(f.y1 - f.y2) < 1.0f) {
@@ -64,27 +55,27 @@ static void anim_fly() {
             p.y = (int32_t)f.y2;
         }
     }
-    if (!moving) ganim_state = 3;
+    if (!moving) ganim.ganim_state = 3;
 }
 
 // Every piece exactly home, upright, in the one group: the puzzle is solved.
 static void anim_place() {
     solve();
-    ganim_state = 4;
+    ganim.ganim_state = 4;
 }
 
 // The state "anim", once per pass; the loop draws the table after it.
 void anim() {
-    if (gpce_anim[1] == nullptr)
-        for (int32_t i = 1; i < ANIM_SLOTS; i++) gpce_anim[i] = new piece_anim_type();
+    if (ganim.gpce_anim[1] == nullptr)
+        for (int32_t i = 1; i < ANIM_SLOTS; i++) ganim.gpce_anim[i] = new piece_anim_type();
 
-    if (gleft_click != 0) {   // the click cuts the run short and is used up here
-        ganim_state = 3;
-        gleft_click = 0;
+    if (gloop.gleft_click != 0) {   // the click cuts the run short and is used up here
+        ganim.ganim_state = 3;
+        gloop.gleft_click = 0;
         music_stop();
-        ganim_int = 1;
+        ganim.ganim_int = 1;
     }
-    switch (ganim_state) {
+    switch (ganim.ganim_state) {
     case 1: anim_set_up(); break;
     case 2: anim_fly(); break;
     case 3: anim_place(); break;
@@ -92,17 +83,16 @@ void anim() {
     }
 }
 
-// The last layer of display: the hint lies over the table wherever the table is drawn.
-void start_message() {
-    if (ghelp_popup != 0 && gstart_message != 0) message(0.5f, START_HINT, 0);
+void wow() {
+    all();
+    gloop.gstate = "anim";
+    ganim.ganim_state = 1;
 }
 
-void anim_reset() {
-    for (piece_anim_type*& f : gpce_anim) {
-        delete f;
-        f = nullptr;
-    }
-    ganim_ms = 0;
-    ganim_int = 0;
-    ganim_clock = millisecs;
+void title() {
+    if (gpuzzle.gname.empty()) load_quill();
+    all();
+    gloop.gstate = "anim";
+    ganim.ganim_state = 1;
+    gloop.gstart_message = 1;
 }

@@ -4,24 +4,15 @@
 #pragma once
 #include <cstdint>
 
-// One flying piece.
-struct piece_anim_type {
-    float x1 = 0, y1 = 0;   // where it is now
-    float x2 = 0, y2 = 0;   // its home
-    float dx = 0, dy = 0;   // movement per step
-    int32_t anim = 0;       // 1 while flying, 0 once home
-};
+#include "anim/state.h"
 
-constexpr int32_t ANIM_SLOTS = 301;                // indexed by piece number, slot 0 unused
-extern piece_anim_type* gpce_anim[ANIM_SLOTS];     // created together on anim's first call
-// ganim_state (1 set up, 2 flying, 3 place, 4 done) lives with the loop in app/app.h;
-// wow and title set it to 1, anim moves it on.
-extern const int32_t ganim_k;       // flight steps, 200
-extern const int32_t ganim_delay;   // length of the pause window, ms
-extern uint32_t ganim_ms;           // set-up time + ganim_delay; set by anim's set-up
-extern uint32_t (*ganim_clock)();   // the flight's millisecond clock (tests fix it)
-extern int32_t ganim_int;           // the run was cut short by a click; set by anim
+constexpr int32_t ganim_k = 200;      // flight steps
+constexpr int32_t ganim_delay = 20;   // length of the pause window, ms
 
 void anim();            // the state "anim": one step of the run per call
-void start_message();   // the start hint over the table, while it is due
-void anim_reset();
+// The next pass of the loop starts the fly-together from where the pieces lie: all(),
+// then the state "anim" from its set-up. The 7-7-7 command and the completion replay.
+void wow();
+// The state "title", the first pass of the loop: the first puzzle flies together with
+// the start hint over it.
+void title();

@@ -7,13 +7,11 @@
 
 #include <string>
 
-#include "app/app.h"
-#include "app/screen.h"
+#include "anim/state.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
-
-uint32_t (*gflash_clock)() = millisecs;
-void (*gflash_delay)(uint32_t ms) = delay_ms;
+#include "shell/screen.h"
+#include "shell/state.h"
 
 static const uint32_t SPARK_MS = 51;     // the least time a spark or fade frame stays
 static const uint32_t HOLD_MS = 5000;    // the finished line stays this long
@@ -21,8 +19,8 @@ static const int32_t SPARK_FRAMES = 7;
 
 // Waits until at least ms milliseconds have gone since t.
 static void wait_since(uint32_t t, uint32_t ms) {
-    uint32_t gone = gflash_clock() - t;
-    if (gone < ms) gflash_delay(ms - gone);
+    uint32_t gone = ganim.gflash_clock() - t;
+    if (gone < ms) ganim.gflash_delay(ms - gone);
 }
 
 // The screen as the last frame left it, as an image to draw at (0, 0).
@@ -35,7 +33,7 @@ static Image* screen_copy() {
 
 // Spark frame k (1 to 7), drawn about its centre.
 static Image* load_spark(int32_t k) {
-    Image* img = load_image(gdata + "images/flash/1/" + std::to_string(k) + ".png", IMG_MASK | IMG_FILTER);
+    Image* img = load_image(gshell.gdata + "images/flash/1/" + std::to_string(k) + ".png", IMG_MASK | IMG_FILTER);
     if (img) mid_handle(img);
     return img;
 }
@@ -68,7 +66,7 @@ int32_t flash1(char c, int32_t x, int32_t y) {
     if (c != ' ') {
         // The spark bursts on the character's centre.
         for (int32_t k = 1; k <= SPARK_FRAMES; k++) {
-            uint32_t t = gflash_clock();
+            uint32_t t = ganim.gflash_clock();
             draw_image(copy, 0, 0);
             draw_spark(spark[k], x, y, old);
             present();
@@ -78,7 +76,7 @@ int32_t flash1(char c, int32_t x, int32_t y) {
         int32_t cx = x - w / 2, cy = y - h / 2;
         static const float FADE_ALPHA[3] = {0.25f, 0.5f, 0.75f};
         for (int32_t i = 0; i < 3; i++) {
-            uint32_t t = gflash_clock();
+            uint32_t t = ganim.gflash_clock();
             draw_image(copy, 0, 0);
             draw_char(s, cx, cy, FADE_ALPHA[i]);
             draw_spark(spark[SPARK_FRAMES - i], x, y, old);
@@ -101,10 +99,10 @@ int32_t flash1(char c, int32_t x, int32_t y) {
 
 // Called by the loop once the replay of "4975red_mixer" has flown home; the back buffer
 // holds the solved puzzle that display has just drawn.
-void flash(const std::string& text) {
+void vm::flash(const std::string& text) {
     int32_t w = screen_width(), h = screen_height();
     Font* old_font = get_font();
-    Font* font = load_font(gdata + "fonts/courbi.ttf", 28, true);
+    Font* font = load_font(gshell.gdata + "fonts/courbi.ttf", 28, true);
 
     // The picture in dark blue, in both buffers.
     Image* copy = screen_copy();
@@ -123,7 +121,7 @@ void flash(const std::string& text) {
     int32_t p = w / 2;
     for (char c : text) p += flash1(c, p - tw / 2, h / 2 - th / 2);
 
-    gflash_delay(HOLD_MS);
+    ganim.gflash_delay(HOLD_MS);
     set_font(old_font);
     free_font(font);
 }

@@ -12,13 +12,11 @@
 
 // Runs the whole show for text: about half a second per character other than a space,
 // then five seconds.
+namespace vm {
 void flash(const std::string& text);
+}
 // One character's spark and fade-in, centred on (x, y); returns its width in the current
 // font, also for a space, which is neither drawn nor waited for.
 int32_t flash1(char c, int32_t x, int32_t y);
 
-// The show's clock: every wait measures with gflash_clock and sleeps with gflash_delay.
-// They are millisecs and delay_ms of the platform; the tests put in a clock that only
-// moves when slept on, so a twenty-second show runs at once and its waits can be read.
-extern uint32_t (*gflash_clock)();
-extern void (*gflash_delay)(uint32_t ms);
+// The show's clock (gflash_clock, gflash_delay) is in the animations' record, anim/state.h.

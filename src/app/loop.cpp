@@ -1,7 +1,7 @@
 // app/loop.cpp — the main loop, the game states and the command keys.
 //
-// Sections: the game states; one pass (steps 1 to 14); events; the key commands (the
-// global keys, the table keys, the three stages); the first-frame hook.
+// Sections: the game states; one pass; events; the key commands (the global keys, the
+// table keys, the three stages); the very easy start; the first-frame hook.
 //
 // One pass draws one frame and then waits for exactly one event. A click only raises a
 // pending flag here; the state function of the next pass acts on it, with the pointer
@@ -10,9 +10,6 @@
 
 #include "anim/anim.h"
 #include "anim/flash.h"
-#include "app/app.h"
-#include "app/screen.h"
-#include "app/sound.h"
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 #include "boxes/colour_sort.h"
@@ -22,51 +19,52 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/reload.h"
 #include "saves/saves.h"
 #include "screens/help.h"
 #include "screens/popup.h"
 #include "screens/prefer.h"
+#include "shell/screen.h"
+#include "shell/sound.h"
+#include "shell/state.h"
 #include "table/commands.h"
 #include "table/pickup.h"
-#include "table/picture.h"
 #include "table/rotate.h"
 #include "table/table.h"
 
 const std::string gweb = "www.tarrowind.com";
 
-void (*gfirst_frame_hook)() = nullptr;
-static bool gfirst_frame_done = false;   // the first animation frame has been presented
-
 static void first_frame(const std::string& state_of_pass);
 
 // ---- the game states --------------------------------------------------------------
+// A state without a row here draws nothing and takes no click.
 
 // The fly-together, the table under it, then what follows its end.
 static void anim_pass() {
     anim();
     display();
-    if (ganim_state != 4) return;
-    if (gstart == 0) {   // a replay or the 7-7-7 command
-        if (gname == "4975red_mixer") flash("You have just completed VL number 1000!");
-        gstate = "jigsaw";
+    if (ganim.ganim_state != 4) return;
+    if (gloop.gstart == 0) {   // a replay or the 7-7-7 command
+        if (gpuzzle.gname == "4975red_mixer") vm::flash("You have just completed VL number 1000!");
+        gloop.gstate = "jigsaw";
         return;
     }
     std::string next = "jigsaw";   // the start-up run: the table, or its help page
-    if (ganim_int == 0 && gauto_help != 0) {
-        if (gfull_screen == 0) zoom();
-        gstate1 = "jigsaw";
+    if (ganim.ganim_int == 0 && gshell.gauto_help != 0) {
+        if (gshell.gfull_screen == 0) zoom();
+        gloop.gstate1 = "jigsaw";
         next = "help";
     }
-    gstart = 0;
-    gmouse_visible = 1;
-    gstate = next;
+    gloop.gstart = 0;
+    gloop.gmouse_visible = 1;
+    gloop.gstate = next;
 }
 
 // The straightening, the table under it, then back to the table once it is done.
 static void unrotate_pass() {
     unrotate();
     display();
-    if (gunrotate_state == 4) gstate = "jigsaw";
+    if (gtable.gunrotate_state == 4) gloop.gstate = "jigsaw";
 }
 
 struct state_row {
@@ -87,63 +85,67 @@ static const state_row STATES[] = {
     {"prefer", prefer},
 };
 
-// Step 1: the state function of gstate; a state without a row calls nothing.
+// The state function of gstate; a state without a row calls nothing.
 static void state_step() {
     for (const state_row& s : STATES)
-        if (gstate == s.name) {
+        if (gloop.gstate == s.name) {
             s.step();
             return;
         }
 }
 
-// ---- one pass, steps 2 to 8 and 11 to 13 ---------------------------------------------
+// ---- one pass ------------------------------------------------------------------------
 
-// Steps 2 to 4: the message, the pop-up and the pointer over the state's screen. While a
-// piece is carried on the table the piece stands in for the pointer.
+// The message, the pop-up and the pointer over the state's screen. While a piece is
+// carried on the table the piece stands in for the pointer. The pointer is the system's
+// colour pointer where one can be made, so moving it draws no frame; otherwise the game
+// draws it.
 static void draw_overlays() {
-    if (!gmessage.empty()) message(0.5f, "", 0);
+    if (!gloop.gmessage.empty()) message(0.5f, "", 0);
     pop_display();
-    if (gmouse_visible != 0 && !(gmov > 0 && gstate == "jigsaw"))
-        draw_image(gpointer, (float)mouse_x(), (float)mouse_y());
+    bool shown = gloop.gmouse_visible != 0 && !(gtable.gmov > 0 && gloop.gstate == "jigsaw");
+    if (!system_pointer(gshell.gpointer, shown) && shown)
+        draw_image(gshell.gpointer, (float)mouse_x(), (float)mouse_y());
 }
 
-// Step 7: a left click that no state function took. Over help it closes help and, when
-// it missed the page, reaches the screen underneath in the same pass; elsewhere, with
-// auto help on, it opens help.
+// A left click that no state function took. Over help it closes help and, when it missed
+// the page, reaches the screen underneath in the same pass; elsewhere, with auto help on,
+// it opens help.
 static void unclaimed_click() {
-    if (gleft_click == 0) return;
-    if (gstate == "help") {
+    if (gloop.gleft_click == 0) return;
+    if (gloop.gstate == "help") {
         help_leave_click();
-    } else if (gauto_help != 0) {
-        gstate1 = gstate;
-        gstate = "help";
-        gmx = g_mx;
-        gmy = g_my;
+    } else if (gshell.gauto_help != 0) {
+        gloop.gstate1 = gloop.gstate;
+        gloop.gstate = "help";
+        gloop.gmx = gloop.g_mx;
+        gloop.gmy = gloop.g_my;
     }
-    gleft_click = 0;
+    gloop.gleft_click = 0;
 }
 
-// Step 8: a finished picture is scattered again and flies together once more.
+// A finished picture is scattered again and flies together once more.
 static void completion() {
-    if (complete() == 0 || gfinale != 0) return;
+    if (complete() == 0 || gloop.gfinale != 0) return;
     music_start();
     shuffle();
     wow();
-    gfinale = 1;
+    gloop.gfinale = 1;
 }
 
-// Steps 11 to 13, with the pointer sampled before the wait: a carried preview and a
+// After the event, with the pointer sampled before the wait: a carried preview and a
 // carried piece follow it, and an open pop-up takes a pending left click first.
 static void follow_pointer() {
-    if (gpic_carrying != 0) {
-        gpic_x = g_mx - gpic_dx;
-        gpic_y = g_my - gpic_dy;
+    if (gpuzzle.gpic_carrying != 0) {
+        gpuzzle.gpic_x = gloop.g_mx - gpuzzle.gpic_dx;
+        gpuzzle.gpic_y = gloop.g_my - gpuzzle.gpic_dy;
     }
-    if (gleft_click != 0) pop_check();
+    if (gloop.gleft_click != 0) pop_check();
     carry_step();
 }
 
 // ---- the key commands ---------------------------------------------------------------
+// One table per screen: a key code and its action. A key without a row does nothing there.
 
 struct key_row {
     int32_t key;
@@ -156,23 +158,23 @@ static bool is_browser(const std::string& s) { return s == "new1" || s == "delet
 // back to the table and asks whether to leave, except from help over another screen
 // and from the preferences.
 static void escape_key() {
-    if (gstate == "anim" && gstart != 0) end_program();
-    if (gpop == "X") end_program();
-    if (is_browser(gstate)) gstate = "jigsaw";
-    if (gstate == "box") {   // back to the table, showing the box just worked on
+    if (gloop.gstate == "anim" && gloop.gstart != 0) end_program();
+    if (gloop.gpop == "X") end_program();
+    if (is_browser(gloop.gstate)) gloop.gstate = "jigsaw";
+    if (gloop.gstate == "box") {   // back to the table, showing the box just worked on
         box_visible();
-        gstate = "jigsaw";
+        gloop.gstate = "jigsaw";
     }
-    if (gstate == "help" && gstate1 != "jigsaw") {
-        gstate = "jigsaw";
-        gpop = "";
+    if (gloop.gstate == "help" && gloop.gstate1 != "jigsaw") {
+        gloop.gstate = "jigsaw";
+        gloop.gpop = "";
     } else {
-        gpop = "X";
+        gloop.gpop = "X";
     }
-    if (gstate == "prefer") {
-        gauto_helpk = -1;
-        gstate = "jigsaw";
-        gpop = "";
+    if (gloop.gstate == "prefer") {
+        gshell.gauto_helpk = -1;
+        gloop.gstate = "jigsaw";
+        gloop.gpop = "";
     }
 }
 
@@ -184,37 +186,37 @@ static void f_key() {
 
 // H: help over the five screens that have a page, remembering where the pointer was.
 static void h_key() {
-    if (gstate == "help") {
-        gstate = gstate1;
-    } else if (gstate == "box" || gstate == "jigsaw" || is_browser(gstate)) {
-        gstate1 = gstate;
-        gstate = "help";
-        gmov = 0;
-        gmx = g_mx;
-        gmy = g_my;
+    if (gloop.gstate == "help") {
+        gloop.gstate = gloop.gstate1;
+    } else if (gloop.gstate == "box" || gloop.gstate == "jigsaw" || is_browser(gloop.gstate)) {
+        gloop.gstate1 = gloop.gstate;
+        gloop.gstate = "help";
+        gtable.gmov = 0;
+        gloop.gmx = gloop.g_mx;
+        gloop.gmy = gloop.g_my;
     }
 }
 
-static void x_key() { gmessage = gtitle + " from " + gweb; }
+static void x_key() { gloop.gmessage = gshell.gtitle + " from " + gweb; }
 
 // F1: help from any state, remembering nothing.
 static void f1_key() {
-    if (gstate == "help") {
-        gstate = gstate1;
+    if (gloop.gstate == "help") {
+        gloop.gstate = gloop.gstate1;
     } else {
-        gstate1 = gstate;
-        gstate = "help";
+        gloop.gstate1 = gloop.gstate;
+        gloop.gstate = "help";
     }
 }
 
-static void control_down() { gcontrol = 1; }
+static void control_down() { gloop.gcontrol = 1; }
 
 // Y answers yes to the question on show; each answer closes its pop-up first.
 static void y_key() {
-    if (gpop == "Q") { gpop = ""; quick_pick(); }
-    if (gpop == "R") { gpop = ""; reload(); }
-    if (gpop == "D") { gpop = ""; dont_look_first(); }
-    if (gpop == "=") { gpop = ""; fetch_working_on(); }
+    if (gloop.gpop == "Q") { gloop.gpop = ""; quick_pick(); }
+    if (gloop.gpop == "R") { gloop.gpop = ""; reload(); }
+    if (gloop.gpop == "D") { gloop.gpop = ""; dont_look_first(); }
+    if (gloop.gpop == "=") { gloop.gpop = ""; fetch_working_on(); }
 }
 
 static const key_row GLOBAL_KEYS[] = {
@@ -222,12 +224,12 @@ static const key_row GLOBAL_KEYS[] = {
     {'D', [] { pop_toggle("D"); }},
     {'F', f_key},
     {'H', h_key},
-    {'K', [] { if (gstate == "delete1") delete_k(); else gstate = "delete1"; }},
-    {'L', [] { gstate = "load1"; }},
-    {'N', [] { if (!gpop.empty()) gpop = ""; else gstate = "new1"; }},   // N closes a question first
+    {'K', [] { if (gloop.gstate == "delete1") delete_k(); else gloop.gstate = "delete1"; }},
+    {'L', [] { gloop.gstate = "load1"; }},
+    {'N', [] { if (!gloop.gpop.empty()) gloop.gpop = ""; else gloop.gstate = "new1"; }},   // N closes a question first
     {'Q', [] { pop_toggle("Q"); }},
     {'S', save1},
-    {'W', window},
+    {'W', vm::window},
     {'X', x_key},
     {'Y', y_key},
     {KEY_LEFT, left1},
@@ -241,53 +243,53 @@ static const key_row GLOBAL_KEYS[] = {
 // 7 three times in a row flies the pieces home; the puzzle ends solved, with no replay.
 // A carried piece is put down first, or the finished picture would follow the pointer.
 static void seven_key() {
-    g777++;
-    if (g777 < 3) return;
-    g777 = 0;
-    gmov = 0;
-    gfinale = 1;
+    gloop.g777++;
+    if (gloop.g777 < 3) return;
+    gloop.g777 = 0;
+    gtable.gmov = 0;
+    gloop.gfinale = 1;
     wow();
 }
 
-static void c_key() { gswatch_visible = gswatch_visible == 0 ? 1 : 0; }
+static void c_key() { gtable.gswatch_visible = gtable.gswatch_visible == 0 ? 1 : 0; }
 
 static void p_key() {
-    if (gpic_img != nullptr) gpic_visible = gpic_visible == 0 ? 1 : 0;
+    if (gpuzzle.gpic_img != nullptr) gpuzzle.gpic_visible = gpuzzle.gpic_visible == 0 ? 1 : 0;
 }
 
 // U: everything upright, the groups first, then the loose pieces one per tick.
 static void u_key() {
-    gunrotate_state = 1;
-    gstate = "unrotate";
+    gtable.gunrotate_state = 1;
+    gloop.gstate = "unrotate";
 }
 
 // G and O flip what they show first; the command applies the new value.
 static void g_key() {
-    group_vis = group_vis == 0 ? 1 : 0;
+    gpuzzle.group_vis = gpuzzle.group_vis == 0 ? 1 : 0;
     groups_vis();
 }
 
 static void o_key() {
-    gorphan_vis = gorphan_vis == 0 ? 1 : 0;
+    gpuzzle.gorphan_vis = gpuzzle.gorphan_vis == 0 ? 1 : 0;
     orphan();
 }
 
 // T tidies around the pointer where it is now, not where help last saw it.
 static void t_key() {
-    gmx = -1;
+    gloop.gmx = -1;
     tidy();
 }
 
 // 1 to 5 on the table show or hide a whole box; a carried piece stays in sight.
 template <int32_t K>
 static void show_box_key() {
-    gbox_vis[K] = gbox_vis[K] == 0 ? 1 : 0;
+    gpuzzle.gbox_vis[K] = gpuzzle.gbox_vis[K] == 0 ? 1 : 0;
     boxes_visible();
 }
 
 // B: the box screen, with a fresh order list and the current box without joined pieces.
 static void b_key() {
-    gstate = "box";
+    gloop.gstate = "box";
     ord_init();
     box_remove_gps();
 }
@@ -304,9 +306,9 @@ static const key_row TABLE_KEYS[] = {
     {'C', c_key},
     {'E', edge},
     {'G', g_key},
-    {'I', [] { gstate = "prefer"; }},
+    {'I', [] { gloop.gstate = "prefer"; }},
     {'J', just},
-    {'M', move},
+    {'M', vm::move},
     {'O', o_key},
     {'P', p_key},
     {'R', [] { pop_toggle("R"); }},
@@ -320,19 +322,19 @@ static const key_row TABLE_KEYS[] = {
 // 1 to 5 on the box screen choose the box to work on.
 template <int32_t K>
 static void choose_box_key() {
-    gbox = K;
+    gboxes.gbox = K;
     box_remove_gps();
 }
 
 // J (and the jigsaw button) go back to the table showing the box just worked on.
 static void box_j_key() {
     box_visible();
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
 }
 
 static void box_z_key() {
     zap();
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
 }
 
 static const key_row BOX_KEYS[] = {
@@ -347,7 +349,7 @@ static const key_row BOX_KEYS[] = {
     {'4', choose_box_key<4>},
     {'5', choose_box_key<5>},
     {'B', ord_init},
-    {'I', [] { gstate = "prefer"; }},
+    {'I', [] { gloop.gstate = "prefer"; }},
     {'J', box_j_key},
     {'M', colour_match},
     {'P', p_key},
@@ -371,7 +373,7 @@ static void run_key(const key_row (&table)[N], int32_t k) {
 
 // The screen whose keys work now: the one shown, or the one under help.
 static bool keys_of(const char* screen) {
-    return gstate == screen || (gstate == "help" && gstate1 == screen);
+    return gloop.gstate == screen || (gloop.gstate == "help" && gloop.gstate1 == screen);
 }
 
 enum key_screen { KEYS_NONE, KEYS_TABLE, KEYS_BOX, KEYS_DELETE };
@@ -380,8 +382,8 @@ enum key_screen { KEYS_NONE, KEYS_TABLE, KEYS_BOX, KEYS_DELETE };
 // as the global keys left the state, so a key that changes the screen is not looked up
 // again in the new screen's keys), then the tail that counts 7s and closes pop-ups.
 static void key_command(int32_t k) {
-    gmessage = "";
-    gstart_message = 0;
+    gloop.gmessage = "";
+    gloop.gstart_message = 0;
     run_key(GLOBAL_KEYS, k);
 
     key_screen screen = keys_of("jigsaw")    ? KEYS_TABLE
@@ -390,19 +392,19 @@ static void key_command(int32_t k) {
                                              : KEYS_NONE;
     if (screen == KEYS_TABLE) {
         run_key(TABLE_KEYS, k);
-        if (k != 'T') gtidy.k = 0;   // the tidy number stays only for its own key
+        if (k != 'T') gtable.gtidy.k = 0;   // the tidy number stays only for its own key
     }
     if (screen == KEYS_BOX) run_key(BOX_KEYS, k);
     if (screen == KEYS_DELETE) run_key(DELETE_KEYS, k);
 
-    if (k != '7') g777 = 0;
+    if (k != '7') gloop.g777 = 0;
     pop_key(k);
 }
 
 // ---- events -------------------------------------------------------------------------
 
-// Step 10. A button press only leaves a pending click for the next pass; a Control-click
-// counts as a right click, which only the table and the box screen take.
+// A button press only leaves a pending click for the next pass; a Control-click counts
+// as a right click, which only the table and the box screen take.
 static void handle_event(const Event& ev) {
     switch (ev.kind) {
     case EV_QUIT:
@@ -411,18 +413,18 @@ static void handle_event(const Event& ev) {
         key_command(ev.data);
         break;
     case EV_KEY_UP:
-        if (ev.data == KEY_LCONTROL || ev.data == KEY_RCONTROL) gcontrol = 0;
+        if (ev.data == KEY_LCONTROL || ev.data == KEY_RCONTROL) gloop.gcontrol = 0;
         break;
     case EV_MOUSE_DOWN:
-        gmessage = "";
-        gstart_message = 0;
+        gloop.gmessage = "";
+        gloop.gstart_message = 0;
         // A Control release that another wait took (an error message, the help zoom)
         // never came here: the platform still knows the key is up.
-        if (gcontrol != 0 && !control_held()) gcontrol = 0;
-        if (ev.data == 2 || (ev.data == 1 && gcontrol != 0)) {
-            if (gstate == "jigsaw" || gstate == "box") gright_click = 1;
+        if (gloop.gcontrol != 0 && !control_held()) gloop.gcontrol = 0;
+        if (ev.data == 2 || (ev.data == 1 && gloop.gcontrol != 0)) {
+            if (gloop.gstate == "jigsaw" || gloop.gstate == "box") gloop.gright_click = 1;
         } else if (ev.data == 1) {
-            gleft_click = 1;
+            gloop.gleft_click = 1;
         }
         break;
     default:
@@ -434,26 +436,34 @@ static void handle_event(const Event& ev) {
 
 void main_loop() {
     for (;;) {
-        std::string state_of_pass = gstate;
-        state_step();                         // 1: the state draws its screen, acts on a click
-        draw_overlays();                      // 2-4: message, pop-up, pointer
-        present();                            // 5
+        std::string state_of_pass = gloop.gstate;
+        state_step();                         // the state draws its screen, acts on a click
+        draw_overlays();                      // message, pop-up, pointer
+        present();
         first_frame(state_of_pass);
-        g_mx = mouse_x();                     // 6
-        g_my = mouse_y();
-        unclaimed_click();                    // 7: help closes, or auto help opens
-        completion();                         // 8: the finished puzzle's replay
-        handle_event(wait_event());           // 9-10
-        follow_pointer();                     // 11-13
-        if (terminate_pending()) end_program();   // 14
+        gloop.g_mx = mouse_x();                     // the pointer every screen reads this pass
+        gloop.g_my = mouse_y();
+        unclaimed_click();                    // help closes, or auto help opens
+        completion();                         // the finished puzzle's replay
+        handle_event(wait_event());           // exactly one event
+        follow_pointer();                     // the carried preview and piece, the pop-up's click
+        if (terminate_pending()) end_program();
     }
 }
 
-void loop_reset() { gfirst_frame_done = false; }
+// ---- the very easy start -------------------------------------------------------------
+
+void very() {
+    very_screen();
+    reload();
+    very_layout();
+}
+
+// ---- the first-frame hook ------------------------------------------------------------
 
 // The first frame presented by the state "anim" calls the hook once, if one is set.
 static void first_frame(const std::string& state_of_pass) {
-    if (gfirst_frame_done || state_of_pass != "anim") return;
-    gfirst_frame_done = true;
-    if (gfirst_frame_hook != nullptr) gfirst_frame_hook();
+    if (gloop.gfirst_frame_done || state_of_pass != "anim") return;
+    gloop.gfirst_frame_done = true;
+    if (gloop.gfirst_frame_hook != nullptr) gloop.gfirst_frame_hook();
 }

@@ -3,8 +3,8 @@
 // Each pass calls the state function of gstate, draws the message, the pop-up and the
 // pointer, presents the frame, samples the pointer, settles a click nobody took, starts
 // the completion replay, then waits for exactly one event and routes it. The loop's
-// flags themselves (gstate, gstate1, gpop, gmessage, gstart, gfinale, g777, ...) live in
-// app/app.h, the click and pointer globals in puzzle/model.h.
+// flags, clicks and pointer samples are the record gloop (shell/state.h), below every
+// subsystem, because every screen reads them.
 #pragma once
 #include <string>
 
@@ -15,9 +15,11 @@ extern const std::string gweb;
 // ProgramEnd, which main() and the tests catch). Called once by run_game.
 [[noreturn]] void main_loop();
 
-void loop_reset();
+// gloop.gfirst_frame_hook (shell/state.h) is called once, right after the first frame of
+// the state "anim" is presented; the start-up benchmark's build of the game sets it (see
+// main_game.cpp).
 
-// Called once, right after the first frame of the state "anim" is presented, when set;
-// nullptr in the game. The start-up benchmark's build of the game sets it to time that
-// moment (see main_game.cpp).
-extern void (*gfirst_frame_hook)();
+// V, the very easy start: the large screen, the puzzle restarted afresh, then the layout
+// with ten pieces aside. The restart belongs to the saved games, which sit above the
+// table, so the loop joins the table's two halves around it.
+void very();

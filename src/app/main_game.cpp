@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/loop.h"
+#include "shell/state.h"
 
 static void trace_first_frame() {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -22,7 +23,7 @@ static void trace_first_frame() {
 
 int main(int argc, char** argv) {
 #ifdef VELMORA_FIRST_FRAME_TRACE
-    gfirst_frame_hook = trace_first_frame;
+    gloop.gfirst_frame_hook = trace_first_frame;
 #endif
     try {
         run_game(argc > 0 ? argv[0] : "velmora");

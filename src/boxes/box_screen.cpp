@@ -4,12 +4,11 @@
 // handles a click, so the hit test always goes by what the player sees.
 #include "boxes/box_screen.h"
 
-#include "app/app.h"
-#include "app/screen.h"
 #include "boxes/boxes.h"
 #include "platform/gfx.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 #include "table/pickup.h"
-#include "table/picture.h"
 #include "table/table.h"
 
 // The jigsaw button, which goes back to the table.
@@ -31,7 +30,7 @@ static int32_t strip_width() { return screen_width() == 1024 ? 936 : 712; }
 int32_t mouse_on_img(const Image* img, int32_t x, int32_t y, int32_t a) {
     if (img == nullptr) return 0;
     set_rotation((float)(a * 90));
-    bool hit = images_collide(img, (float)x, (float)y, pointer_marker(), (float)g_mx, (float)g_my);
+    bool hit = images_collide(img, (float)x, (float)y, pointer_marker(), (float)gloop.g_mx, (float)gloop.g_my);
     set_rotation(0.0f);
     return hit ? 1 : 0;
 }
@@ -55,7 +54,7 @@ void text_aa(const std::string& text, int32_t x, int32_t y, int32_t centre_x, in
 }
 
 static void draw_piece_at(int32_t p, int32_t x, int32_t y) {
-    const piece_type& c = gpiece[p];
+    const piece_type& c = gpuzzle.gpiece[p];
     if (c.img == nullptr) return;
     set_rotation((float)(c.a * 90));
     draw_image(c.img, (float)x, (float)y);
@@ -66,22 +65,22 @@ static void draw_piece_at(int32_t p, int32_t x, int32_t y) {
 static void draw_label() {
     set_colour(0, 0, 0);
     draw_rect(3, 5, 65, 31);
-    const int32_t* rgb = BOX_RGB[gbox];
+    const int32_t* rgb = BOX_RGB[gboxes.gbox];
     set_colour(rgb[0], rgb[1], rgb[2]);
     draw_rect(4, 6, 63, 29);
     set_colour(255, 255, 255);
-    set_font(gfont1);
-    text_aa("Box " + std::to_string(gbox), 8, 5, 0, 0, 1);
+    set_font(gshell.gfont1);
+    text_aa("Box " + std::to_string(gboxes.gbox), 8, 5, 0, 0, 1);
 }
 
 // Side by side while they fit; beyond that one even step for all, so the whole box stays
 // in the strip, overlapping. Each entry remembers where it was drawn for the hit test.
 static void draw_strip() {
-    int32_t c = gbox_pce_n[gbox];
+    int32_t c = gboxes.gbox_pce_n[gboxes.gbox];
     if (c <= 0) return;
-    pce_type* list = gbox_pce[gbox];
+    pce_type* list = gboxes.gbox_pce[gboxes.gbox];
     int32_t total = 0;
-    for (int32_t i = 1; i <= c; i++) total += gpiece[list[i].n].wd + 2;
+    for (int32_t i = 1; i <= c; i++) total += gpuzzle.gpiece[list[i].n].wd + 2;
     set_viewport(STRIP_CLIP_X, STRIP_CLIP_Y, strip_width(), STRIP_CLIP_H);
     set_colour(255, 255, 255);
     bool squeezed = total > strip_width();
@@ -92,73 +91,73 @@ static void draw_strip() {
         draw_piece_at(p, x, STRIP_Y);
         list[i].x = x;
         list[i].y = STRIP_Y;
-        x += squeezed ? even_step : gpiece[p].wd + 2;
+        x += squeezed ? even_step : gpuzzle.gpiece[p].wd + 2;
     }
 }
 
 // Called by box1 every pass, by colour sorting and by the help page over this screen.
 void box_display() {
     int32_t w = screen_width(), h = screen_height();
-    set_clear_colour(gred, green, gblue);
+    set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
     set_colour(255, 255, 255);
-    Image* strip_bg = w == 1024 ? gboxf_img : gbox_img;
+    Image* strip_bg = w == 1024 ? gshell.gboxf_img : gshell.gbox_img;
     if (strip_bg != nullptr) draw_image(strip_bg, STRIP_BG_X, STRIP_BG_Y);
-    if (gjigsaw_img != nullptr) draw_image(gjigsaw_img, GJX, GJY);
+    if (gshell.gjigsaw_img != nullptr) draw_image(gshell.gjigsaw_img, GJX, GJY);
     draw_label();
     draw_strip();
 
     set_colour(255, 255, 255);
     set_viewport(0, ORDER_TOP, w, h - ORDER_TOP);
-    for (int32_t i = 1; i <= gord_pce_n; i++)
-        if (gord_pce[i].n > 0) draw_piece_at(gord_pce[i].n, gord_pce[i].x, gord_pce[i].y);
-    if (gord_k > 0) number_display(gord_k, w - 29, h - 29);
+    for (int32_t i = 1; i <= gboxes.gord_pce_n; i++)
+        if (gboxes.gord_pce[i].n > 0) draw_piece_at(gboxes.gord_pce[i].n, gboxes.gord_pce[i].x, gboxes.gord_pce[i].y);
+    if (gboxes.gord_k > 0) number_display(gboxes.gord_k, w - 29, h - 29);
     set_viewport(0, 0, w, h);
 }
 
 static int32_t on_entry(const pce_type& e) {
-    const piece_type& c = gpiece[e.n];
+    const piece_type& c = gpuzzle.gpiece[e.n];
     return mouse_on_img(c.img, e.x, e.y, c.a);
 }
 
 // A piece out of the box goes back to the first emptied slot of the order list, where
 // nothing else moves; without one it is appended and the whole list laid out again.
 static void take_out(int32_t i) {
-    int32_t p = gbox_pce[gbox][i].n;
+    int32_t p = gboxes.gbox_pce[gboxes.gbox][i].n;
     int32_t slot = 0;
-    for (int32_t j = 1; j <= gord_pce_n && slot == 0; j++)
-        if (gord_pce[j].n == 0) slot = j;
+    for (int32_t j = 1; j <= gboxes.gord_pce_n && slot == 0; j++)
+        if (gboxes.gord_pce[j].n == 0) slot = j;
     if (slot != 0) {
-        gord_pce[slot].n = p;
-    } else if (gord_pce_n < MAX_PIECES) {
-        gord_pce[++gord_pce_n].n = p;
+        gboxes.gord_pce[slot].n = p;
+    } else if (gboxes.gord_pce_n < MAX_PIECES) {
+        gboxes.gord_pce[++gboxes.gord_pce_n].n = p;
         ord_xy();
     }
-    gpiece[p].visible = 0;
-    gpiece[p].box = 0;
+    gpuzzle.gpiece[p].visible = 0;
+    gpuzzle.gpiece[p].box = 0;
     box_remove(i);
 }
 
 // The piece leaves an emptied slot behind, so the other loose pieces keep their places.
 static void put_in(int32_t j) {
-    int32_t p = gord_pce[j].n;
-    gbox_pce[gbox][++gbox_pce_n[gbox]].n = p;
-    gpiece[p].box = gbox;
-    gpiece[p].visible = 1;
-    gord_pce[j].n = 0;
+    int32_t p = gboxes.gord_pce[j].n;
+    gboxes.gbox_pce[gboxes.gbox][++gboxes.gbox_pce_n[gboxes.gbox]].n = p;
+    gpuzzle.gpiece[p].box = gboxes.gbox;
+    gpuzzle.gpiece[p].visible = 1;
+    gboxes.gord_pce[j].n = 0;
 }
 
 // The strip is searched first and from its start, so in a crowded strip the earlier of
 // two overlapping pieces is taken; the order list from its end, the piece drawn on top.
 // Called by box1 and by the loop when a click closes help over this screen.
 int32_t box_which() {
-    for (int32_t i = 1; i <= gbox_pce_n[gbox]; i++)
-        if (on_entry(gbox_pce[gbox][i]) != 0) {
+    for (int32_t i = 1; i <= gboxes.gbox_pce_n[gboxes.gbox]; i++)
+        if (on_entry(gboxes.gbox_pce[gboxes.gbox][i]) != 0) {
             take_out(i);
             return 1;
         }
-    for (int32_t j = gord_pce_n; j >= 1; j--)
-        if (gord_pce[j].n > 0 && on_entry(gord_pce[j]) != 0) {
+    for (int32_t j = gboxes.gord_pce_n; j >= 1; j--)
+        if (gboxes.gord_pce[j].n > 0 && on_entry(gboxes.gord_pce[j]) != 0) {
             put_in(j);
             return 1;
         }
@@ -167,48 +166,48 @@ int32_t box_which() {
 
 // The piece under the pointer, in the same search order as box_which, 0 = none.
 static int32_t piece_under_pointer() {
-    for (int32_t i = 1; i <= gbox_pce_n[gbox]; i++)
-        if (on_entry(gbox_pce[gbox][i]) != 0) return gbox_pce[gbox][i].n;
-    for (int32_t j = gord_pce_n; j >= 1; j--)
-        if (gord_pce[j].n > 0 && on_entry(gord_pce[j]) != 0) return gord_pce[j].n;
+    for (int32_t i = 1; i <= gboxes.gbox_pce_n[gboxes.gbox]; i++)
+        if (on_entry(gboxes.gbox_pce[gboxes.gbox][i]) != 0) return gboxes.gbox_pce[gboxes.gbox][i].n;
+    for (int32_t j = gboxes.gord_pce_n; j >= 1; j--)
+        if (gboxes.gord_pce[j].n > 0 && on_entry(gboxes.gord_pce[j]) != 0) return gboxes.gord_pce[j].n;
     return 0;
 }
 
 // The left click: the preview, the jigsaw button, the label, then the pieces. A click
 // that hits nothing stays pending for the loop (auto help).
 static void box_left_click() {
-    if (gleft_click != 0 && gpic_visible != 0) picture();
-    if (gleft_click != 0 && mouse_in(GJX, GJY, GJX + image_width(gjigsaw_img), GJY + image_height(gjigsaw_img))) {
+    if (gloop.gleft_click != 0 && gpuzzle.gpic_visible != 0) picture();
+    if (gloop.gleft_click != 0 && mouse_in(GJX, GJY, GJX + image_width(gshell.gjigsaw_img), GJY + image_height(gshell.gjigsaw_img))) {
         box_visible();
-        gstate = "jigsaw";
-        gleft_click = 0;
+        gloop.gstate = "jigsaw";
+        gloop.gleft_click = 0;
     }
-    if (gleft_click != 0 && mouse_in(3, 5, 68, 36)) {
-        gleft_click = 0;
+    if (gloop.gleft_click != 0 && mouse_in(3, 5, 68, 36)) {
+        gloop.gleft_click = 0;
         box_inc();
     }
     // The overflow number goes once the player has moved a piece, unless the move laid
     // the list out again (a piece taken out with no emptied slot to go to): the number
     // then counts the stack as it is now.
-    int32_t n_before = gord_pce_n;
-    if (gleft_click != 0 && box_which() != 0) {
-        gleft_click = 0;
-        if (gord_pce_n == n_before) gord_k = 0;
+    int32_t n_before = gboxes.gord_pce_n;
+    if (gloop.gleft_click != 0 && box_which() != 0) {
+        gloop.gleft_click = 0;
+        if (gboxes.gord_pce_n == n_before) gboxes.gord_k = 0;
     }
 }
 
 // A right click turns the piece under the pointer a quarter turn clockwise; the turn is
 // the piece's own, so it shows on the table too.
 static void box_right_click() {
-    gright_click = 0;
+    gloop.gright_click = 0;
     int32_t p = piece_under_pointer();
-    if (p != 0) gpiece[p].a = (gpiece[p].a + 1) % 4;
+    if (p != 0) gpuzzle.gpiece[p].a = (gpuzzle.gpiece[p].a + 1) % 4;
 }
 
 // The state "box", once per pass.
 void box1() {
     box_display();
-    if (gpic_visible != 0 && gpic_img != nullptr) draw_image(gpic_img, (float)gpic_x, (float)gpic_y);
+    if (gpuzzle.gpic_visible != 0 && gpuzzle.gpic_img != nullptr) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     box_left_click();
-    if (gright_click != 0) box_right_click();
+    if (gloop.gright_click != 0) box_right_click();
 }

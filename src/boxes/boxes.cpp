@@ -3,35 +3,17 @@
 
 #include <vector>
 
-#include "app/app.h"
-#include "app/screen.h"
 #include "platform/input.h"
-
-pce_type gbox_pce[NUM_BOXES + 1][MAX_PIECES + 1];
-int32_t gbox_pce_n[NUM_BOXES + 1] = {};
-int32_t gbox_vis[NUM_BOXES + 1] = {};
-pce_type gord_pce[MAX_PIECES + 1];
-int32_t gord_pce_n = 0;
-int32_t gord_k = 0;
+#include "shell/screen.h"
+#include "table/state.h"
 
 // The order list's layout: first centre, the gap after a piece, the row height, and the
 // margins at the right and bottom edges of the screen.
 static const int32_t ORD_X0 = 29, ORD_Y0 = 106, ORD_GAP = 2, ORD_ROW = 58, ORD_RIGHT = 10, ORD_BOTTOM = 29;
 
-// Fresh records in every box entry and order-list slot; init() and the tests call it.
-void boxes_reset() {
-    for (auto& box : gbox_pce)
-        for (pce_type& e : box) e = pce_type();
-    for (pce_type& e : gord_pce) e = pce_type();
-    for (int32_t& n : gbox_pce_n) n = 0;
-    for (int32_t& v : gbox_vis) v = 0;
-    gord_pce_n = 0;
-    gord_k = 0;
-}
-
 // Border pieces are never offered for a box; joined and boxed pieces are not loose.
 int32_t ord(int32_t k) {
-    const piece_type& c = gpiece[k];
+    const piece_type& c = gpuzzle.gpiece[k];
     return (c.gp <= 0 && c.box <= 0 && c.edge == 0) ? 1 : 0;
 }
 
@@ -91,8 +73,8 @@ static void ord_layout() {
     int32_t w = screen_width(), h = screen_height();
     int32_t x = ORD_X0, y = ORD_Y0, count = 0;
     bool overflow = false;
-    for (int32_t i = 1; i <= gord_pce_n; i++) {
-        pce_type& e = gord_pce[i];
+    for (int32_t i = 1; i <= gboxes.gord_pce_n; i++) {
+        pce_type& e = gboxes.gord_pce[i];
         if (e.n <= 0) continue;
         e.x = x;
         e.y = y;
@@ -100,14 +82,14 @@ static void ord_layout() {
             count++;
             continue;
         }
-        next_in_row(gpiece[e.n].wd, &x, &y);
+        next_in_row(gpuzzle.gpiece[e.n].wd, &x, &y);
         if (y > h - ORD_BOTTOM) {
             x = w - ORD_BOTTOM;
             y = h - ORD_BOTTOM;
             overflow = true;
         }
     }
-    gord_k = count;
+    gboxes.gord_k = count;
 }
 
 // Called when the box screen opens, by B on it, after the size switch and after a box
@@ -115,11 +97,11 @@ static void ord_layout() {
 void ord_init() {
     static int32_t work[MAX_PIECES + 1];
     int32_t c = 0;
-    for (int32_t k = 1; k <= gtot && c < MAX_PIECES; k++)
+    for (int32_t k = 1; k <= gpuzzle.gtot && c < MAX_PIECES; k++)
         if (ord(k) != 0) work[++c] = k;
     rearrange(work, c);
-    gord_pce_n = c;
-    for (int32_t i = 1; i <= c; i++) gord_pce[i].n = work[i];
+    gboxes.gord_pce_n = c;
+    for (int32_t i = 1; i <= c; i++) gboxes.gord_pce[i].n = work[i];
     ord_layout();
 }
 
@@ -132,32 +114,32 @@ void ord_xy() { ord_layout(); }
 // Joined pieces that still carry a box number are not listed.
 void boxes_init() {
     for (int32_t k = 1; k <= NUM_BOXES; k++) {
-        gbox_vis[k] = 0;
+        gpuzzle.gbox_vis[k] = 0;
         int32_t count = 0;
-        for (int32_t p = 1; p <= gtot; p++) {
-            if (gpiece[p].gp != 0 || gpiece[p].box != k) continue;
-            gbox_pce[k][++count].n = p;
-            if (gpiece[p].visible != 0) gbox_vis[k] = 1;
+        for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+            if (gpuzzle.gpiece[p].gp != 0 || gpuzzle.gpiece[p].box != k) continue;
+            gboxes.gbox_pce[k][++count].n = p;
+            if (gpuzzle.gpiece[p].visible != 0) gpuzzle.gbox_vis[k] = 1;
         }
-        gbox_pce_n[k] = count;
+        gboxes.gbox_pce_n[k] = count;
     }
 }
 
 // The entries after i move up one; the piece's own box field is the caller's to change.
 void box_remove(int32_t i) {
-    pce_type* list = gbox_pce[gbox];
-    int32_t c = gbox_pce_n[gbox];
+    pce_type* list = gboxes.gbox_pce[gboxes.gbox];
+    int32_t c = gboxes.gbox_pce_n[gboxes.gbox];
     if (i < 1 || i > c) return;
     for (int32_t j = i; j < c; j++) list[j] = list[j + 1];
     list[c].n = 0;
-    gbox_pce_n[gbox] = c - 1;
+    gboxes.gbox_pce_n[gboxes.gbox] = c - 1;
 }
 
 // A piece joined while in a box goes with its group from then on, not with the box; it
 // keeps its box number all the same.
 void box_remove_gps() {
-    for (int32_t i = 1; i <= gbox_pce_n[gbox];) {
-        if (gpiece[gbox_pce[gbox][i].n].gp > 0)
+    for (int32_t i = 1; i <= gboxes.gbox_pce_n[gboxes.gbox];) {
+        if (gpuzzle.gpiece[gboxes.gbox_pce[gboxes.gbox][i].n].gp > 0)
             box_remove(i);
         else
             i++;
@@ -165,28 +147,28 @@ void box_remove_gps() {
 }
 
 void box_inc() {
-    gbox = gbox % NUM_BOXES + 1;
+    gboxes.gbox = gboxes.gbox % NUM_BOXES + 1;
     box_remove_gps();
 }
 
 void box_dec() {
-    gbox = gbox == 1 ? NUM_BOXES : gbox - 1;
+    gboxes.gbox = gboxes.gbox == 1 ? NUM_BOXES : gboxes.gbox - 1;
     box_remove_gps();
 }
 
 // Leaving the box screen shows the box just worked on.
 void box_visible() {
-    for (int32_t p = 1; p <= gtot; p++)
-        if (gpiece[p].gp == 0 && gpiece[p].box == gbox) gpiece[p].visible = 1;
-    gbox_vis[gbox] = 1;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++)
+        if (gpuzzle.gpiece[p].gp == 0 && gpuzzle.gpiece[p].box == gboxes.gbox) gpuzzle.gpiece[p].visible = 1;
+    gpuzzle.gbox_vis[gboxes.gbox] = 1;
 }
 
 // The table keys 1 to 5 flip one box's flag and call this. A carried piece stays in
 // sight even when its box is hidden.
 void boxes_visible() {
-    for (int32_t p = 1; p <= gtot; p++) {
-        int32_t k = gpiece[p].box;
-        if (gpiece[p].gp == 0 && k >= 1 && k <= NUM_BOXES) gpiece[p].visible = gbox_vis[k];
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+        int32_t k = gpuzzle.gpiece[p].box;
+        if (gpuzzle.gpiece[p].gp == 0 && k >= 1 && k <= NUM_BOXES) gpuzzle.gpiece[p].visible = gpuzzle.gbox_vis[k];
     }
-    if (gmov > 0) gpiece[gmov].visible = 1;
+    if (gtable.gmov > 0) gpuzzle.gpiece[gtable.gmov].visible = 1;
 }

@@ -7,24 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "boxes/state.h"
 #include "puzzle/model.h"
-
-constexpr int32_t NUM_BOXES = 5;
-
-// Entry (k, 1..gbox_pce_n[k]) lists box k's pieces in the order they went in, with where
-// the box screen last drew each one in its strip. Written by the box screen's clicks,
-// colour sorting, emptying, boxes_init and box_remove.
-extern pce_type gbox_pce[NUM_BOXES + 1][MAX_PIECES + 1];
-extern int32_t gbox_pce_n[NUM_BOXES + 1];                  // entries in each box
-extern int32_t gbox_vis[NUM_BOXES + 1];                    // box shown on the table
-// The order list: entries 1..gord_pce_n, n = piece or 0 for a slot emptied by a click,
-// x, y = the piece's centre on the box screen. Rebuilt by ord_init, laid out again by
-// ord_xy, slots emptied and filled by the box screen's clicks.
-extern pce_type gord_pce[MAX_PIECES + 1];
-extern int32_t gord_pce_n;                                 // entries in use, emptied ones included
-extern int32_t gord_k;                                     // pieces stacked in the overflow corner
-
-void boxes_reset();
 
 int32_t ord(int32_t k);                          // 1 when k is loose, in no box and not a border piece
 void rearrange(int32_t* list, int32_t count);    // entries 1..count in a random order

@@ -3,8 +3,5 @@
 #pragma once
 #include <cstdint>
 
-// The intensity tolerance of the last colour sorting; written by colour_match only.
-extern int32_t glimit;
-
 void colour_match();   // order-list pieces close in colour to the box's first piece go into it
 void clear_box();      // every piece out of the current box, back to the order list

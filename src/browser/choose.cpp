@@ -2,20 +2,20 @@
 // deleting puzzles, and every way a puzzle is started from the browser or its shortcuts.
 //
 // Sections: hit tests; the three screens; marking and deleting; starting a puzzle.
-#include "app/app.h"
-#include "app/screen.h"
-#include "app/startup.h"
 #include "boxes/boxes.h"
 #include "browser/browser.h"
 #include "browser/page_walk.h"
-#include "browser/reset.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/reload.h"
 #include "saves/saves.h"
+#include "shell/error.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 
 // ---- hit tests -----------------------------------------------------------------------
 // The cells are those of the page just drawn: a record whose thumbnail is not shown takes
@@ -38,14 +38,14 @@ static tn3_type* record_under_pointer(std::vector<tn3_type>& list, const page_gr
 // In the delete browser the click also flips the mark; puzzles named "0000..." cannot be
 // marked by a click, but the click still counts as taken.
 std::string new_which() {
-    tn3_type* t = record_under_pointer(gbrowser.gnew_list, puzzle_grid(), gnew_page);
+    tn3_type* t = record_under_pointer(gbrowser.gnew_list, puzzle_grid(), gshell.gnew_page);
     if (t == nullptr) return "";
-    if (gstate == "delete1" && t->vl.compare(0, 4, "0000") != 0) t->marked = t->marked == 0 ? 1 : 0;
+    if (gloop.gstate == "delete1" && t->vl.compare(0, 4, "0000") != 0) t->marked = t->marked == 0 ? 1 : 0;
     return t->vl;
 }
 
 std::string load_which() {
-    tn3_type* t = record_under_pointer(gbrowser.gload_list, saved_grid(), gload_page);
+    tn3_type* t = record_under_pointer(gbrowser.gload_list, saved_grid(), gshell.gload_page);
     return t == nullptr ? "" : t->vl;
 }
 
@@ -54,41 +54,41 @@ std::string load_which() {
 
 void new1() {
     new_display("new1");
-    if (gleft_click == 0) return;
+    if (gloop.gleft_click == 0) return;
     std::string name = new_which();
     if (name.empty()) {
-        if (try_arrow() != 0) gleft_click = 0;
+        if (try_arrow() != 0) gloop.gleft_click = 0;
         return;
     }
-    gleft_click = 0;
+    gloop.gleft_click = 0;
     please_wait("please wait");
     new_fetch(name);
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
 }
 
 // The delete browser never starts a puzzle: a click marks, or turns the page.
 void delete1() {
-    if (gbrowser.gcross == nullptr) gbrowser.gcross = load_image(gdata + "images/cross.png", IMG_MASK | IMG_FILTER);
+    if (gbrowser.gcross == nullptr) gbrowser.gcross = load_image(gshell.gdata + "images/cross.png", IMG_MASK | IMG_FILTER);
     new_display("delete1");
-    if (gleft_click == 0) return;
-    if (!new_which().empty() || try_arrow() != 0) gleft_click = 0;
+    if (gloop.gleft_click == 0) return;
+    if (!new_which().empty() || try_arrow() != 0) gloop.gleft_click = 0;
 }
 
 // With no saved game the page just drawn stays under the message for this pass.
 void load1() {
     load_display();
     if (gbrowser.gload_last == 0) {
-        gmessage = "I can't find any saved jigsaws to load";
-        gstate = "jigsaw";
+        gloop.gmessage = "I can't find any saved jigsaws to load";
+        gloop.gstate = "jigsaw";
         return;
     }
-    if (gleft_click == 0) return;
+    if (gloop.gleft_click == 0) return;
     std::string name = load_which();
     if (name.empty()) {
-        if (try_arrow() != 0) gleft_click = 0;
+        if (try_arrow() != 0) gloop.gleft_click = 0;
         return;
     }
-    gname = name;
+    gpuzzle.gname = name;
     load2();
 }
 
@@ -97,7 +97,7 @@ void load1() {
 // A and U on the delete browser: every puzzle on the page but the title puzzle, which
 // takes no cell. Marks on other pages stay.
 void mark_all(int32_t v) {
-    walk_page(gbrowser.gnew_list, puzzle_grid(), gnew_page, [&](tn3_type& t, int32_t, int32_t) {
+    walk_page(gbrowser.gnew_list, puzzle_grid(), gshell.gnew_page, [&](tn3_type& t, int32_t, int32_t) {
         if (t.vl == TITLE_PUZZLE || t.img == nullptr) return 0;
         t.marked = v;
         return 1;
@@ -106,7 +106,7 @@ void mark_all(int32_t v) {
 
 // The table after any start: all five boxes empty.
 static void empty_boxes() {
-    for (int32_t b = 1; b <= NUM_BOXES; b++) gbox_pce_n[b] = 0;
+    for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
 }
 
 // K on the delete browser: every marked puzzle goes with its saved game, both lists are
@@ -120,13 +120,13 @@ void delete_k() {
     for (const tn3_type& t : gbrowser.gnew_list)
         if (t.marked != 0) doomed.push_back(t.vl);
     for (const std::string& name : doomed) delete0(name);
-    gnew_page = 0;
-    gload_page = 0;
-    gname = TITLE_PUZZLE;
-    load_fixed(gname);
+    gshell.gnew_page = 0;
+    gshell.gload_page = 0;
+    gpuzzle.gname = TITLE_PUZZLE;
+    load_fixed(gpuzzle.gname);
     shuffle();
     empty_boxes();
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
 }
 
 // A name that stays inside the jigsaws folder as one folder of it.
@@ -138,13 +138,13 @@ static bool plain_name(const std::string& name) {
 // already missing counts as deleted. The first failure is shown and ends this puzzle's
 // deletion. Links inside the folder are removed, never followed.
 void delete0(const std::string& name) {
-    std::string folder = gnew + "jigsaws/" + name;
+    std::string folder = gshell.gnew + "jigsaws/" + name;
     if (!plain_name(name) || !delete_tree(folder)) {
         error_exit("Unable to delete " + folder);
         return;
     }
     for (const char* ext : {".png", ".txt"}) {
-        std::string file = gsave_dir + name + ext;
+        std::string file = gshell.gsave_dir + name + ext;
         if (!delete_file(file)) {
             error_exit("Unable to delete " + file);
             return;
@@ -155,15 +155,15 @@ void delete0(const std::string& name) {
 // ---- starting a puzzle --------------------------------------------------------------------
 
 void new_fetch(const std::string& name) {
-    gname = name;
+    gpuzzle.gname = name;
     reset();
-    load_fixed(gname);
+    load_fixed(gpuzzle.gname);
     shuffle();
     empty_boxes();
-    if (gbgd_save != 0) {   // the player's own table colour, not the puzzle's
-        gred = gredk;
-        green = greenk;
-        gblue = gbluek;
+    if (gshell.gbgd_save != 0) {   // the player's own table colour, not the puzzle's
+        gshell.gred = gshell.gredk;
+        gshell.green = gshell.greenk;
+        gshell.gblue = gshell.gbluek;
     }
 }
 
@@ -171,7 +171,7 @@ void new_fetch(const std::string& name) {
 // game goes on as it was.
 static bool another_puzzle_listed() {
     for (const tn3_type& t : gbrowser.gnew_list)
-        if (t.vl != gname) return true;
+        if (t.vl != gpuzzle.gname) return true;
     return false;
 }
 
@@ -180,24 +180,24 @@ static const char* const NO_OTHER_PUZZLE = "There is no other jigsaw to choose";
 // A random puzzle, the title puzzle included, never the one on the table. The table
 // colour stays the one the puzzle brings.
 void quick_pick() {
-    if (gnew_page == 0) {
+    if (gshell.gnew_page == 0) {
         please_wait("please wait");
         new_init();
     }
     if (!another_puzzle_listed()) {
-        gmessage = NO_OTHER_PUZZLE;
+        gloop.gmessage = NO_OTHER_PUZZLE;
         return;
     }
     const std::vector<tn3_type>& list = gbrowser.gnew_list;
     std::string name;
     do name = list[(size_t)rnd_int(1, (int32_t)list.size()) - 1].vl;
-    while (name == gname);
-    gname = name;
+    while (name == gpuzzle.gname);
+    gpuzzle.gname = name;
     reset();
-    load_fixed(gname);
+    load_fixed(gpuzzle.gname);
     shuffle();
     empty_boxes();
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
 }
 
 // The first puzzle of the list without a saved game. Both lists are in the same order and
@@ -205,8 +205,8 @@ void quick_pick() {
 // with as many saved games as puzzles the choice is random.
 void dont_look_first() {
     please_wait("please wait");
-    if (gload_page == 0) load_init();
-    if (gnew_page == 0) new_init();
+    if (gshell.gload_page == 0) load_init();
+    if (gshell.gnew_page == 0) new_init();
     const std::vector<tn3_type>& puzzles = gbrowser.gnew_list;
     const std::vector<tn3_type>& saved = gbrowser.gload_list;
     if (!saved.empty() && puzzles.size() == saved.size()) {
@@ -216,9 +216,9 @@ void dont_look_first() {
     size_t i = 0;
     while (i < saved.size() && i < puzzles.size() && puzzles[i].vl == saved[i].vl) i++;
     if (i >= puzzles.size()) {   // every puzzle listed has its saved game
-        gmessage = NO_OTHER_PUZZLE;
+        gloop.gmessage = NO_OTHER_PUZZLE;
         return;
     }
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
     new_fetch(puzzles[i].vl);
 }

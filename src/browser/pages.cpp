@@ -1,42 +1,28 @@
 // browser/pages.cpp — the two lists behind the browser pages, drawing a page with its
 // arrows and heading, and paging by arrow clicks and the Left and Right keys.
 //
-// Sections: the state; the order of names; building the lists; drawing; paging.
+// Sections: the order of names; building the lists; drawing; paging.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 #include <utility>
 
-#include "app/app.h"
-#include "app/screen.h"
 #include "browser/browser.h"
 #include "browser/page_walk.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
-
-browser_state gbrowser;
-
-static void free_thumbnails(std::vector<tn3_type>& list) {
-    for (tn3_type& t : list) free_image(t.img);
-    list.clear();
-}
-
-void browser_reset() {
-    free_thumbnails(gbrowser.gnew_list);
-    free_thumbnails(gbrowser.gload_list);
-    free_image(gbrowser.gcross);
-    gbrowser = {};
-}
+#include "shell/screen.h"
+#include "shell/state.h"
 
 page_grid puzzle_grid() {
-    if (gfull_screen == 1) return {10, 9, 23, 66, 98, 74, 0.36f};
+    if (gshell.gfull_screen == 1) return {10, 9, 23, 66, 98, 74, 0.36f};
     return {8, 7, 8, 66, 98, 74, 0.36f};
 }
 
 page_grid saved_grid() {
-    if (gfull_screen == 1) return {5, 4, 23, 66, 196, 149, 0.73f};
+    if (gshell.gfull_screen == 1) return {5, 4, 23, 66, 196, 149, 0.73f};
     return {4, 3, 8, 66, 196, 149, 0.73f};
 }
 
@@ -88,6 +74,11 @@ static void sort_names(std::vector<std::string>& names) {
 // ---- building the lists -----------------------------------------------------------------
 // A build reads folder names only; thumbnails are loaded when their page is drawn.
 
+static void free_thumbnails(std::vector<tn3_type>& list) {
+    for (tn3_type& t : list) free_image(t.img);
+    list.clear();
+}
+
 static void fill(std::vector<tn3_type>& list, const std::vector<std::string>& names, bool title_too) {
     free_thumbnails(list);
     for (const std::string& s : names)
@@ -97,21 +88,21 @@ static void fill(std::vector<tn3_type>& list, const std::vector<std::string>& na
 
 // Every puzzle folder, in order, then the title puzzle, which is always listed last.
 void new_init() {
-    std::string root = gnew + "jigsaws";
+    std::string root = gshell.gnew + "jigsaws";
     std::vector<std::string> all, names;
     list_dir(root, &all);
     for (const std::string& s : all)
         if (s != "." && s != ".." && s != TITLE_PUZZLE && is_dir(root + "/" + s)) names.push_back(s);
     sort_names(names);
     fill(gbrowser.gnew_list, names, true);
-    gnew_page = 1;
+    gshell.gnew_page = 1;
     gbrowser.gnew_last = (int32_t)gbrowser.gnew_list.size();
 }
 
 // Every saved game, named by its thumbnail; the title puzzle's last.
 void load_init() {
     std::vector<std::string> all, names;
-    list_dir(gsave_dir, &all);
+    list_dir(gshell.gsave_dir, &all);
     bool title_saved = false;
     for (const std::string& s : all) {
         if (s.size() < 4 || s.compare(s.size() - 4, 4, ".png") != 0) continue;
@@ -121,7 +112,7 @@ void load_init() {
     }
     sort_names(names);
     fill(gbrowser.gload_list, names, title_saved);
-    gload_page = 1;
+    gshell.gload_page = 1;
     gbrowser.gload_last = (int32_t)gbrowser.gload_list.size();
 }
 
@@ -203,27 +194,27 @@ static void page_background(int32_t r, int32_t g, int32_t b, int32_t page, void 
 }
 
 void new_display(const std::string& mode) {
-    if (mode == "delete1") page_background(255, 0, 0, gnew_page, new_init);
-    else page_background(224, 255, 255, gnew_page, new_init);
+    if (mode == "delete1") page_background(255, 0, 0, gshell.gnew_page, new_init);
+    else page_background(224, 255, 255, gshell.gnew_page, new_init);
     page_grid g = puzzle_grid();
     gbrowser.gnew_last_page = pages_of(gbrowser.gnew_last, g);
-    draw_page(gbrowser.gnew_list, g, gnew_page, gnew + "jigsaws/", "/tn.png", mode == "delete1");
+    draw_page(gbrowser.gnew_list, g, gshell.gnew_page, gshell.gnew + "jigsaws/", "/tn.png", mode == "delete1");
     draw_arrows();
     page_heading(mode);
 }
 
 void load_display() {
-    page_background(224, 255, 255, gload_page, load_init);
+    page_background(224, 255, 255, gshell.gload_page, load_init);
     page_grid g = saved_grid();
     gbrowser.gload_last_page = pages_of(gbrowser.gload_last, g);
-    draw_page(gbrowser.gload_list, g, gload_page, gsave_dir, ".png", false);
+    draw_page(gbrowser.gload_list, g, gshell.gload_page, gshell.gsave_dir, ".png", false);
     draw_arrows();
     page_heading("load1");
 }
 
 // The four arrows' left edges: first, previous, next, last page.
 static void arrow_x(int32_t x0[5]) {
-    int32_t a = gfull_screen == 1 ? 23 : 9, b = gfull_screen == 1 ? 806 : 610;
+    int32_t a = gshell.gfull_screen == 1 ? 23 : 9, b = gshell.gfull_screen == 1 ? 806 : 610;
     x0[1] = a;
     x0[2] = a + 87;
     x0[3] = b + a;
@@ -231,20 +222,20 @@ static void arrow_x(int32_t x0[5]) {
 }
 
 // The page counters of the list on show: the saved games in "load1", else the puzzles.
-static int32_t& shown_page() { return gstate == "load1" ? gload_page : gnew_page; }
-static int32_t shown_last_page() { return gstate == "load1" ? gbrowser.gload_last_page : gbrowser.gnew_last_page; }
+static int32_t& shown_page() { return gloop.gstate == "load1" ? gshell.gload_page : gshell.gnew_page; }
+static int32_t shown_last_page() { return gloop.gstate == "load1" ? gbrowser.gload_last_page : gbrowser.gnew_last_page; }
 
 void draw_arrows() {
     int32_t x0[5];
     arrow_x(x0);
     int32_t page = shown_page(), last = shown_last_page();
     for (int32_t k = 1; k <= 4; k++)
-        if ((k <= 2 && page > 1) || (k >= 3 && page < last)) draw_image(garrow3[k], (float)x0[k], 12.0f);
+        if ((k <= 2 && page > 1) || (k >= 3 && page < last)) draw_image(gshell.garrow3[k], (float)x0[k], 12.0f);
 }
 
 std::string heading_text(const std::string& mode) {
     bool saved = mode == "load1";
-    int32_t page = saved ? gload_page : gnew_page;
+    int32_t page = saved ? gshell.gload_page : gshell.gnew_page;
     int32_t last = saved ? gbrowser.gload_last_page : gbrowser.gnew_last_page;
     std::string t = "Page " + std::to_string(page) + " of " + std::to_string(last);
     if (saved) t = "Saved Jigsaws    " + t;
@@ -287,7 +278,7 @@ int32_t try_arrow() {
     return 1;
 }
 
-static bool on_browser_page() { return gstate == "new1" || gstate == "delete1" || gstate == "load1"; }
+static bool on_browser_page() { return gloop.gstate == "new1" || gloop.gstate == "delete1" || gloop.gstate == "load1"; }
 
 void left1() {
     if (!on_browser_page()) return;

@@ -2,9 +2,10 @@
 //
 // Every sound is decoded into the one format the mixer speaks: 44100 Hz, stereo, signed
 // 16-bit. WAV files come through SDL_LoadWAV and are converted and resampled here at load
-// time. Ogg Vorbis files (the music) are decoded by a thread of their own, so loading
-// returns at once: the sound's length is known from the stream's header, and the mixer
-// plays only the frames decoded so far (decoding runs far ahead of playing).
+// time. Ogg Vorbis files (the music) are streamed: loading reads only the header (the
+// length comes from it), and each channel that plays one opens the file and decodes it
+// in small blocks inside the mixer as it is heard, so a long track never sits decoded in
+// memory.
 //
 // The device is opened on the first load (or play, or audio_device_open) and only
 // tried once. When there is none, every call still works and plays nothing: a channel
@@ -18,33 +19,49 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <atomic>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/input.h"
 
 struct Sound {
-    std::vector<int16_t> pcm;           // interleaved stereo at MIX_RATE
-    size_t frames = 0;                  // the whole length
-    std::atomic<size_t> ready{0};       // frames decoded so far (all of them for a WAV)
-    std::atomic<bool> stop{false};      // asks the decoding thread to give up
-    std::thread decoder;                // Ogg only
+    std::vector<int16_t> pcm;           // interleaved stereo at MIX_RATE; empty when streamed
+    size_t frames = 0;                  // the whole length, in mixer frames
+    std::string stream_path;            // an Ogg file played straight from disk; "" for a WAV
 };
 
 namespace {
 constexpr int MIX_RATE = 44100;
 constexpr int MIX_CHANNELS = 2;
 
+// One playing of a streamed sound: the open file and the resampler's place in it.
+struct Stream {
+    OggVorbis_File vf;
+    int channels = 2;
+    double step = 1.0;                  // source frames per mixer frame
+    double src_pos = 0;                 // source frame of the next mixer frame
+    size_t src_base = 0;                // source frame number of raw[0]
+    std::vector<int16_t> raw;           // the block decoded last, at the file's rate and channels
+    int16_t last[2] = {0, 0};           // the source frame before raw[0], for interpolation
+    bool ended = false;
+    bool opened = false;                // vf holds an open file
+    ~Stream() {
+        if (opened) ov_clear(&vf);
+    }
+};
+
 struct Channel {
     const Sound* snd = nullptr;
+    std::unique_ptr<Stream> stream;     // streamed sounds, when a device plays them
     size_t pos = 0;                     // next frame to mix
     float volume = 1.0f;
     uint32_t start_ms = 0;              // the silent clock, without a device
     bool done = false;
 };
 }  // namespace
+
+static size_t stream_read(Stream* st, int16_t* out, size_t frames);
 
 // ---- globals ------------------------------------------------------------------------
 static std::mutex g_mix_lock;                   // guards g_channels (the SDL callback mixes)
@@ -72,15 +89,24 @@ static void mix_callback(void*, Uint8* stream, int len) {
     acc.assign(frames * MIX_CHANNELS, 0);
     {
         std::lock_guard<std::mutex> lock(g_mix_lock);
+        static std::vector<int16_t> block;     // only this thread touches it
         for (auto& [id, ch] : g_channels) {
             if (ch.done) continue;
-            size_t avail = ch.snd->ready.load(std::memory_order_acquire);
-            size_t n = std::min(frames, avail > ch.pos ? avail - ch.pos : 0);
-            const int16_t* src = ch.snd->pcm.data() + ch.pos * MIX_CHANNELS;
+            const int16_t* src = nullptr;
+            size_t n = 0;
+            if (ch.stream) {
+                block.resize(frames * MIX_CHANNELS);
+                n = stream_read(ch.stream.get(), block.data(), frames);
+                src = block.data();
+                ch.done = n < frames;
+            } else {
+                n = std::min(frames, ch.snd->frames - std::min(ch.pos, ch.snd->frames));
+                src = ch.snd->pcm.data() + ch.pos * MIX_CHANNELS;
+            }
             int32_t vol = (int32_t)(ch.volume * 256.0f + 0.5f);
             for (size_t i = 0; i < n * MIX_CHANNELS; i++) acc[i] += (src[i] * vol) >> 8;
             ch.pos += n;
-            ch.done = ch.pos >= ch.snd->frames;
+            ch.done = ch.done || ch.pos >= ch.snd->frames;
         }
     }
     for (size_t i = 0; i < acc.size(); i++) out[i] = (int16_t)std::clamp(acc[i], -32768, 32767);
@@ -151,78 +177,96 @@ static bool decode_wav(const std::string& path, Sound* out) {
     if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len)) return false;
     bool ok = to_mix_format(buf, len, format.format, format.channels, format.freq, out);
     SDL_FreeWAV(buf);
-    out->ready.store(out->frames, std::memory_order_release);
     return ok;
 }
 
-// Decodes the rest of an opened stream into the sound's frames, publishing them as it
-// goes. Runs on the sound's own thread; it owns vf until it returns.
-static void decode_ogg_frames(OggVorbis_File* vf, Sound* s, int channels, int rate) {
-    char buf[16384];
+// Mixer frames from a stream, decoding a small block of the file whenever the one in
+// hand is used up; linear interpolation carries across blocks. Fewer than asked at the
+// end of the stream.
+static size_t stream_read(Stream* st, int16_t* out, size_t frames) {
+    size_t done = 0;
+    char buf[4096];
     int section = 0;
-    std::vector<int16_t> raw;   // one chunk, interleaved at the file's rate and channels
-    double step = (double)rate / MIX_RATE;
-    double src_pos = 0;         // position in source frames of the next output frame
-    size_t src_base = 0;        // source frame number of raw[0]
-    int16_t last[2] = {0, 0};   // the frame before raw[0], for interpolation across chunks
-    size_t out = 0;
-    while (!s->stop.load(std::memory_order_relaxed) && out < s->frames) {
-        long n = ov_read(vf, buf, sizeof buf, 0, 2, 1, &section);   // little-endian S16
-        if (n == 0) break;
-        if (n < 0) {
-            if (n == OV_HOLE) continue;   // a glitch in the stream, not its end
-            break;
+    size_t chans = (size_t)st->channels;
+    while (done < frames) {
+        size_t have = st->raw.size() / chans;
+        if (have > 0 && st->src_pos < (double)(st->src_base + have - 1)) {
+            long long j = (long long)st->src_pos;
+            double f = st->src_pos - (double)j;
+            for (int c = 0; c < MIX_CHANNELS; c++) {
+                size_t cc = chans == 1 ? 0 : (size_t)c;
+                auto at = [&](long long k) -> int32_t {
+                    if (k < (long long)st->src_base) return st->last[c];
+                    return st->raw[(size_t)(k - (long long)st->src_base) * chans + cc];
+                };
+                out[done * MIX_CHANNELS + c] = (int16_t)std::lround(at(j) * (1 - f) + at(j + 1) * f);
+            }
+            done++;
+            st->src_pos += st->step;
+            continue;
+        }
+        if (st->ended) break;
+        long n = ov_read(&st->vf, buf, sizeof buf, 0, 2, 1, &section);   // little-endian S16
+        if (n == OV_HOLE) continue;          // a glitch in the stream, not its end
+        if (n <= 0) {
+            st->ended = true;
+            continue;
+        }
+        if (have > 0) {
+            for (int c = 0; c < MIX_CHANNELS; c++)
+                st->last[c] = st->raw[(have - 1) * chans + (chans == 1 ? 0 : (size_t)c)];
+            st->src_base += have;
         }
         const int16_t* in = (const int16_t*)buf;
-        size_t in_frames = (size_t)n / (2 * (size_t)channels);
-        raw.assign(in, in + in_frames * (size_t)channels);
-        auto sample = [&](long long f, int c) -> int32_t {
-            int cc = channels == 1 ? 0 : c;
-            if (f < (long long)src_base) return last[c];
-            return raw[(size_t)(f - (long long)src_base) * (size_t)channels + (size_t)cc];
-        };
-        while (out < s->frames && src_pos < (double)(src_base + in_frames - 1)) {
-            long long j = (long long)src_pos;
-            double f = src_pos - (double)j;
-            for (int c = 0; c < MIX_CHANNELS; c++)
-                s->pcm[out * MIX_CHANNELS + c] = (int16_t)std::lround(sample(j, c) * (1 - f) + sample(j + 1, c) * f);
-            out++;
-            src_pos += step;
-            if ((out & 4095) == 0) s->ready.store(out, std::memory_order_release);
-        }
-        for (int c = 0; c < MIX_CHANNELS; c++)
-            last[c] = (int16_t)sample((long long)(src_base + in_frames - 1), c);
-        src_base += in_frames;
+        st->raw.assign(in, in + (size_t)n / (2 * chans) * chans);
     }
-    // A stream shorter than its header said ends early: the rest stays silent.
-    s->ready.store(s->frames, std::memory_order_release);
-    ov_clear(vf);
-    delete vf;
+    return done;
 }
 
+static std::unique_ptr<Stream> open_stream(const std::string& path) {
+    auto st = std::make_unique<Stream>();
+    if (ov_fopen(path.c_str(), &st->vf) != 0) return nullptr;
+    st->opened = true;
+    vorbis_info* info = ov_info(&st->vf, -1);
+    if (!info || info->channels < 1 || info->channels > 2 || info->rate <= 0 || info->rate > 1000000) return nullptr;
+    st->channels = info->channels;
+    st->step = (double)info->rate / MIX_RATE;
+    return st;
+}
+
+// Checks the header and takes the length; the samples are decoded when played.
 static bool decode_ogg(const std::string& path, Sound* out) {
-    OggVorbis_File* vf = new OggVorbis_File;
-    if (ov_fopen(path.c_str(), vf) != 0) {
-        delete vf;
-        return false;
-    }
-    vorbis_info* info = ov_info(vf, -1);
-    ogg_int64_t total = ov_pcm_total(vf, -1);
-    if (!info || info->channels < 1 || info->channels > 2 || info->rate <= 0 || info->rate > 1000000 ||
-        total <= 0 || total > (ogg_int64_t)info->rate * 3600) {
-        ov_clear(vf);
-        delete vf;
-        return false;
-    }
-    out->frames = (size_t)((double)total * MIX_RATE / (double)info->rate);
-    if (out->frames == 0) {
-        ov_clear(vf);
-        delete vf;
-        return false;
-    }
-    out->pcm.assign(out->frames * MIX_CHANNELS, 0);
-    out->decoder = std::thread(decode_ogg_frames, vf, out, info->channels, (int)info->rate);
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) return false;
+    vorbis_info* info = ov_info(&vf, -1);
+    ogg_int64_t total = ov_pcm_total(&vf, -1);
+    bool ok = info && info->channels >= 1 && info->channels <= 2 && info->rate > 0 && info->rate <= 1000000 &&
+              total > 0 && total <= (ogg_int64_t)info->rate * 3600;
+    if (ok) out->frames = (size_t)((double)total * MIX_RATE / (double)info->rate);
+    ov_clear(&vf);
+    if (!ok || out->frames == 0) return false;
+    out->stream_path = path;
     return true;
+}
+
+// The mixer's frames of a sound from its start, read in blocks of the given size, as the
+// mixer would take them (tests).
+size_t render_sound(const Sound* s, int16_t* out, size_t frames, size_t block) {
+    if (!s) return 0;
+    if (s->stream_path.empty()) {
+        size_t n = std::min(frames, s->frames);
+        std::copy(s->pcm.begin(), s->pcm.begin() + (ptrdiff_t)(n * MIX_CHANNELS), out);
+        return n;
+    }
+    std::unique_ptr<Stream> st = open_stream(s->stream_path);
+    if (!st) return 0;
+    size_t done = 0;
+    while (done < frames) {
+        size_t got = stream_read(st.get(), out + done * MIX_CHANNELS, std::min(block, frames - done));
+        done += got;
+        if (got == 0) break;
+    }
+    return done;
 }
 
 static bool is_ogg_file(const std::string& path) {
@@ -251,8 +295,6 @@ void free_sound(Sound* s) {
         std::lock_guard<std::mutex> lock(g_mix_lock);
         std::erase_if(g_channels, [s](const auto& kv) { return kv.second.snd == s; });
     }
-    s->stop.store(true);
-    if (s->decoder.joinable()) s->decoder.join();
     delete s;
 }
 
@@ -268,11 +310,17 @@ static bool channel_done(const Channel& ch) {
 int32_t play_sound(Sound* s) {
     if (!s) return 0;
     open_device();
+    std::unique_ptr<Stream> stream;          // opened before the lock: it reads the file
+    if (!s->stream_path.empty() && g_device) {
+        stream = open_stream(s->stream_path);
+        if (!stream) return 0;
+    }
     std::lock_guard<std::mutex> lock(g_mix_lock);
     std::erase_if(g_channels, [](const auto& kv) { return channel_done(kv.second); });
     int32_t id = g_next_channel++;
     Channel& ch = g_channels[id];
     ch.snd = s;
+    ch.stream = std::move(stream);
     ch.start_ms = millisecs();
     return id;
 }

@@ -1,6 +1,7 @@
 // audio.h — sounds and channels. Without an audio device every call works and plays
 // nothing: a channel then counts as playing for the length of its sound.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,3 +14,6 @@ void stop_channel(int32_t ch);
 void set_channel_volume(int32_t ch, float v);   // 0.0 .. 1.0
 bool audio_device_open();
 double sound_seconds(const Sound* s);           // length of the sound
+// The first frames of a sound as the mixer hears it (44100 Hz stereo), taken in blocks
+// of the given size: streamed sounds are decoded here exactly as in the mixer. For tests.
+size_t render_sound(const Sound* s, int16_t* out, size_t frames, size_t block);

@@ -54,12 +54,55 @@ std::vector<DisplayMode> gl_modes();
 int32_t gl_depth();
 int32_t gl_rate();
 bool gl_is_window();
-// Maps a window pixel position to game pixels (full-screen scaling).
-void gl_window_to_game(int32_t wx, int32_t wy, int32_t* gx, int32_t* gy);
-// Puts the pointer at a game pixel (through the full-screen scaling); no-op without a window.
-void gl_warp_pointer(int32_t gx, int32_t gy);
 // Blocks until the GPU has finished every command sent so far (benchmarks).
 void gl_finish();
 // Gives back the texture space of an image that is about to be freed; gfx_release_image
 // passes it on. Harmless for an image never drawn with OpenGL.
 void gl_release_image(const Image* img);
+// The renderer's name ("" without a context), and giving up the context and its window.
+std::string gl_renderer();
+void gl_shutdown();
+
+// ---- the window (window.cpp) --------------------------------------------------------
+// Maps a window pixel position to game pixels (full-screen scaling); unchanged without a
+// window.
+void window_to_game(int32_t wx, int32_t wy, int32_t* gx, int32_t* gy);
+void game_to_window(int32_t gx, int32_t gy, int32_t* wx, int32_t* wy);
+// Puts the pointer at a game pixel (through the full-screen scaling); no-op without a window.
+void window_warp_pointer(int32_t gx, int32_t gy);
+
+// ---- the frame comparison (damage.cpp) ------------------------------------------------
+struct Rect { int32_t x0, y0, x1, y1; };    // [x0, x1) x [y0, y1) in game pixels
+
+enum Damage : int32_t {
+    DAMAGE_NONE = 0,     // the frame equals the one on screen: nothing is drawn or shown
+    DAMAGE_RECTS = 1,    // only the rectangles are redrawn, clipped, into the kept frame
+    DAMAGE_WHOLE = 2,    // everything is redrawn
+};
+
+bool same_cmd(const DrawCmd& a, const DrawCmd& b);
+// The pixels a command may write, inside its clip and the w x h frame (a pixel to spare
+// around images and shapes, for the rounding of either back-end).
+Rect cmd_bounds(const DrawCmd& c, int32_t w, int32_t h);
+// Compares the frame to draw with the one on screen. Commands that differ at the same
+// place in the two lists (or, when the lists differ in length, every command between
+// their common beginning and end) damage their old and new bounds; overlapping damage is
+// merged. When the damage covers more than a half of the frame the whole is redrawn.
+Damage frame_damage(const std::vector<DrawCmd>& shown, const std::vector<DrawCmd>& now, int32_t w, int32_t h,
+                    std::vector<Rect>* rects);
+
+// What the last present did, for the tests and the benchmarks.
+Damage last_present_damage(std::vector<Rect>* rects);
+int32_t frames_presented();               // presents that drew and showed something
+
+// ---- the software window (sw_window.cpp) ---------------------------------------------
+bool swwin_open(int32_t w, int32_t h, int32_t depth, int32_t rate);
+void swwin_close();
+void swwin_present(const std::vector<Rect>& rects, bool whole);
+void swwin_set_title(const std::string& title);
+int32_t swwin_depth();
+int32_t swwin_rate();
+
+// Whether a renderer name is a software rasteriser (Mesa's llvmpipe, softpipe, swrast,
+// or no renderer at all), for which the software window is cheaper than OpenGL.
+bool renderer_is_software(const std::string& name);

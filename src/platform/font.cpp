@@ -6,17 +6,23 @@
 // 0 or 255 and so draws crisply under every blend. Advances are whole pixels, so text
 // width is the plain sum of advances and glyphs land on whole pixels. No kerning.
 //
+// Text faces (text_face.h) keep the FreeType face open instead, for text drawn into pixel
+// maps with kerning and pen positions in fractions of a pixel.
+//
 // Failure contract: load_font returns nullptr for a missing or damaged file, a file that is
 // not a scalable font, or a pixel size outside 1..256 (the atlas must fit one texture).
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include "platform/backend.h"
 #include "platform/font_internal.h"
+#include "platform/text_face.h"
 
 // ---- glyph bitmaps and the atlas --------------------------------------------------
 
@@ -185,4 +191,106 @@ uint32_t font_next_code(const std::string& s, size_t* i) {
     if (code < least[extra] || code > 0x10FFFF) { ++*i; return c0; }
     *i += extra + 1;
     return code;
+}
+
+// ---- text faces: TrueType into pixel maps ---------------------------------------------
+
+struct TextFace {
+    FT_Face face = nullptr;
+    int32_t size = 0;
+    FT_Pos embolden = 0;            // 26.6 pixels added to every stroke
+};
+
+TextFace* load_text_face(const std::string& path, int32_t pixel_size, float embolden) {
+    if (!g_ft && FT_Init_FreeType(&g_ft) != 0) { g_ft = nullptr; return nullptr; }
+    TextFace* f = new TextFace;
+    if (FT_New_Face(g_ft, path.c_str(), 0, &f->face) != 0 ||
+        FT_Set_Pixel_Sizes(f->face, 0, (FT_UInt)pixel_size) != 0) {
+        free_text_face(f);
+        return nullptr;
+    }
+    f->size = pixel_size;
+    f->embolden = (FT_Pos)std::lround(embolden * 64);
+    return f;
+}
+
+void free_text_face(TextFace* f) {
+    if (!f) return;
+    if (f->face) FT_Done_Face(f->face);
+    delete f;
+}
+
+// The next code point of a UTF-8 text; i moves past it. Broken bytes read as themselves.
+static uint32_t next_code_point(const std::string& s, size_t* i) {
+    uint8_t c = (uint8_t)s[*i];
+    int32_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (*i + extra >= s.size()) extra = 0;
+    uint32_t cp = extra ? (c & (0x3F >> extra)) : c;
+    for (int32_t k = 1; k <= extra; k++) cp = (cp << 6) | ((uint8_t)s[*i + k] & 0x3F);
+    *i += 1 + extra;
+    return cp;
+}
+
+// Loads glyph gi as an outline, thickens it when the face asks for that, and renders it
+// when `render` is set. False when the face has no such glyph.
+static bool load_face_glyph(TextFace* f, FT_UInt gi, bool render) {
+    if (FT_Load_Glyph(f->face, gi, FT_LOAD_NO_BITMAP) != 0) return false;
+    FT_GlyphSlot g = f->face->glyph;
+    if (f->embolden && g->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Outline_Embolden(&g->outline, f->embolden);
+        g->advance.x += f->embolden;
+    }
+    return !render || FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) == 0;
+}
+
+// Walks the glyphs of s, calling fn(glyph slot, pen x in 26.6) with each rendered glyph;
+// returns the total advance in 26.6 units.
+template <typename Fn>
+static int64_t walk_glyphs(TextFace* f, const std::string& s, bool render, Fn fn) {
+    int64_t pen = 0;
+    FT_UInt prev = 0;
+    for (size_t i = 0; i < s.size();) {
+        FT_UInt gi = FT_Get_Char_Index(f->face, next_code_point(s, &i));
+        if (prev && gi && FT_HAS_KERNING(f->face)) {
+            FT_Vector k;
+            if (FT_Get_Kerning(f->face, prev, gi, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
+        }
+        if (load_face_glyph(f, gi, render)) {
+            if (render) fn(f->face->glyph, pen);
+            pen += f->face->glyph->advance.x;
+        }
+        prev = gi;
+    }
+    return pen;
+}
+
+int32_t text_face_width(TextFace* f, const std::string& s) {
+    if (!f) return 0;
+    return (int32_t)((walk_glyphs(f, s, false, [](FT_GlyphSlot, int64_t) {}) + 63) / 64);
+}
+
+int32_t text_face_ascent(TextFace* f) {
+    return f ? (int32_t)((f->face->size->metrics.ascender + 63) / 64) : 0;
+}
+
+int32_t text_face_cap_height(TextFace* f) {
+    if (!f) return 0;
+    FT_UInt gi = FT_Get_Char_Index(f->face, 'H');
+    if (!load_face_glyph(f, gi, true)) return f->size * 7 / 10;
+    return f->face->glyph->bitmap_top;
+}
+
+void text_face_ink(TextFace* f, const std::string& s, int32_t x, int32_t y,
+                   const std::function<void(int32_t, int32_t, uint8_t)>& ink) {
+    if (!f) return;
+    walk_glyphs(f, s, true, [&](FT_GlyphSlot g, int64_t pen) {
+        const FT_Bitmap& bm = g->bitmap;
+        int32_t gx = x + (int32_t)((pen + 32) / 64) + g->bitmap_left;
+        int32_t gy = y - g->bitmap_top;
+        for (uint32_t row = 0; row < bm.rows; row++)
+            for (uint32_t col = 0; col < bm.width; col++) {
+                uint8_t v = bm.buffer[row * bm.pitch + col];
+                if (v) ink(gx + (int32_t)col, gy + (int32_t)row, v);
+            }
+    });
 }

@@ -9,11 +9,14 @@
 //
 // Sections: back-end choice; display; drawing state; the command list; drawing; text;
 // grabbing the frame.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "platform/backend.h"
 #include "platform/font_internal.h"
+#include "platform/input.h"
 #include "platform/xform.h"
 
 // ---- back-end choice --------------------------------------------------------------
@@ -21,15 +24,29 @@
 static Backend g_want = BACKEND_AUTO;        // set by gfx_set_backend, read at every open
 static Backend g_used = BACKEND_SOFTWARE;    // the back-end of the open (or last) display
 static bool g_ever_opened = false;           // gfx_backend answers g_want until the first open
+static Backend g_auto = BACKEND_AUTO;        // what AUTO settled on, once per run
 
 void gfx_set_backend(Backend b) { g_want = b; }
 
 Backend gfx_backend() { return g_ever_opened ? g_used : g_want; }
 
+static bool on_screen(Backend b) { return b == BACKEND_OPENGL || b == BACKEND_SOFTWARE_WINDOW; }
+
+// A graphics device the system could render on with a real GPU. Without one OpenGL can
+// only be a software rasteriser, so there is no need to load it to ask its name.
+static bool gpu_device_present() {
+    for (const char* dev : {"/dev/dri/renderD128", "/dev/dri/card0", "/dev/dri/card1", "/dev/nvidia0"})
+        if (access(dev, F_OK) == 0) return true;
+    return false;
+}
+
+// The back-end to open. AUTO with a display and a GPU device answers OpenGL for now;
+// open_display then asks the renderer's name and may settle on the software window.
 static Backend resolve_backend() {
-    if (g_want == BACKEND_SOFTWARE) return BACKEND_SOFTWARE;
-    if (g_want == BACKEND_OPENGL) return BACKEND_OPENGL;
-    return gl_available() ? BACKEND_OPENGL : BACKEND_SOFTWARE;
+    if (g_want != BACKEND_AUTO) return g_want;
+    if (g_auto != BACKEND_AUTO) return g_auto;
+    if (!gl_available()) return BACKEND_SOFTWARE;
+    return gpu_device_present() ? BACKEND_OPENGL : BACKEND_SOFTWARE_WINDOW;
 }
 
 // ---- display ----------------------------------------------------------------------
@@ -44,8 +61,7 @@ static int32_t g_frame_cmds = 0;             // commands recorded since the fram
 static void reset_drawing_state();
 
 std::vector<DisplayMode> display_modes() {
-    Backend b = g_open ? g_used : resolve_backend();
-    return b == BACKEND_OPENGL ? gl_modes() : sw_modes();
+    return on_screen(resolve_backend()) ? gl_modes() : sw_modes();
 }
 
 // The software display is a CPU frame: it takes any size, and its depth and rate are
@@ -65,7 +81,25 @@ bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     gfx_invalidate();
     g_cmds.clear();
     g_frame_cmds = 0;
-    bool ok = b == BACKEND_OPENGL ? gl_open(w, h, depth, rate) : open_software(w, h, depth, rate);
+    bool ok = false;
+    if (b == BACKEND_OPENGL) {
+        ok = gl_open(w, h, depth, rate);
+        if (g_want == BACKEND_AUTO && g_auto == BACKEND_AUTO) {
+            // The first open of the run: a software rasteriser behind OpenGL (or none at
+            // all) costs more than drawing ourselves, so the software window takes over.
+            g_auto = ok && !renderer_is_software(gl_renderer()) ? BACKEND_OPENGL : BACKEND_SOFTWARE_WINDOW;
+            if (g_auto != BACKEND_OPENGL) {
+                gl_shutdown();
+                b = BACKEND_SOFTWARE_WINDOW;
+            }
+        }
+    }
+    if (b == BACKEND_SOFTWARE_WINDOW) {
+        if (g_want == BACKEND_AUTO) g_auto = BACKEND_SOFTWARE_WINDOW;
+        ok = open_software(w, h, depth, rate) && swwin_open(w, h, depth, rate);
+    } else if (b == BACKEND_SOFTWARE) {
+        ok = open_software(w, h, depth, rate);
+    }
     g_used = b;
     g_ever_opened = true;
     g_open = ok;
@@ -79,6 +113,7 @@ void close_display() {
     g_cmds.clear();
     g_frame_cmds = 0;
     if (g_open && g_used == BACKEND_OPENGL) gl_close();
+    if (g_open && g_used == BACKEND_SOFTWARE_WINDOW) swwin_close();
     g_open = false;
     g_w = g_h = 0;
 }
@@ -88,73 +123,110 @@ int32_t display_height() { return g_h; }
 
 int32_t display_depth() {
     if (!g_open) return 0;
+    if (g_used == BACKEND_SOFTWARE_WINDOW) return swwin_depth();
     return g_used == BACKEND_OPENGL ? gl_depth() : g_depth;
 }
 
 int32_t display_rate() {
     if (!g_open) return 0;
+    if (g_used == BACKEND_SOFTWARE_WINDOW) return swwin_rate();
     return g_used == BACKEND_OPENGL ? gl_rate() : g_rate;
 }
 
 bool display_is_window() {
     if (g_open && g_used == BACKEND_OPENGL) return gl_is_window();
+    if (g_open && g_used == BACKEND_SOFTWARE_WINDOW) return swwin_depth() == 0;
     return g_depth == 0;
 }
 
 // The title may be set before the display opens; the window takes it when it is made.
-void set_window_title(const std::string& title) { gl_set_title(title); }
+void set_window_title(const std::string& title) {
+    gl_set_title(title);
+    swwin_set_title(title);
+}
+
+static void execute(const std::vector<DrawCmd>& cmds) {
+    if (cmds.empty() || !g_open) return;
+    if (g_used == BACKEND_OPENGL) gl_execute(cmds.data(), cmds.size());
+    else sw_execute(cmds.data(), cmds.size());
+}
 
 // Runs the commands recorded so far on the back-end, in order.
 static void run_pending() {
-    if (g_cmds.empty()) return;
-    if (g_open && g_used == BACKEND_OPENGL) gl_execute(g_cmds.data(), g_cmds.size());
-    else if (g_open) sw_execute(g_cmds.data(), g_cmds.size());
+    execute(g_cmds);
     g_cmds.clear();
 }
 
-// ---- the idle-frame skip ------------------------------------------------------------
-// The loop draws a frame for every event, 50 a second even when nothing moves. On OpenGL
-// a frame whose commands equal those of the frame on screen is not drawn or shown again,
-// so an idle table costs almost nothing. Anything that may change the picture without
-// changing the commands (a reopened display, an exposed window, a freed image whose
-// address comes back, a frame partly run early by a grab) makes the next frame draw.
+// Runs the frame's commands inside each damaged rectangle only: every command that
+// reaches a rectangle runs with its clip narrowed to it, so each back-end's own clipping
+// does the work.
+static void run_inside(const std::vector<DrawCmd>& cmds, const std::vector<Rect>& rects) {
+    std::vector<Rect> bounds(cmds.size());
+    for (size_t i = 0; i < cmds.size(); i++) bounds[i] = cmd_bounds(cmds[i], g_w, g_h);
+    std::vector<DrawCmd> part;
+    for (const Rect& r : rects) {
+        part.clear();
+        for (size_t i = 0; i < cmds.size(); i++) {
+            const Rect& b = bounds[i];
+            if (b.x0 >= r.x1 || r.x0 >= b.x1 || b.y0 >= r.y1 || r.y0 >= b.y1) continue;
+            DrawCmd c = cmds[i];
+            int32_t x0 = std::max(c.vx, r.x0), y0 = std::max(c.vy, r.y0);
+            int32_t x1 = (int32_t)std::min<int64_t>((int64_t)c.vx + c.vw, r.x1);
+            int32_t y1 = (int32_t)std::min<int64_t>((int64_t)c.vy + c.vh, r.y1);
+            if (x0 >= x1 || y0 >= y1) continue;
+            c.vx = x0; c.vy = y0; c.vw = x1 - x0; c.vh = y1 - y0;
+            part.push_back(c);
+        }
+        execute(part);
+    }
+}
+
+// ---- what changed -------------------------------------------------------------------
+// The loop draws a frame for every event, 50 a second even when nothing moves, and one
+// for every pointer move. The frame's commands are compared with those of the frame on
+// screen (damage.cpp): an equal frame is neither drawn nor shown, and a frame that
+// changed in a few places is redrawn and shown in those places only. Anything that may
+// change the picture without changing the commands (a reopened display, an exposed
+// window, a freed image whose address comes back, a frame partly run early by a grab)
+// makes the next frame whole.
 static std::vector<DrawCmd> g_shown;          // the commands of the frame on screen
 static bool g_shown_valid = false;            // g_shown is what the screen shows
 static bool g_frame_partial = false;          // part of this frame already ran (grab, free)
 static int32_t g_skipped = 0;                 // frames not shown again, for the tests
-
-static bool same_cmd(const DrawCmd& a, const DrawCmd& b) {
-    return a.kind == b.kind && a.img == b.img && a.x == b.x && a.y == b.y && a.x2 == b.x2 && a.y2 == b.y2 &&
-           a.sx == b.sx && a.sy == b.sy && a.sw == b.sw && a.sh == b.sh && a.hx == b.hx && a.hy == b.hy &&
-           a.rot == b.rot && a.scx == b.scx && a.scy == b.scy && a.r == b.r && a.g == b.g && a.b == b.b &&
-           a.alpha == b.alpha && a.blend == b.blend && a.vx == b.vx && a.vy == b.vy && a.vw == b.vw &&
-           a.vh == b.vh;
-}
-
-static bool same_as_shown(const std::vector<DrawCmd>& cmds) {
-    if (!g_shown_valid || g_frame_partial || cmds.size() != g_shown.size()) return false;
-    for (size_t i = 0; i < cmds.size(); i++)
-        if (!same_cmd(cmds[i], g_shown[i])) return false;
-    return true;
-}
+static int32_t g_presented = 0;               // frames drawn and shown
+static Damage g_last_damage = DAMAGE_WHOLE;   // what the last present did
+static std::vector<Rect> g_last_rects;
 
 void gfx_invalidate() { g_shown_valid = false; }
 int32_t frames_skipped() { return g_skipped; }
+int32_t frames_presented() { return g_presented; }
+
+Damage last_present_damage(std::vector<Rect>* rects) {
+    if (rects) *rects = g_last_rects;
+    return g_last_damage;
+}
+
+static void show(bool vsync) {
+    if (g_used == BACKEND_OPENGL) gl_present(vsync);
+    else if (g_used == BACKEND_SOFTWARE_WINDOW) swwin_present(g_last_rects, g_last_damage == DAMAGE_WHOLE);
+}
 
 void present(bool vsync) {
-    if (g_open && g_used == BACKEND_OPENGL) {
-        if (same_as_shown(g_cmds)) {
-            g_cmds.clear();
-            g_skipped++;
-        } else {
-            g_shown_valid = !g_frame_partial;
-            g_shown = g_cmds;
-            run_pending();
-            gl_present(vsync);
-        }
-    } else {
-        run_pending();
+    g_last_rects.clear();
+    g_last_damage = DAMAGE_WHOLE;
+    if (g_open && g_shown_valid && !g_frame_partial)
+        g_last_damage = frame_damage(g_shown, g_cmds, g_w, g_h, &g_last_rects);
+    if (g_last_damage == DAMAGE_NONE) {
+        g_skipped++;
+    } else if (g_open) {
+        if (g_last_damage == DAMAGE_WHOLE) execute(g_cmds);
+        else run_inside(g_cmds, g_last_rects);
+        show(vsync);
+        g_presented++;
     }
+    g_shown.swap(g_cmds);
+    g_cmds.clear();
+    g_shown_valid = g_open && !g_frame_partial;
     g_frame_partial = false;
     g_frame_cmds = 0;
 }
@@ -254,6 +326,7 @@ void gfx_release_image(const Image* img) {
         if (c.img == img) { g_frame_partial = true; run_pending(); break; }
     g_shown_valid = false;
     gl_release_image(img);
+    forget_pointer_image(img);
 }
 
 int32_t frame_command_count() { return g_frame_cmds; }

@@ -1,10 +1,11 @@
 // gfx.h — display, 2D drawing, images, pixel maps, fonts and the pixel-overlap test.
 //
-// The game draws through these free functions only. Two back-ends sit behind them:
-// OpenGL (a real window, the game's) and a software renderer into a CPU frame (chosen
-// when there is no display, and by the tests). Every drawing call is recorded as a
-// command in the frame's command list; the back-end executes the list when the frame is
-// presented or grabbed, so both back-ends see exactly the same work.
+// The game draws through these free functions only. Two renderers sit behind them:
+// OpenGL, and a software renderer into a CPU frame, shown in a real window (where OpenGL
+// would only be a software rasteriser) or in none (no display, and the tests). Every
+// drawing call is recorded as a command in the frame's command list; at present the list
+// is compared with the one on screen and the back-end redraws only the rectangles that
+// changed (nothing when the frame is the same), so both renderers see the same work.
 //
 // Geometry: an image is drawn with its handle at (x, y), turned clockwise on screen by
 // the current rotation and scaled by the current scale about that handle. Source pixel
@@ -83,8 +84,12 @@ Font* builtin_font();                 // the game's face at 22 pixels, built int
 // ---- display ----------------------------------------------------------------------
 struct DisplayMode { int32_t w, h, depth, rate; };
 
-enum Backend : int32_t { BACKEND_AUTO = 0, BACKEND_SOFTWARE = 1, BACKEND_OPENGL = 2 };
-void gfx_set_backend(Backend b);      // before the first open_display; AUTO = GL when a display exists
+// AUTO, the game's choice: without a display the software renderer into a CPU frame;
+// with one, OpenGL when its renderer is a real GPU, else the software renderer shown in a
+// window. Tests and benchmarks force one: SOFTWARE is the CPU frame alone (no window),
+// SOFTWARE_WINDOW and OPENGL open a real window.
+enum Backend : int32_t { BACKEND_AUTO = 0, BACKEND_SOFTWARE = 1, BACKEND_OPENGL = 2, BACKEND_SOFTWARE_WINDOW = 3 };
+void gfx_set_backend(Backend b);      // read at every open_display
 Backend gfx_backend();                // the back-end in use (after the first open)
 
 std::vector<DisplayMode> display_modes();          // full-screen modes on offer

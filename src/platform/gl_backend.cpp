@@ -34,6 +34,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/window.h"
 #include "platform/xform.h"
 
 namespace {
@@ -274,6 +275,9 @@ void gl_release_image(const Image* img) {
 bool gl_available() {
     if (g_video_state == 0) {
         const char* d = std::getenv("DISPLAY");
+        // The software window draws into SDL's own surface, not one SDL draws through
+        // OpenGL: under a software rasteriser that is many times cheaper.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         bool ok = d && *d && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         g_video_state = ok ? 1 : -1;
     }
@@ -290,19 +294,6 @@ std::vector<DisplayMode> gl_modes() {
             out.push_back(DisplayMode{m.w, m.h, (int32_t)SDL_BITSPERPIXEL(m.format), m.refresh_rate});
     }
     return out;
-}
-
-// The display's mode of exactly w x h that best matches depth and rate, if there is one.
-static bool exact_mode(int32_t w, int32_t h, int32_t depth, int32_t rate, SDL_DisplayMode* out) {
-    int best_score = -1;
-    int n = SDL_GetNumDisplayModes(0);
-    for (int i = 0; i < n; i++) {
-        SDL_DisplayMode m;
-        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w != w || m.h != h) continue;
-        int score = ((int32_t)SDL_BITSPERPIXEL(m.format) == depth ? 2 : 0) + (m.refresh_rate == rate ? 1 : 0);
-        if (score > best_score) { best_score = score; *out = m; }
-    }
-    return best_score >= 0;
 }
 
 static bool create_window(int32_t w, int32_t h) {
@@ -325,31 +316,6 @@ static bool create_window(int32_t w, int32_t h) {
     g_gen++;
     g_swap_interval = -1;
     return true;
-}
-
-// Puts the kept window into the asked shape: a plain window, the exact full-screen
-// mode, or the desktop's own mode with the frame scaled to fit.
-static void shape_window(int32_t w, int32_t h, int32_t depth, int32_t rate) {
-    SDL_SetWindowFullscreen(g_window, 0);
-    SDL_DisplayMode mode;
-    if (depth == 0) {
-        SDL_SetWindowSize(g_window, w, h);
-        SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        g_depth = 0;
-        g_rate = rate;   // a window reports the rate it was opened with
-    } else if (exact_mode(w, h, depth, rate, &mode)) {
-        SDL_SetWindowSize(g_window, w, h);
-        SDL_SetWindowDisplayMode(g_window, &mode);
-        SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN);
-        g_depth = (int32_t)SDL_BITSPERPIXEL(mode.format);
-        g_rate = mode.refresh_rate;
-    } else {
-        SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
-        g_depth = known ? (int32_t)SDL_BITSPERPIXEL(mode.format) : depth;
-        g_rate = known ? mode.refresh_rate : rate;
-    }
-    SDL_ShowWindow(g_window);
 }
 
 void gl_set_title(const std::string& title) {
@@ -585,7 +551,7 @@ bool gl_open(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0 || !gl_available()) return false;
     if (!g_window && !create_window(w, h)) return false;
     SDL_GL_MakeCurrent(g_window, g_context);
-    shape_window(w, h, depth, rate);
+    window_shape(g_window, w, h, depth, rate, &g_depth, &g_rate);
     g_game_w = w;
     g_game_h = h;
     if (!make_game_frame(w, h)) {
@@ -603,6 +569,7 @@ void gl_close() {
     if (!g_window) return;
     SDL_SetWindowFullscreen(g_window, 0);
     SDL_HideWindow(g_window);
+    window_forget(g_window);
     g_open = false;
 }
 
@@ -610,19 +577,10 @@ void gl_finish() {
     if (g_open) glFinish();
 }
 
-// ---- present, grab and the pointer mapping ------------------------------------------
-// Where the game frame sits in a window of ww x wh: scaled to fit and centred.
-namespace {
-struct Letterbox { float scale, ox, oy; };
-}  // namespace
-
-static Letterbox letterbox(int32_t ww, int32_t wh) {
-    if (g_game_w <= 0 || g_game_h <= 0 || ww <= 0 || wh <= 0) return Letterbox{1, 0, 0};
-    float s = std::min((float)ww / g_game_w, (float)wh / g_game_h);
-    return Letterbox{s, (ww - g_game_w * s) / 2, (wh - g_game_h * s) / 2};
-}
-
-// Copies the game frame to the window's back buffer, flipping it upright, and shows it.
+// ---- present and grab ---------------------------------------------------------------
+// Copies the game frame to the window's back buffer, flipping it upright, scaled to fit
+// and centred when the window is not the frame's size, and shows it. Mesa offers no
+// partial swap through SDL, so the whole frame goes every time.
 void gl_present(bool vsync) {
     if (!g_open) return;
     int interval = vsync ? 1 : 0;
@@ -630,22 +588,20 @@ void gl_present(bool vsync) {
         SDL_GL_SetSwapInterval(interval);
         g_swap_interval = interval;
     }
-    int ww, wh;
-    SDL_GL_GetDrawableSize(g_window, &ww, &wh);
-    Letterbox lb = letterbox(ww, wh);
-    int x0 = (int)std::lround(lb.ox), y0 = (int)std::lround(lb.oy);
+    int ww = window_w(), wh = window_h();
+    Letterbox lb = window_letterbox();
+    int x0 = (int)lb.ox, y0 = (int)lb.oy;
     int x1 = x0 + (int)std::lround(g_game_w * lb.scale), y1 = y0 + (int)std::lround(g_game_h * lb.scale);
-    bool exact = x1 - x0 == g_game_w && y1 - y0 == g_game_h;
     glDisable(GL_SCISSOR_TEST);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, g_fbo);
     glViewport(0, 0, ww, wh);
-    if (!exact || ww != g_game_w || wh != g_game_h) {
+    if (!lb.exact) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     p_glBlitFramebuffer(0, 0, g_game_w, g_game_h, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT,
-                        exact ? GL_NEAREST : GL_LINEAR);
+                        lb.exact ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(g_window);
     p_glBindFramebuffer(GL_FRAMEBUFFER, g_fbo);
     glViewport(0, 0, g_game_w, g_game_h);
@@ -673,24 +629,27 @@ void gl_grab(int32_t x, int32_t y, int32_t w, int32_t h, PixelMap& out) {
     }
 }
 
-// Window points to game pixels. A pointer over the bars beside a scaled frame is held
-// to the frame's edge.
-void gl_window_to_game(int32_t wx, int32_t wy, int32_t* gx, int32_t* gy) {
-    if (!g_window || g_game_w <= 0) { *gx = wx; *gy = wy; return; }
-    int ww, wh;
-    SDL_GetWindowSize(g_window, &ww, &wh);
-    if (ww == g_game_w && wh == g_game_h) { *gx = wx; *gy = wy; return; }
-    Letterbox lb = letterbox(ww, wh);
-    *gx = std::clamp((int32_t)std::floor((wx + 0.5f - lb.ox) / lb.scale), 0, g_game_w - 1);
-    *gy = std::clamp((int32_t)std::floor((wy + 0.5f - lb.oy) / lb.scale), 0, g_game_h - 1);
+// The renderer's name as OpenGL gives it ("llvmpipe (LLVM 15.0.6, 256 bits)"), "" when
+// no context could be made.
+std::string gl_renderer() {
+    if (!g_context) return "";
+    const GLubyte* name = glGetString(GL_RENDERER);
+    return name ? (const char*)name : "";
 }
 
-void gl_warp_pointer(int32_t gx, int32_t gy) {
-    if (!g_open) return;
-    int ww, wh;
-    SDL_GetWindowSize(g_window, &ww, &wh);
-    Letterbox lb = letterbox(ww, wh);
-    if (ww == g_game_w && wh == g_game_h) lb = Letterbox{1, 0, 0};
-    SDL_WarpMouseInWindow(g_window, (int)std::floor(lb.ox + (gx + 0.5f) * lb.scale),
-                          (int)std::floor(lb.oy + (gy + 0.5f) * lb.scale));
+// Gives up the context and the window (and the driver's memory with them, as far as the
+// driver lets go): the software window is drawing instead.
+void gl_shutdown() {
+    if (!g_window) return;
+    gl_close();
+    g_pages.clear();
+    g_slots.clear();
+    g_free_slots.clear();
+    g_fbo = 0;                        // the context takes its objects with it
+    g_fbo_colour = 0;
+    SDL_GL_DeleteContext(g_context);
+    SDL_DestroyWindow(g_window);
+    g_context = nullptr;
+    g_window = nullptr;
+    g_gen++;
 }

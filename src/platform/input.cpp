@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/window.h"
 
 // ---- globals ------------------------------------------------------------------------
 static std::mutex g_queue_lock;                 // guards g_queue (the timer thread posts)
@@ -161,11 +162,11 @@ static void translate(const SDL_Event& e) {
         ev.kind = EV_MOUSE_DOWN;
         ev.data = game_button(e.button.button);
         if (!ev.data) return;
-        gl_window_to_game(e.button.x, e.button.y, &ev.x, &ev.y);
+        window_to_game(e.button.x, e.button.y, &ev.x, &ev.y);
         break;
     case SDL_MOUSEMOTION:
         ev.kind = EV_MOUSE_MOVE;
-        gl_window_to_game(e.motion.x, e.motion.y, &ev.x, &ev.y);
+        window_to_game(e.motion.x, e.motion.y, &ev.x, &ev.y);
         break;
     case SDL_QUIT:
         ev.kind = EV_QUIT;
@@ -173,6 +174,8 @@ static void translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         if (e.window.event != SDL_WINDOWEVENT_CLOSE) {
             // The window's pixels may be gone: the next frame is drawn even if unchanged.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                window_resized(SDL_GetWindowFromID(e.window.windowID), e.window.data1, e.window.data2);
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED)
                 gfx_invalidate();
@@ -330,18 +333,74 @@ bool control_held() { return g_control_down != 0; }
 int32_t mouse_x() { return g_mouse_x; }
 int32_t mouse_y() { return g_mouse_y; }
 
+// The system pointer: hidden while the game draws its own, or the colour pointer made
+// from the game's image. g_cursor_shown mirrors what SDL was last told (-1 unknown).
+static SDL_Cursor* g_cursor = nullptr;          // made by system_pointer from g_cursor_img
+static const Image* g_cursor_img = nullptr;     // the image g_cursor was made from (or failed for)
+static int g_cursor_shown = -1;
+static bool g_cursor_allowed = true;            // set by allow_system_pointer
+
 void hide_pointer() {
-    if (sdl_events_up()) SDL_ShowCursor(SDL_DISABLE);
+    if (!sdl_events_up()) return;
+    SDL_ShowCursor(SDL_DISABLE);
+    g_cursor_shown = 0;
 }
 
 void show_pointer() {
-    if (sdl_events_up()) SDL_ShowCursor(SDL_ENABLE);
+    if (!sdl_events_up()) return;
+    SDL_ShowCursor(SDL_ENABLE);
+    g_cursor_shown = 1;
+}
+
+void allow_system_pointer(bool allowed) {
+    g_cursor_allowed = allowed;
+    if (!allowed && g_cursor_shown != 0) hide_pointer();
+}
+
+// A colour cursor from the image's pixels: opaque where the image's mask is set, clear
+// elsewhere, so it looks as the masked image drawn by the game; hot spot at the top-left.
+static SDL_Cursor* make_cursor(const Image* img) {
+    if (!img || img->w <= 0 || img->h <= 0 || img->rgba.size() < (size_t)img->w * img->h * 4) return nullptr;
+    std::vector<uint8_t> px(img->rgba);
+    bool masked = img->mask.size() == (size_t)img->w * img->h;
+    for (size_t i = 0; i < (size_t)img->w * img->h; i++) px[i * 4 + 3] = !masked || img->mask[i] ? 255 : 0;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), img->w, img->h, 32, img->w * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_Cursor* c = SDL_CreateColorCursor(s, 0, 0);
+    SDL_FreeSurface(s);
+    return c;
+}
+
+bool system_pointer(const Image* img, bool shown) {
+    if (!g_cursor_allowed || !img || !window_active() || !sdl_events_up()) return false;
+    if (img != g_cursor_img) {
+        if (g_cursor) SDL_FreeCursor(g_cursor);
+        g_cursor = make_cursor(img);
+        g_cursor_img = img;
+        if (g_cursor) SDL_SetCursor(g_cursor);
+    }
+    if (!g_cursor) return false;
+    if ((int)shown != g_cursor_shown) shown ? show_pointer() : hide_pointer();
+    return true;
+}
+
+// Called by free_image: a cursor made from a freed image is let go.
+void forget_pointer_image(const Image* img) {
+    if (img != g_cursor_img) return;
+    if (g_cursor) {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        SDL_FreeCursor(g_cursor);
+    }
+    g_cursor = nullptr;
+    g_cursor_img = nullptr;
+    if (g_cursor_shown != 0) hide_pointer();
 }
 
 void move_pointer(int32_t x, int32_t y) {
     g_mouse_x = x;
     g_mouse_y = y;
-    if (!g_scripting) gl_warp_pointer(x, y);
+    if (!g_scripting) window_warp_pointer(x, y);
 }
 
 // ---- the timer thread ------------------------------------------------------------------

@@ -46,6 +46,15 @@ int32_t mouse_x();                  // pointer position in game pixels, from the
 int32_t mouse_y();
 void hide_pointer();
 void show_pointer();
+// Shows (or hides) img as the system's colour pointer, its hot spot at the image's
+// top-left corner, so the pointer moves with no frame drawn. False when there is no
+// window or no colour pointer can be made, or it is not allowed: the caller then draws
+// the pointer itself.
+struct Image;
+bool system_pointer(const Image* img, bool shown);
+// Tests that compare frames with the pointer in them keep it drawn by the game.
+void allow_system_pointer(bool allowed);
+void forget_pointer_image(const Image* img);    // called when an image is freed
 void move_pointer(int32_t x, int32_t y);
 // Queues an event on the system side, under the coalescing rule. The timer's ticks and
 // the translated SDL events come this way; tests use it to feed the queue without a display.

@@ -1,5 +1,6 @@
 // sw_backend.cpp — the software renderer: executes a frame's draw commands into a CPU
-// frame of 0xFFRRGGBB pixels. Used when there is no display, by the tests, and as the
+// frame of 0xFFRRGGBB pixels. Shown in a window by sw_window.cpp where OpenGL is only a
+// software rasteriser; used alone when there is no display and by the tests; and the
 // reference the OpenGL output is compared with.
 //
 // Placement follows xform.h exactly: a screen pixel takes the image pixel under its

@@ -52,7 +52,7 @@ static float deviation(int64_t q, int64_t k) {
 
 void do_colour_pixels(int32_t n, const PixelMap* pm) {
     if (n < 1 || n > MAX_PIECES || !pm) return;
-    piece_type& p = gpiece[n];
+    piece_type& p = gpuzzle.gpiece[n];
     ChannelCount red, grn, blu;
     int64_t k = 0;
     const uint8_t* px = pm->rgba.data();

@@ -4,13 +4,12 @@
 // is stored, so a load that stops half-way leaves the later records whole.
 #include "puzzle/loader.h"
 
-#include "app/app.h"
-#include "app/startup.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "puzzle/colour.h"
 #include "puzzle/model.h"
-#include "table/picture.h"
+#include "shell/error.h"
+#include "shell/state.h"
 
 // The table colour of a puzzle whose pieces.txt names none.
 static const int32_t DEFAULT_RED = 115, DEFAULT_GREEN = 8, DEFAULT_BLUE = 33;
@@ -37,7 +36,7 @@ static Image* load_piece_image(int32_t n, const std::string& path) {
 
 // Fills record n, in row r and column c, with its new image and place in the grid.
 static void store_piece(int32_t n, int32_t r, int32_t c, Image* img, int32_t x0, int32_t y0) {
-    piece_type& p = gpiece[n];
+    piece_type& p = gpuzzle.gpiece[n];
     free_image(p.img);
     p.img = img;
     p.x0 = x0;
@@ -45,25 +44,21 @@ static void store_piece(int32_t n, int32_t r, int32_t c, Image* img, int32_t x0,
     mid_handle(img);            // drawn and turned about the centre of its image
     p.wd = image_width(img);
     p.ht = image_height(img);
-    p.n = num(r - 1, c);
-    p.e = num(r, c + 1);
-    p.w = num(r, c - 1);
-    p.s = num(r + 1, c);
-    p.edge = (r == 1 || r == gnr || c == 1 || c == gnc) ? 1 : 0;
+    grid_wire(r, c);
     p.gp = 0;
     p.visible = 1;
-    gz[n] = n;
+    gpuzzle.gz[n] = n;
 }
 
 // Reads every piece's assembled place and picture, row by row. False (after showing
 // which file is missing) when a picture cannot be read.
 static bool read_pieces(LineReader* f) {
-    for (int32_t r = 1; r <= gnr; r++) {
-        for (int32_t c = 1; c <= gnc; c++) {
-            int32_t n = (r - 1) * gnc + c;
+    for (int32_t r = 1; r <= gpuzzle.gnr; r++) {
+        for (int32_t c = 1; c <= gpuzzle.gnc; c++) {
+            int32_t n = (r - 1) * gpuzzle.gnc + c;
             int32_t x0 = to_int(read_line(f));
             int32_t y0 = to_int(read_line(f));
-            std::string path = gjigsaw_dir + "/" + std::to_string(n) + ".png";
+            std::string path = gpuzzle.gjigsaw_dir + "/" + std::to_string(n) + ".png";
             Image* img = load_piece_image(n, path);
             if (!img) {
                 error_exit("can't find " + path);
@@ -78,40 +73,40 @@ static bool read_pieces(LineReader* f) {
 // The puzzle's own table colour follows the pieces. It is read whatever gbgd_save says;
 // the callers put the player's kept colour back afterwards.
 static void read_table_colour(LineReader* f) {
-    if (gbgd_save == 0) {
-        gred = DEFAULT_RED;
-        green = DEFAULT_GREEN;
-        gblue = DEFAULT_BLUE;
+    if (gshell.gbgd_save == 0) {
+        gshell.gred = DEFAULT_RED;
+        gshell.green = DEFAULT_GREEN;
+        gshell.gblue = DEFAULT_BLUE;
     }
     if (eof(f)) return;
-    gred = to_int(read_line(f));
-    green = to_int(read_line(f));
-    gblue = to_int(read_line(f));
+    gshell.gred = to_int(read_line(f));
+    gshell.green = to_int(read_line(f));
+    gshell.gblue = to_int(read_line(f));
 }
 
 // The preview starts hidden, top-left corner at (10, 10). The old picture goes even when
 // the new one cannot be read, so no other puzzle's picture is ever shown.
 static bool load_preview() {
-    std::string path = gjigsaw_dir + "/tn.png";
-    free_image(gpic_img);
-    gpic_img = load_image(path, 0);
-    gpic_visible = 0;
-    if (!gpic_img) {
+    std::string path = gpuzzle.gjigsaw_dir + "/tn.png";
+    free_image(gpuzzle.gpic_img);
+    gpuzzle.gpic_img = load_image(path, 0);
+    gpuzzle.gpic_visible = 0;
+    if (!gpuzzle.gpic_img) {
         error_exit("can't find " + path);
         return false;
     }
-    gpic_w = image_width(gpic_img);
-    gpic_h = image_height(gpic_img);
-    gpic_x = 10;
-    gpic_y = 10;
-    gpic_dx = gpic_dy = 0;
-    gpic_carrying = 0;
+    gpuzzle.gpic_w = image_width(gpuzzle.gpic_img);
+    gpuzzle.gpic_h = image_height(gpuzzle.gpic_img);
+    gpuzzle.gpic_x = 10;
+    gpuzzle.gpic_y = 10;
+    gpuzzle.gpic_dx = gpuzzle.gpic_dy = 0;
+    gpuzzle.gpic_carrying = 0;
     return true;
 }
 
 void load_fixed(const std::string& name) {
-    gjigsaw_dir = gnew + "jigsaws/" + name;
-    std::string path = gjigsaw_dir + "/pieces.txt";
+    gpuzzle.gjigsaw_dir = gshell.gnew + "jigsaws/" + name;
+    std::string path = gpuzzle.gjigsaw_dir + "/pieces.txt";
     LineReader f;
     if (!open_read(&f, path)) {
         error_exit("can't find " + path);
@@ -125,9 +120,9 @@ void load_fixed(const std::string& name) {
         error_exit(grid_refusal(path, rows, cols));
         return;
     }
-    gnr = rows;
-    gnc = cols;
-    gtot = rows * cols;
+    gpuzzle.gnr = rows;
+    gpuzzle.gnc = cols;
+    gpuzzle.gtot = rows * cols;
     read_line(&f);              // lines 3 and 4 carry nothing the game uses
     read_line(&f);
 
@@ -137,5 +132,5 @@ void load_fixed(const std::string& name) {
     if (!pieces_ok) return;
 
     if (!load_preview()) return;
-    gp_curr = 0;
+    gpuzzle.gp_curr = 0;
 }

@@ -1,11 +1,35 @@
-// saves/reload.cpp — restarting the puzzle on the table.
+// saves/reload.cpp — the clean-up before every start of a puzzle, and restarting the
+// puzzle on the table.
 #include "saves/reload.h"
 
-#include "app/screen.h"
-#include "app/sound.h"
 #include "boxes/boxes.h"
-#include "browser/reset.h"
+#include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "shell/screen.h"
+#include "shell/sound.h"
+#include "shell/state.h"
+#include "table/state.h"
+
+// Called before a new puzzle is loaded, a saved game is loaded, and the puzzle on the
+// table is restarted. Boxes, their visibility and the pieces' visibility are left alone:
+// the caller's scatter or saved game sets those.
+void reset() {
+    music_stop();
+    gloop.gpop = "";
+    gpuzzle.gpic_visible = 0;
+    gtable.gswatch_visible = 0;
+    gtable.gmov = 0;
+    gloop.gfinale = 0;   // the next finish of this puzzle is celebrated again
+    gboxes.gbox = 1;
+
+    // The edge mark spreads through groups as they form; only the grid's border keeps it.
+    for (int32_t r = 1; r <= gpuzzle.gnr; r++)
+        for (int32_t c = 1; c <= gpuzzle.gnc; c++)
+            gpuzzle.gpiece[num(r, c)].edge = (r == 1 || r == gpuzzle.gnr || c == 1 || c == gpuzzle.gnc) ? 1 : 0;
+
+    gpuzzle.group_vis = 1;
+    gpuzzle.gorphan_vis = 1;
+}
 
 // Called by the restart pop-up and by the very easy start. The puzzle is not loaded
 // again and the saved game on disk is not touched.
@@ -14,5 +38,5 @@ void reload() {
     music_stop();
     reset();
     shuffle();
-    for (int32_t b = 1; b <= NUM_BOXES; b++) gbox_pce_n[b] = 0;
+    for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
 }

@@ -8,17 +8,16 @@
 
 #include <vector>
 
-#include "app/app.h"
-#include "app/screen.h"
-#include "app/sound.h"
-#include "app/startup.h"
 #include "boxes/boxes.h"
-#include "browser/reset.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
-#include "table/picture.h"
+#include "saves/reload.h"
+#include "shell/error.h"
+#include "shell/screen.h"
+#include "shell/sound.h"
+#include "shell/state.h"
 #include "table/table.h"
 
 // The player's own files, like the save folder: the umask may take rights away, but no
@@ -44,12 +43,12 @@ static const int32_t TAIL_LINES = 5;
 
 static std::vector<std::string> game_lines() {
     std::vector<std::string> lines;
-    lines.reserve((size_t)LINES_PER_PIECE * gtot + TAIL_LINES);
-    for (int32_t i = 1; i <= gtot; i++) {
-        const piece_type& p = gpiece[i];
-        for (int32_t v : {p.x, p.y, p.a, p.visible, p.gp, gz[i], p.box}) lines.push_back(std::to_string(v));
+    lines.reserve((size_t)LINES_PER_PIECE * gpuzzle.gtot + TAIL_LINES);
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        const piece_type& p = gpuzzle.gpiece[i];
+        for (int32_t v : {p.x, p.y, p.a, p.visible, p.gp, gpuzzle.gz[i], p.box}) lines.push_back(std::to_string(v));
     }
-    for (int32_t v : {gred, green, gblue, gfull_screen, gp_curr}) lines.push_back(std::to_string(v));
+    for (int32_t v : {gshell.gred, gshell.green, gshell.gblue, gshell.gfull_screen, gpuzzle.gp_curr}) lines.push_back(std::to_string(v));
     return lines;
 }
 
@@ -59,7 +58,7 @@ struct saved_piece_type {
 };
 struct saved_game_type {
     std::vector<saved_piece_type> piece;   // 1..tot; slot 0 unused
-    int32_t red = 0, green = 0, blue = 0, full = 0, gp_curr = 0;
+    int32_t red = 0, gshell.green = 0, blue = 0, full = 0, gpuzzle.gp_curr = 0;
 };
 
 // The lines a puzzle of tot pieces needs, and no more. False when the file cannot be
@@ -113,26 +112,26 @@ static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_
 // groups. group_vis follows the last joined piece in number order, and keeps its value
 // when no piece is joined.
 static void apply_game(const saved_game_type& g) {
-    for (int32_t i = 1; i <= gtot; i++) {
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
         const saved_piece_type& s = g.piece[i];
-        piece_type& p = gpiece[i];
+        piece_type& p = gpuzzle.gpiece[i];
         p.x = s.x;
         p.y = s.y;
         p.a = s.a;
         p.visible = s.visible;
         p.gp = s.gp;
-        if (s.gp > 0) group_vis = s.visible;
-        gz[i] = s.z;
+        if (s.gp > 0) gpuzzle.group_vis = s.visible;
+        gpuzzle.gz[i] = s.z;
         p.box = s.box;
     }
-    gred = g.red;
-    green = g.green;
-    gblue = g.blue;
-    if (g.full != gfull_screen) {
+    gshell.gred = g.red;
+    gshell.green = g.green;
+    gshell.gblue = g.blue;
+    if (g.full != gshell.gfull_screen) {
         full_screen();
         ord_init();
     }
-    gp_curr = g.gp_curr;
+    gpuzzle.gp_curr = g.gp_curr;
     boxes_init();
     ord_xy();
     edge_check();
@@ -170,27 +169,27 @@ static bool copy_picture(const std::string& from, const std::string& to) {
 // The saved game first: when it cannot be written, the thumbnail is left as it was. A
 // finished puzzle whose picture cannot be read gets a grab of the table instead.
 void save() {
-    std::string path = gsave_dir + gname + ".txt";
+    std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
     if (!write_lines_atomic(path, game_lines(), SAVE_FILE_MODE)) {
         error_exit("Unable to save to " + path);
         return;
     }
-    std::string png = gsave_dir + gname + ".png";
-    bool ok = complete() != 0 && copy_picture(gjigsaw_dir + "/tn.png", png);
+    std::string png = gshell.gsave_dir + gpuzzle.gname + ".png";
+    bool ok = complete() != 0 && copy_picture(gpuzzle.gjigsaw_dir + "/tn.png", png);
     if (!ok) ok = savebuffer(png, GRAB_W, GRAB_H, THUMB_SCALE);
     if (!ok) error_exit("Unable to save to " + png);
-    gload_page = 0;   // the saved-games browser builds its list anew
+    gshell.gload_page = 0;   // the saved-games browser builds its list anew
 }
 
 // Whatever screen is up, the table is drawn into the frame for the thumbnail; the frame
 // is never presented, the loop's next pass draws the current screen over it.
 void save1() {
-    std::string path = gsave_dir + "working_on.txt";
-    if (!write_lines_atomic(path, {gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
+    std::string path = gshell.gsave_dir + "working_on.txt";
+    if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
     display();
-    if (gpic_visible != 0) draw_image(gpic_img, (float)gpic_x, (float)gpic_y);
+    if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     save();
-    if (gsave != 0) gmessage = "jigsaw saved";
+    if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
     magic();
 }
 
@@ -200,10 +199,10 @@ void save1() {
 // be read, ends early or holds a damaged value changes nothing, and the puzzle stays as
 // the loader left it.
 int32_t load_it() {
-    std::string path = gsave_dir + gname + ".txt";
+    std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
     std::vector<std::string> lines;
     saved_game_type g;
-    bool ok = gtot >= 1 && gtot <= MAX_PIECES && read_game_lines(path, gtot, &lines) && read_game(lines, gtot, &g);
+    bool ok = gpuzzle.gtot >= 1 && gpuzzle.gtot <= MAX_PIECES && read_game_lines(path, gpuzzle.gtot, &lines) && read_game(lines, gpuzzle.gtot, &g);
     if (!ok) {
         error_exit("Unable to access " + path);
         return 0;
@@ -216,10 +215,10 @@ int32_t load_it() {
 void load2() {
     please_wait("please wait");
     reset();
-    load_fixed(gname);
+    load_fixed(gpuzzle.gname);
     load_it();
-    gstate = "jigsaw";
-    gleft_click = 0;
+    gloop.gstate = "jigsaw";
+    gloop.gleft_click = 0;
 }
 
 // working_on.txt is outside input that becomes part of a path: only a plain name in the
@@ -233,16 +232,16 @@ static bool plain_name(const std::string& s) {
 
 void fetch_working_on() {
     LineReader f;
-    if (!open_read(&f, gsave_dir + "working_on.txt")) {
-        gmessage = NOTHING_TO_FETCH;
+    if (!open_read(&f, gshell.gsave_dir + "working_on.txt")) {
+        gloop.gmessage = NOTHING_TO_FETCH;
         return;
     }
     std::string name = read_line(&f);
     close_read(&f);
     if (!plain_name(name)) {
-        gmessage = NOTHING_TO_FETCH;
+        gloop.gmessage = NOTHING_TO_FETCH;
         return;
     }
-    gname = name;
+    gpuzzle.gname = name;
     load2();
 }

@@ -11,8 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/app.h"
-#include "app/screen.h"
+#include "app/loop.h"
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 #include "boxes/colour_sort.h"
@@ -24,9 +23,10 @@
 #include "saves/saves.h"
 #include "screens/popup.h"
 #include "screens/state.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 #include "table/commands.h"
 #include "table/pickup.h"
-#include "table/picture.h"
 #include "table/rotate.h"
 #include "table/table.h"
 
@@ -62,7 +62,7 @@ static void ask_reload() { pop_open("R"); }
 static void ask_fetch() { pop_open("="); }
 // The exit question lets go of nothing. (Built as a string: GCC 12 wrongly warns about
 // the literal assigned here.)
-static void ask_exit() { gpop = std::string("X"); }
+static void ask_exit() { gloop.gpop = std::string("X"); }
 
 // The size switch of the F key: the browsers start again at page 1, the box screen's
 // order list is laid out for the new size.
@@ -77,19 +77,19 @@ static void box_screen() {
     ord_init();
     box_remove_gps();
 }
-static void flip_swatch() { flip(gswatch_visible); }
-static void flip_groups() { flip(group_vis); groups_vis(); }
-static void flip_orphans() { flip(gorphan_vis); orphan(); }
-static void flip_picture() { flip(gpic_visible); }
-static void start_unrotate() { gunrotate_state = 1; }
+static void flip_swatch() { flip(gtable.gswatch_visible); }
+static void flip_groups() { flip(gpuzzle.group_vis); groups_vis(); }
+static void flip_orphans() { flip(gpuzzle.gorphan_vis); orphan(); }
+static void flip_picture() { flip(gpuzzle.gpic_visible); }
+static void start_unrotate() { gtable.gunrotate_state = 1; }
 template <int32_t K>
 static void flip_box() {
-    flip(gbox_vis[K]);
+    flip(gpuzzle.gbox_vis[K]);
     boxes_visible();
 }
 template <int32_t K>
 static void choose_box() {
-    gbox = K;
+    gboxes.gbox = K;
     box_remove_gps();
 }
 
@@ -98,10 +98,10 @@ static const help_entry_type TABLE_ENTRIES[] = {
     {'D', ask_new, nullptr},          {'E', edge, nullptr},              {'F', switch_size, nullptr},
     {'G', flip_groups, nullptr},      {'H', nothing, "jigsaw"},          {'I', nothing, "prefer"},
     {'J', just, "jigsaw"},            {'K', nothing, "delete1"},         {'L', nothing, "load1"},
-    {'M', [] { move(); }, nullptr},   {'N', nothing, "new1"},            {'O', flip_orphans, nullptr},
+    {'M', [] { vm::move(); }, nullptr},   {'N', nothing, "new1"},            {'O', flip_orphans, nullptr},
     {'=', ask_fetch, nullptr},        {'P', flip_picture, nullptr},      {'Q', ask_quick, nullptr},
     {'R', ask_reload, nullptr},       {'S', save1, "jigsaw"},            {'T', tidy, nullptr},
-    {'U', start_unrotate, "unrotate"}, {'V', [] { very(); }, nullptr},   {'W', [] { window(); }, nullptr},
+    {'U', start_unrotate, "unrotate"}, {'V', [] { very(); }, nullptr},   {'W', [] { vm::window(); }, nullptr},
     {'Z', zap, nullptr},              {'1', flip_box<1>, nullptr},       {'2', flip_box<2>, nullptr},
     {'3', flip_box<3>, nullptr},      {'4', flip_box<4>, nullptr},       {'5', flip_box<5>, nullptr},
     {'-', ask_exit, nullptr},
@@ -153,7 +153,7 @@ char help_letter(int32_t i, int32_t k) {
 
 int32_t help_page_index() {
     for (int32_t i = 0; i < 5; i++)
-        if (gstate1 == PAGES[i].state) return i;
+        if (gloop.gstate1 == PAGES[i].state) return i;
     return -1;
 }
 
@@ -163,7 +163,7 @@ int32_t help_page_index() {
 // its column.
 static void entry_corner(int32_t i, int32_t k, int32_t* x, int32_t* y) {
     const help_page_type& pg = PAGES[i];
-    const Image* page = ghelp[i];
+    const Image* page = gshell.ghelp[i];
     bool first = k <= pg.col1;
     int32_t row = first ? k - 1 : k - 1 - pg.col1;
     *x = (screen_width() - image_width(page)) / 2 + (first ? COL1_X : COL2_X);
@@ -173,7 +173,7 @@ static void entry_corner(int32_t i, int32_t k, int32_t* x, int32_t* y) {
 // Entries are tested in number order, so of two entries that share a boundary row the
 // lower number wins it.
 int32_t help_entry_at(int32_t i) {
-    if (i < 0 || i > 4 || ghelp[i] == nullptr || !gpop.empty()) return 0;
+    if (i < 0 || i > 4 || gshell.ghelp[i] == nullptr || !gloop.gpop.empty()) return 0;
     int32_t n = PAGES[i].n;
     int32_t px = mouse_x(), py = mouse_y();
     for (int32_t k = 1; k <= n; k++) {
@@ -190,12 +190,12 @@ static void draw_underneath(int32_t i) {
     switch (i) {
     case 0:
         display();
-        if (gswatch_visible != 0) draw_image(gswatch_img, (float)gswatch_x, (float)gswatch_y);
-        if (gpic_visible != 0) draw_image(gpic_img, (float)gpic_x, (float)gpic_y);
+        if (gtable.gswatch_visible != 0) draw_image(gtable.gswatch_img, (float)gtable.gswatch_x, (float)gtable.gswatch_y);
+        if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
         break;
     case 1:
         box_display();
-        if (gpic_visible != 0) draw_image(gpic_img, (float)gpic_x, (float)gpic_y);
+        if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
         break;
     case 2: load_display(); break;
     case 3: new_display("new1"); break;
@@ -206,11 +206,11 @@ static void draw_underneath(int32_t i) {
 // Page i from the data folder the first time it is drawn; a missing page is looked for
 // once and then left out.
 static const Image* page_image(int32_t i) {
-    if (ghelp[i] == nullptr && gscreens.ghelp_tried[i] == 0) {
+    if (gshell.ghelp[i] == nullptr && gscreens.ghelp_tried[i] == 0) {
         gscreens.ghelp_tried[i] = 1;
-        ghelp[i] = load_image(gdata + PAGES[i].file, 0);
+        gshell.ghelp[i] = load_image(gshell.gdata + PAGES[i].file, 0);
     }
-    return ghelp[i];
+    return gshell.ghelp[i];
 }
 
 void help() {
@@ -226,28 +226,28 @@ void help() {
     int32_t x, y;
     entry_corner(i, k, &x, &y);
     set_colour(0, 255, 0);
-    box(x - 5, y - 5, ENTRY_W + 5, ENTRY_H + 5, 3);
+    vm::box(x - 5, y - 5, ENTRY_W + 5, ENTRY_H + 5, 3);
     set_colour(255, 255, 255);
 
-    if (gleft_click == 0) return;
-    gleft_click = 0;
+    if (gloop.gleft_click == 0) return;
+    gloop.gleft_click = 0;
     const help_entry_type& e = PAGES[i].entries[k - 1];
     e.command();
-    if (e.after != nullptr) gstate = e.after;
+    if (e.after != nullptr) gloop.gstate = e.after;
 }
 
 // ---- leaving help by a click --------------------------------------------------------
 
 void help_leave_click() {
     int32_t i = help_page_index();
-    gstate = gstate1;
-    const Image* page = i >= 0 ? ghelp[i] : nullptr;
+    gloop.gstate = gloop.gstate1;
+    const Image* page = i >= 0 ? gshell.ghelp[i] : nullptr;
     if (page != nullptr && cmouse_in(page, 0, 0, image_width(page), image_height(page)) != 0) return;
-    if (gstate == "jigsaw") {
+    if (gloop.gstate == "jigsaw") {
         swatch();
-        if (gleft_click != 0) picture();
-        if (gleft_click != 0) jigsaw_left_click();
-    } else if (gstate == "box") {
+        if (gloop.gleft_click != 0) picture();
+        if (gloop.gleft_click != 0) jigsaw_left_click();
+    } else if (gloop.gstate == "box") {
         box_which();
     }
 }

@@ -7,13 +7,14 @@
 
 #include <string>
 
-#include "app/app.h"
-#include "app/screen.h"
 #include "browser/browser.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "saves/saves.h"
+#include "shell/screen.h"
+#include "shell/state.h"
+#include "table/state.h"
 
 // One panel: its code in gpop, its image, its yes area (inclusive, from the panel's
 // top-left corner) and the command a click there runs.
@@ -27,17 +28,17 @@ struct popup_type {
 static void exit_yes() { end_program(); }
 
 static const popup_type POPUPS[] = {
-    {"D", &gdo_new_img, 154, 68, 239, 99, dont_look_first},     // the first puzzle not yet saved
-    {"Q", &gquick_pick_img, 154, 68, 239, 99, quick_pick},      // a random puzzle
-    {"R", &greload_img, 154, 68, 239, 99, reload},              // this puzzle from a fresh scatter
-    {"=", &gfetch_img, 154, 68, 239, 99, fetch_working_on},     // the puzzle saved last
-    {"X", &gexit_img, 149, 29, 226, 79, exit_yes},              // leave the game
+    {"D", &gshell.gdo_new_img, 154, 68, 239, 99, dont_look_first},     // the first puzzle not yet saved
+    {"Q", &gshell.gquick_pick_img, 154, 68, 239, 99, quick_pick},      // a random puzzle
+    {"R", &gshell.greload_img, 154, 68, 239, 99, reload},              // this puzzle from a fresh scatter
+    {"=", &gshell.gfetch_img, 154, 68, 239, 99, fetch_working_on},     // the puzzle saved last
+    {"X", &gshell.gexit_img, 149, 29, 226, 79, exit_yes},              // leave the game
 };
 
 // The panel shown, nullptr when gpop names none.
 static const popup_type* shown_popup() {
     for (const popup_type& p : POPUPS)
-        if (gpop == p.code) return &p;
+        if (gloop.gpop == p.code) return &p;
     return nullptr;
 }
 
@@ -79,28 +80,28 @@ void pop_display() {
 void pop_check() {
     const popup_type* p = shown_popup();
     if (p == nullptr) return;
-    gleft_click = 0;
+    gloop.gleft_click = 0;
     if (cmouse_in(*p->img, p->x1, p->y1, p->x2, p->y2) != 0) p->command();
-    gpop = "";
+    gloop.gpop = "";
 }
 
 // A carried piece is let go where it is: the question may replace the puzzle under it.
 void pop_open(const char* code) {
-    gpop = code;
-    gmov = 0;
+    gloop.gpop = code;
+    gtable.gmov = 0;
 }
 
 void pop_toggle(const char* code) {
-    if (gpop == code) gpop = "";
+    if (gloop.gpop == code) gloop.gpop = "";
     else pop_open(code);
 }
 
 // Called by the loop last for every key press, after the key's own command: any key but
 // the panel's own closes it.
 void pop_key(int32_t k) {
-    if (k != 'D' && gpop == "D") gpop = "";
-    if (k != 'Q' && gpop == "Q") gpop = "";
-    if (k != 'R' && gpop == "R") gpop = "";
-    if (k != KEY_EQUALS && gpop == "=") gpop = "";
-    if (k != KEY_ESCAPE && gpop == "X") gpop = "";
+    if (k != 'D' && gloop.gpop == "D") gloop.gpop = "";
+    if (k != 'Q' && gloop.gpop == "Q") gloop.gpop = "";
+    if (k != 'R' && gloop.gpop == "R") gloop.gpop = "";
+    if (k != KEY_EQUALS && gloop.gpop == "=") gloop.gpop = "";
+    if (k != KEY_ESCAPE && gloop.gpop == "X") gloop.gpop = "";
 }

@@ -1,7 +1,7 @@
 // screens/popup.h — the pop-up panel centred over every screen, and the two helpers for
 // centred images that the pop-up, help and preferences screens share.
 //
-// gpop (app/app.h) holds the code of the panel shown, "" when none: "D" the first puzzle
+// gpop (the loop's record, shell/state.h) holds the code of the panel shown, "" when none: "D" the first puzzle
 // not yet saved, "Q" a random puzzle, "R" restart this puzzle, "=" the puzzle saved last,
 // "X" leave the game.
 #pragma once

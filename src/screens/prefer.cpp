@@ -4,14 +4,14 @@
 // and again after a cancel, so the next opening shows the live settings afresh.
 #include "screens/prefer.h"
 
-#include "app/app.h"
-#include "app/prefs.h"
-#include "app/screen.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "screens/popup.h"
 #include "screens/state.h"
+#include "shell/prefs.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 
 // Offsets from the panel's top-left corner; all bounds are inclusive.
 static const int32_t ROW_TOP = 44, ROW_STEP = 56, YES_X = 400, NO_DX = 62;
@@ -20,27 +20,27 @@ static const int32_t BUTTONS_Y1 = 443, BUTTONS_Y2 = 476;
 
 // The value each row shows and sets: the working copies, then the two live settings.
 static int32_t* row_value(int32_t r) {
-    int32_t* rows[8] = {nullptr, &gauto_helpk, &gscreens.gfull_screenk, &gscreens.gsoundk,
-                        &gscreens.gwindowk, &gscreens.ghelp_popupk, &gsave, &gbgd_save};
+    int32_t* rows[8] = {nullptr, &gshell.gauto_helpk, &gscreens.gfull_screenk, &gscreens.gsoundk,
+                        &gscreens.gwindowk, &gscreens.ghelp_popupk, &gshell.gsave, &gshell.gbgd_save};
     return rows[r];
 }
 
 static void load_copies() {
-    gauto_helpk = gauto_help;
-    gscreens.gfull_screenk = gfull_screen0;
-    gscreens.gsoundk = gsound;
-    gscreens.gwindowk = gwindow0;
-    gscreens.ghelp_popupk = ghelp_popup;
+    gshell.gauto_helpk = gshell.gauto_help;
+    gscreens.gfull_screenk = gshell.gfull_screen0;
+    gscreens.gsoundk = gshell.gsound;
+    gscreens.gwindowk = gshell.gwindow0;
+    gscreens.ghelp_popupk = gshell.ghelp_popup;
 }
 
 static void accept() {
-    gauto_help = gauto_helpk;
-    gfull_screen0 = gscreens.gfull_screenk;
-    gsound = gscreens.gsoundk;
-    gwindow0 = gscreens.gwindowk;
-    ghelp_popup = gscreens.ghelp_popupk;
+    gshell.gauto_help = gshell.gauto_helpk;
+    gshell.gfull_screen0 = gscreens.gfull_screenk;
+    gshell.gsound = gscreens.gsoundk;
+    gshell.gwindow0 = gscreens.gwindowk;
+    gshell.ghelp_popup = gscreens.ghelp_popupk;
     save_prefer();
-    gstate = "jigsaw";
+    gloop.gstate = "jigsaw";
 }
 
 // All five together; without the panel they are looked for again at the next pass.
@@ -52,7 +52,7 @@ static void load_images() {
     };
     for (const auto& i : IMAGES) {
         free_image(gscreens.*i.img);
-        gscreens.*i.img = load_image(gdata + i.file, 0);
+        gscreens.*i.img = load_image(gshell.gdata + i.file, 0);
     }
 }
 
@@ -74,8 +74,8 @@ static void click(int32_t px, int32_t py) {
         return;
     }
     if (pointer_in(px + CANCEL_X1, py + BUTTONS_Y1, px + CANCEL_X2, py + BUTTONS_Y2)) {
-        gauto_helpk = -1;
-        gstate = "jigsaw";
+        gshell.gauto_helpk = -1;
+        gloop.gstate = "jigsaw";
         return;
     }
     // Every button's hit box has the size of yes.png across and of no.png down.
@@ -93,8 +93,8 @@ static void click(int32_t px, int32_t py) {
 }
 
 void prefer() {
-    if (gauto_helpk == -1) load_copies();
-    set_clear_colour(gred, green, gblue);
+    if (gshell.gauto_helpk == -1) load_copies();
+    set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
     if (gscreens.gprefer == nullptr) load_images();
     centre_draw(gscreens.gprefer, 1);
@@ -102,7 +102,7 @@ void prefer() {
     int32_t py = (screen_height() - image_height(gscreens.gprefer)) / 2;
     for (int32_t r = 1; r <= 7; r++) yes_no(px + YES_X, py + ROW_TOP + ROW_STEP * (r - 1), NO_DX, *row_value(r));
 
-    if (gleft_click == 0) return;
-    gleft_click = 0;
+    if (gloop.gleft_click == 0) return;
+    gloop.gleft_click = 0;
     click(px, py);
 }

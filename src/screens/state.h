@@ -6,7 +6,7 @@ struct Image;
 
 struct screens_state {
     // The preferences screen's working copies of the five settings that take effect only
-    // at Accept. gauto_helpk (app/app.h) is the sixth and says whether they are loaded.
+    // at Accept. gauto_helpk (the shell's record) is the sixth and says whether they are loaded.
     int32_t gfull_screenk = 0;     // row 2: start at 1024x768
     int32_t gsoundk = 0;           // row 3: sound and music
     int32_t gwindowk = 0;          // row 4: start in a window
@@ -19,6 +19,9 @@ struct screens_state {
     Image* gyes_grey = nullptr;    // unlit yes button
     Image* gno_grey = nullptr;     // unlit no button
     int32_t ghelp_tried[5] = {};   // page i was looked for in the data folder (help pages load once)
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const screens_state&) const = default;
 };
 extern screens_state gscreens;
 

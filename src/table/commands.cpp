@@ -11,12 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
-#include "app/screen.h"
-#include "boxes/boxes.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
-#include "saves/reload.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 #include "table/join.h"
 #include "table/table.h"
 
@@ -78,9 +76,9 @@ static const tidy_zone* zone_at(const tidy_zone zones[5], int32_t px, int32_t py
 // count as loose.
 static std::vector<int32_t> loose_shown_pieces() {
     std::vector<int32_t> list;
-    list.reserve((size_t)gtot);
-    for (int32_t p = 1; p <= gtot; p++)
-        if (gpiece[p].gp == 0 && gpiece[p].visible != 0) list.push_back(p);
+    list.reserve((size_t)gpuzzle.gtot);
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++)
+        if (gpuzzle.gpiece[p].gp == 0 && gpuzzle.gpiece[p].visible != 0) list.push_back(p);
     return list;
 }
 
@@ -96,11 +94,11 @@ static void lay_out(const tidy_zone& z, const std::vector<int32_t>& list) {
     bool piling = false;
     int32_t pile_x = 0, pile_y = 0;
     for (int32_t p : list) {
-        piece_type& c = gpiece[p];
+        piece_type& c = gpuzzle.gpiece[p];
         if (piling) {
             c.x = pile_x;
             c.y = pile_y;
-            gtidy.k++;
+            gtable.gtidy.k++;
             continue;
         }
         c.x = z.columns ? across : along;
@@ -122,23 +120,23 @@ static void lay_out(const tidy_zone& z, const std::vector<int32_t>& list) {
             case PILE_RIGHT_OF_LAST: pile_x = z.right - 29; pile_y = c.y; break;
         }
     }
-    if (gtidy.k > 0) {
-        gtidy.x = std::min(pile_x, screen_width() - 29);
-        gtidy.y = pile_y;
+    if (gtable.gtidy.k > 0) {
+        gtable.gtidy.x = std::min(pile_x, screen_width() - 29);
+        gtable.gtidy.y = pile_y;
     }
 }
 
 // The key T sets gmx = -1 and the pointer counts where it is now; the help page's
 // entry passes the position saved when help opened.
 void tidy() {
-    int32_t px = gmx == -1 ? mouse_x() : gmx;
-    int32_t py = gmx == -1 ? mouse_y() : gmy;
+    int32_t px = gloop.gmx == -1 ? mouse_x() : gloop.gmx;
+    int32_t py = gloop.gmx == -1 ? mouse_y() : gloop.gmy;
     tidy_zone zones[5];
     tidy_zones(screen_width(), screen_height(), zones);
     const tidy_zone* z = zone_at(zones, px, py);
     if (z == nullptr) return;   // off the screen: even the old number stays
 
-    gtidy.k = 0;
+    gtable.gtidy.k = 0;
     std::vector<int32_t> list = loose_shown_pieces();
     if (list.empty()) return;
     random_order(list);
@@ -153,36 +151,39 @@ static int32_t band() { return 29 * rnd_int(2, 5); }
 // The border pieces to bands near the screen edges; the other coordinate of each stays.
 // The draws follow the grid row by row, so a seeded run always gives the same table.
 void just() {
-    if (close(1, 2) != 0) return;   // the border has been started: leave it
+    if (vm::close(1, 2) != 0) return;   // the border has been started: leave it
     int32_t w = screen_width(), h = screen_height();
-    for (int32_t r = 1; r <= gnr; r++)
-        for (int32_t c = 1; c <= gnc; c++) {
-            piece_type& p = gpiece[num(r, c)];
+    for (int32_t r = 1; r <= gpuzzle.gnr; r++)
+        for (int32_t c = 1; c <= gpuzzle.gnc; c++) {
+            piece_type& p = gpuzzle.gpiece[num(r, c)];
             if (r == 1) p.y = band();
             if (c == 1) p.x = band();
-            if (r == gnr) p.y = h - band();
-            if (c == gnc) p.x = w - band();
+            if (r == gpuzzle.gnr) p.y = h - band();
+            if (c == gpuzzle.gnc) p.x = w - band();
         }
 }
 
 // ---- very ---------------------------------------------------------------------------
 
-// The very easy start: the picture assembled upright but for ten random pieces, which
-// wait upright in a column right of the 800-pixel play area; hence the large screen.
-void very() {
+// The very easy start leaves ten pieces right of the 800-pixel play area, so it needs the
+// large screen.
+void very_screen() {
     if (screen_width() == 800 && screen_height() == 600) {
-        gfull_screen = 1;
-        if (gnew_page > 0) gnew_page = 1;
-        if (gload_page > 0) gload_page = 1;
+        gshell.gfull_screen = 1;
+        if (gshell.gnew_page > 0) gshell.gnew_page = 1;
+        if (gshell.gload_page > 0) gshell.gload_page = 1;
         graphics_set(1024, 768);
     }
-    reload();
+}
 
+// The very easy start on a freshly restarted puzzle: the picture assembled upright but for
+// ten random pieces, which wait upright in a column right of the play area.
+void very_layout() {
     std::vector<int32_t> list;
-    for (int32_t p = 1; p <= gtot; p++) list.push_back(p);
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) list.push_back(p);
     random_order(list);
     for (int32_t k = 0; k < (int32_t)list.size(); k++) {
-        piece_type& c = gpiece[list[k]];
+        piece_type& c = gpuzzle.gpiece[list[k]];
         c.a = 0;
         if (k <= 9) {
             c.x = 850;
@@ -194,15 +195,15 @@ void very() {
         }
     }
     // Group 1 is taken, so the next join starts group 2.
-    if (gtot > 10) gp_curr = 1;
+    if (gpuzzle.gtot > 10) gpuzzle.gp_curr = 1;
     display();
 }
 
 // ---- move ---------------------------------------------------------------------------
 
 // Piece 1 home and upright; its group follows it.
-void move() {
-    piece_type& c = gpiece[1];
+void vm::move() {
+    piece_type& c = gpuzzle.gpiece[1];
     c.x = c.x0;
     c.y = c.y0;
     c.a = 0;
@@ -212,37 +213,37 @@ void move() {
 // ---- visibility ---------------------------------------------------------------------
 
 void zap() {
-    for (int32_t p = 1; p <= gtot; p++) gpiece[p].visible = 0;
-    for (int32_t b = 1; b <= NUM_BOXES; b++) gbox_vis[b] = 0;
-    group_vis = 0;
-    gorphan_vis = 0;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].visible = 0;
+    for (int32_t b = 1; b <= NUM_BOXES; b++) gpuzzle.gbox_vis[b] = 0;
+    gpuzzle.group_vis = 0;
+    gpuzzle.gorphan_vis = 0;
 }
 
 // Piece 1 is a corner, so its visibility tells whether the border is shown now; the
 // border and everything joined to it take the opposite.
 void edge() {
-    int32_t v = gpiece[1].visible == 0 ? 1 : 0;
-    for (int32_t i = 1; i <= gtot; i++) {
-        if (gpiece[i].edge == 0) continue;
-        gpiece[i].visible = v;
-        int32_t g = gpiece[i].gp;
+    int32_t v = gpuzzle.gpiece[1].visible == 0 ? 1 : 0;
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        if (gpuzzle.gpiece[i].edge == 0) continue;
+        gpuzzle.gpiece[i].visible = v;
+        int32_t g = gpuzzle.gpiece[i].gp;
         if (g <= 0) continue;
-        for (int32_t m = 1; m <= gtot; m++)
-            if (gpiece[m].gp == g) gpiece[m].visible = v;
+        for (int32_t m = 1; m <= gpuzzle.gtot; m++)
+            if (gpuzzle.gpiece[m].gp == g) gpuzzle.gpiece[m].visible = v;
     }
 }
 
 // The loop flips group_vis first; joined pieces of the border are left to E.
 void groups_vis() {
-    for (int32_t p = 1; p <= gtot; p++)
-        if (gpiece[p].gp > 0 && gpiece[p].edge == 0) gpiece[p].visible = group_vis;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++)
+        if (gpuzzle.gpiece[p].gp > 0 && gpuzzle.gpiece[p].edge == 0) gpuzzle.gpiece[p].visible = gpuzzle.group_vis;
 }
 
 // The loop flips gorphan_vis first; boxed pieces are left to the box keys and border
 // pieces to E.
 void orphan() {
-    for (int32_t p = 1; p <= gtot; p++) {
-        const piece_type& c = gpiece[p];
-        if (c.gp <= 0 && c.box <= 0 && c.edge == 0) gpiece[p].visible = gorphan_vis;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+        const piece_type& c = gpuzzle.gpiece[p];
+        if (c.gp <= 0 && c.box <= 0 && c.edge == 0) gpuzzle.gpiece[p].visible = gpuzzle.gorphan_vis;
     }
 }

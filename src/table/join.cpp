@@ -6,12 +6,13 @@
 
 #include <cstdlib>
 
-#include "app/sound.h"
 #include "puzzle/model.h"
+#include "shell/sound.h"
+#include "table/state.h"
 
-int32_t close(int32_t p1, int32_t p2) {
-    const piece_type& a = gpiece[p1];
-    const piece_type& b = gpiece[p2];
+int32_t vm::close(int32_t p1, int32_t p2) {
+    const piece_type& a = gpuzzle.gpiece[p1];
+    const piece_type& b = gpuzzle.gpiece[p2];
     if (a.a != b.a) return 0;
     int32_t dx, dy;
     solved_offset(p1, p2, a.a, &dx, &dy);
@@ -20,18 +21,18 @@ int32_t close(int32_t p1, int32_t p2) {
 
 // q, alone or with its whole group, takes the group number g.
 static void take_into(int32_t q, int32_t g) {
-    int32_t old = gpiece[q].gp;
+    int32_t old = gpuzzle.gpiece[q].gp;
     if (old == 0) {
-        gpiece[q].gp = g;
+        gpuzzle.gpiece[q].gp = g;
         return;
     }
-    for (int32_t m = 1; m <= gtot; m++)
-        if (gpiece[m].gp == old) gpiece[m].gp = g;
+    for (int32_t m = 1; m <= gpuzzle.gtot; m++)
+        if (gpuzzle.gpiece[m].gp == old) gpuzzle.gpiece[m].gp = g;
 }
 
 // The neighbours of p in the order the joins are tried: north, east, west, south.
 static void neighbours(int32_t p, int32_t out[4]) {
-    const piece_type& c = gpiece[p];
+    const piece_type& c = gpuzzle.gpiece[p];
     out[0] = c.n;
     out[1] = c.e;
     out[2] = c.w;
@@ -43,11 +44,11 @@ static int32_t join_loose(int32_t c) {
     int32_t fresh = 0, nb[4];
     neighbours(c, nb);
     for (int32_t q : nb) {
-        if (q <= 0 || gpiece[q].visible == 0 || close(c, q) == 0) continue;
+        if (q <= 0 || gpuzzle.gpiece[q].visible == 0 || vm::close(c, q) == 0) continue;
         click();
         if (fresh == 0) {
-            fresh = gp_curr + 1;
-            gpiece[c].gp = fresh;
+            fresh = gpuzzle.gp_curr + 1;
+            gpuzzle.gpiece[c].gp = fresh;
         }
         take_into(q, fresh);
     }
@@ -60,13 +61,13 @@ static int32_t join_loose(int32_t c) {
 // once for each.
 static int32_t join_group(int32_t c, int32_t g) {
     int32_t fresh = 0, nb[4];
-    for (int32_t m = 1; m <= gtot; m++) {
-        if (gpiece[m].gp != g) continue;
+    for (int32_t m = 1; m <= gpuzzle.gtot; m++) {
+        if (gpuzzle.gpiece[m].gp != g) continue;
         neighbours(m, nb);
         for (int32_t q : nb) {
-            if (q <= 0 || gpiece[q].gp == g || gpiece[q].visible == 0 || close(c, q) == 0) continue;
+            if (q <= 0 || gpuzzle.gpiece[q].gp == g || gpuzzle.gpiece[q].visible == 0 || vm::close(c, q) == 0) continue;
             click();
-            fresh = gp_curr + 1;
+            fresh = gpuzzle.gp_curr + 1;
             take_into(q, fresh);
         }
     }
@@ -75,16 +76,16 @@ static int32_t join_group(int32_t c, int32_t g) {
 
 // The carried piece stays where it was put; what joins it moves onto it.
 void process() {
-    int32_t c = gmov;
+    int32_t c = gtable.gmov;
     if (c <= 0) return;
-    int32_t g = gpiece[c].gp;
+    int32_t g = gpuzzle.gpiece[c].gp;
     int32_t fresh = g == 0 ? join_loose(c) : join_group(c, g);
     if (fresh > 0) {
         if (g > 0)
-            for (int32_t m = 1; m <= gtot; m++)
-                if (gpiece[m].gp == g) gpiece[m].gp = fresh;
+            for (int32_t m = 1; m <= gpuzzle.gtot; m++)
+                if (gpuzzle.gpiece[m].gp == g) gpuzzle.gpiece[m].gp = fresh;
         align(c);
-        gp_curr++;
+        gpuzzle.gp_curr++;
     }
     edge_check();
 }

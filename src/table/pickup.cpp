@@ -5,15 +5,16 @@
 // search runs down the drawing order, so the first hit is the piece the player sees.
 #include "table/pickup.h"
 
-#include "app/app.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/state.h"
+#include "table/state.h"
 
 // Stands in for gwhite when the data folder has none: one opaque pixel at the hot spot.
 // Made on first use and kept for the whole run.
 const Image* pointer_marker() {
-    if (gwhite != nullptr) return gwhite;
+    if (gshell.gwhite != nullptr) return gshell.gwhite;
     static Image* one_pixel = nullptr;
     if (one_pixel == nullptr) {
         PixelMap* pm = create_pixmap(1, 1);
@@ -28,19 +29,19 @@ const Image* pointer_marker() {
 // Both images are turned by the piece's rotation, so the piece is tested in exactly the
 // shape and place in which display draws it; the marker is opaque everywhere.
 int32_t mouse_on_piece(int32_t p) {
-    const piece_type& c = gpiece[p];
+    const piece_type& c = gpuzzle.gpiece[p];
     if (c.img == nullptr) return 0;
     set_rotation((float)(c.a * 90));
-    bool hit = images_collide(c.img, (float)c.x, (float)c.y, pointer_marker(), (float)g_mx, (float)g_my);
+    bool hit = images_collide(c.img, (float)c.x, (float)c.y, pointer_marker(), (float)gloop.g_mx, (float)gloop.g_my);
     set_rotation(0.0f);
     return hit ? 1 : 0;
 }
 
 // Top of the drawing order first; hidden pieces are never found.
 int32_t which() {
-    for (int32_t i = gtot; i >= 1; i--) {
-        int32_t p = gz[i];
-        if (gpiece[p].visible != 0 && mouse_on_piece(p) != 0) return p;
+    for (int32_t i = gpuzzle.gtot; i >= 1; i--) {
+        int32_t p = gpuzzle.gz[i];
+        if (gpuzzle.gpiece[p].visible != 0 && mouse_on_piece(p) != 0) return p;
     }
     return 0;
 }
@@ -52,32 +53,32 @@ void jigsaw_left_click() {
     int32_t p = which();
     if (p == 0) return;
     if (complete() != 0) return;
-    gleft_click = 0;
-    gmov = p;
+    gloop.gleft_click = 0;
+    gtable.gmov = p;
     move_to_top(p);
-    gmdx = g_mx - gpiece[p].x;
-    gmdy = g_my - gpiece[p].y;
-    gtidy.k = 0;
+    gtable.gmdx = gloop.g_mx - gpuzzle.gpiece[p].x;
+    gtable.gmdy = gloop.g_my - gpuzzle.gpiece[p].y;
+    gtable.gtidy.k = 0;
 }
 
 // A raised group ends on top stacked in piece-number order, whatever its order before.
 void move_to_top(int32_t p) {
-    int32_t g = gpiece[p].gp;
+    int32_t g = gpuzzle.gpiece[p].gp;
     if (g == 0) {
         move_one_to_top(p);
         return;
     }
-    for (int32_t m = 1; m <= gtot; m++)
-        if (gpiece[m].gp == g) move_one_to_top(m);
+    for (int32_t m = 1; m <= gpuzzle.gtot; m++)
+        if (gpuzzle.gpiece[m].gp == g) move_one_to_top(m);
 }
 
 // The pieces above p each come down one slot; the others keep their slots.
 void move_one_to_top(int32_t p) {
     int32_t k = 1;
-    while (k <= gtot && gz[k] != p) k++;
-    if (k > gtot) return;
-    for (int32_t j = k; j < gtot; j++) gz[j] = gz[j + 1];
-    gz[gtot] = p;
+    while (k <= gpuzzle.gtot && gpuzzle.gz[k] != p) k++;
+    if (k > gpuzzle.gtot) return;
+    for (int32_t j = k; j < gpuzzle.gtot; j++) gpuzzle.gz[j] = gpuzzle.gz[j + 1];
+    gpuzzle.gz[gpuzzle.gtot] = p;
 }
 
 static int32_t inside(int32_t px, int32_t py, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -89,15 +90,15 @@ int32_t mouse_in(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 int32_t mouse_loc(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    return inside(gmx, gmy, x1, y1, x2, y2);
+    return inside(gloop.gmx, gloop.gmy, x1, y1, x2, y2);
 }
 
-// Step 13 of the loop, after every event, timer ticks included: the carried piece keeps
+// Called by the loop after every event, timer ticks included: the carried piece keeps
 // its grip offset to the pointer sampled before the wait, and its group follows it.
 void carry_step() {
-    if (gmov == 0) return;
-    piece_type& c = gpiece[gmov];
-    c.x = g_mx - gmdx;
-    c.y = g_my - gmdy;
-    if (c.gp > 0) align(gmov);
+    if (gtable.gmov == 0) return;
+    piece_type& c = gpuzzle.gpiece[gtable.gmov];
+    c.x = gloop.g_mx - gtable.gmdx;
+    c.y = gloop.g_my - gtable.gmdy;
+    if (c.gp > 0) align(gtable.gmov);
 }

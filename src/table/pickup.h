@@ -2,8 +2,9 @@
 // under the pointer, raising pieces in the drawing order, the step of the loop that
 // keeps the carried group under the pointer, and two rectangle tests for screen areas.
 //
-// The carried piece and its grip offset (gmov, gmdx, gmdy) live in puzzle/model.h; a
-// pick-up here sets them, a drop (table/join.h) and a few keys of the loop clear gmov.
+// The carried piece and its grip offset (gmov, gmdx, gmdy) live in the table's record
+// (table/state.h); a pick-up here sets them, a drop (table/join.h) and a few keys of the
+// loop clear gmov.
 #pragma once
 #include <cstdint>
 

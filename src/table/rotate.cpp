@@ -9,27 +9,21 @@
 
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "shell/state.h"
 #include "table/pickup.h"
-
-int32_t gunrotate_state = 4;
-int32_t gunrotate_i = 1;
+#include "table/state.h"
 
 // The play area a straightened group's middle is pulled back onto: the 800 x 600 area
 // the pieces are scattered over, also on the larger screen.
 static const int32_t PULL_IN = 20;
 
-void rotate_reset() {
-    gunrotate_state = 4;
-    gunrotate_i = 1;
-}
-
 // A right click (or Control with a left click) on the table turns the carried piece, or
 // else the piece under the pointer; a click on empty table turns nothing.
 void rotate_step() {
-    gright_click = 0;
-    int32_t p = gmov != 0 ? gmov : which();
+    gloop.gright_click = 0;
+    int32_t p = gtable.gmov != 0 ? gtable.gmov : which();
     if (p == 0) return;
-    piece_type& c = gpiece[p];
+    piece_type& c = gpuzzle.gpiece[p];
     c.a = c.a < 3 ? c.a + 1 : 0;
     if (c.gp > 0) align(p);
 }
@@ -40,11 +34,11 @@ void rotate_step() {
 // is not a rectangle it may be loose or another group's. Gives 0 for an empty group and
 // the highest-numbered member in *last.
 static int32_t middle_piece(int32_t g, int32_t* last) {
-    int32_t rmin = gnr + 1, rmax = 0, cmin = gnc + 1, cmax = 0;
+    int32_t rmin = gpuzzle.gnr + 1, rmax = 0, cmin = gpuzzle.gnc + 1, cmax = 0;
     *last = 0;
-    for (int32_t m = 1; m <= gtot; m++) {
-        if (gpiece[m].gp != g) continue;
-        int32_t r = (m - 1) / gnc + 1, c = (m - 1) % gnc + 1;
+    for (int32_t m = 1; m <= gpuzzle.gtot; m++) {
+        if (gpuzzle.gpiece[m].gp != g) continue;
+        int32_t r = (m - 1) / gpuzzle.gnc + 1, c = (m - 1) % gpuzzle.gnc + 1;
         rmin = std::min(rmin, r);
         rmax = std::max(rmax, r);
         cmin = std::min(cmin, c);
@@ -70,15 +64,15 @@ void unrotate_gp(int32_t g) {
     int32_t last = 0;
     int32_t mid = middle_piece(g, &last);
     if (mid == 0) return;
-    piece_type& M = gpiece[mid];
+    piece_type& M = gpuzzle.gpiece[mid];
     const piece_type saved = M;
     bool borrowed = M.gp != g;
     if (borrowed) {
         M.gp = g;
         align(last);
     }
-    for (int32_t m = 1; m <= gtot; m++)
-        if (gpiece[m].gp == g) gpiece[m].a = 0;
+    for (int32_t m = 1; m <= gpuzzle.gtot; m++)
+        if (gpuzzle.gpiece[m].gp == g) gpuzzle.gpiece[m].a = 0;
     M.x = pull_in(M.x, SCATTER_W);
     M.y = pull_in(M.y, SCATTER_H);
     align(mid);
@@ -93,8 +87,8 @@ void unrotate_gp(int32_t g) {
 // Groups in the order of their lowest-numbered member, each once.
 void unrotate_all_gps() {
     std::vector<int32_t> done;
-    for (int32_t p = 1; p <= gtot; p++) {
-        int32_t g = gpiece[p].gp;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+        int32_t g = gpuzzle.gpiece[p].gp;
         if (g <= 0 || std::find(done.begin(), done.end(), g) != done.end()) continue;
         done.push_back(g);
         unrotate_gp(g);
@@ -103,35 +97,35 @@ void unrotate_all_gps() {
 
 // Every piece from gunrotate_i on upright at once: stage 3, or a click at any stage.
 static void unrotate_finish() {
-    for (int32_t p = std::max(gunrotate_i, 1); p <= gtot; p++) gpiece[p].a = 0;
-    gunrotate_state = 4;
+    for (int32_t p = std::max(gtable.gunrotate_i, 1); p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].a = 0;
+    gtable.gunrotate_state = 4;
 }
 
 // The state "unrotate", once per pass (every timer tick): everything shown and the
 // groups upright in the first pass, then one loose piece upright per pass, in number
 // order, so the player sees them flip one after another. A left click finishes at once.
 void unrotate() {
-    if (gleft_click != 0) {
-        gleft_click = 0;
+    if (gloop.gleft_click != 0) {
+        gloop.gleft_click = 0;
         unrotate_finish();
         return;
     }
-    switch (gunrotate_state) {
+    switch (gtable.gunrotate_state) {
     case 1:
         all();
         unrotate_all_gps();
-        gunrotate_i = 1;
-        gunrotate_state = 2;
+        gtable.gunrotate_i = 1;
+        gtable.gunrotate_state = 2;
         break;
     case 2: {
-        int32_t k = gunrotate_i;
-        while (k <= gtot && gpiece[k].a == 0) k++;
-        if (k <= gtot) gpiece[k].a = 0;
-        if (k >= gtot) {
-            gunrotate_i = gtot;
-            gunrotate_state = 3;
+        int32_t k = gtable.gunrotate_i;
+        while (k <= gpuzzle.gtot && gpuzzle.gpiece[k].a == 0) k++;
+        if (k <= gpuzzle.gtot) gpuzzle.gpiece[k].a = 0;
+        if (k >= gpuzzle.gtot) {
+            gtable.gunrotate_i = gpuzzle.gtot;
+            gtable.gunrotate_state = 3;
         } else {
-            gunrotate_i = k + 1;
+            gtable.gunrotate_i = k + 1;
         }
         break;
     }

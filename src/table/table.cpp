@@ -8,24 +8,25 @@
 #include <algorithm>
 #include <string>
 
-#include "anim/anim.h"
-#include "app/app.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/screen.h"
+#include "shell/state.h"
 #include "table/join.h"
 #include "table/pickup.h"
-#include "table/picture.h"
 #include "table/rotate.h"
 
 // The zoom of help page 0: 200 steps of at least 11 ms, centred on the small screen.
 static const int32_t ZOOM_STEPS = 200;
 static const uint32_t ZOOM_STEP_MS = 11;
 
+static const char* const START_HINT = "press H at any time for Help";
+
 // A piece is drawn about the centre of its image, turned by its quarter turns. A record
 // whose image failed to load is never drawn.
 void draw_piece(int32_t p) {
-    const piece_type& c = gpiece[p];
+    const piece_type& c = gpuzzle.gpiece[p];
     if (c.img == nullptr) return;
     set_rotation((float)(c.a * 90));
     draw_image(c.img, (float)c.x, (float)c.y);
@@ -35,47 +36,52 @@ void draw_piece(int32_t p) {
 // The table: called by jigsaw, by the loop in "anim" and "unrotate", and by the commands
 // that redraw before they wait. The start hint is its last layer.
 void display() {
-    set_clear_colour(gred, green, gblue);
+    set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
-    for (int32_t i = 1; i <= gtot; i++) {
-        int32_t p = gz[i];
-        if (p >= 1 && p <= MAX_PIECES && gpiece[p].visible != 0) draw_piece(p);
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        int32_t p = gpuzzle.gz[i];
+        if (p >= 1 && p <= MAX_PIECES && gpuzzle.gpiece[p].visible != 0) draw_piece(p);
     }
-    if (gtidy.k > 0) number_display(gtidy.k, gtidy.x, gtidy.y);
+    if (gtable.gtidy.k > 0) number_display(gtable.gtidy.k, gtable.gtidy.x, gtable.gtidy.y);
     start_message();
+}
+
+// The last layer of display: the hint lies over the table wherever the table is drawn.
+void start_message() {
+    if (gshell.ghelp_popup != 0 && gloop.gstart_message != 0) message(0.5f, START_HINT, 0);
 }
 
 // The state "jigsaw", once per pass: the pending click goes to the table's aids, then
 // the table is drawn with the swatch, the preview and the carried group on top.
 void jigsaw() {
-    if (gleft_click != 0 && gmov != 0) {   // the click drops what is carried, over any aid
-        gleft_click = 0;
+    if (gloop.gleft_click != 0 && gtable.gmov != 0) {   // the click drops what is carried, over any aid
+        gloop.gleft_click = 0;
         process();
-        gmov = 0;
+        gtable.gmov = 0;
     }
-    if (gleft_click != 0) picture();
-    if (gleft_click != 0) swatch();
-    if (gleft_click != 0) jigsaw_left_click();   // one nobody takes stays pending for the loop
-    if (gright_click != 0) rotate_step();
+    if (gloop.gleft_click != 0) picture();
+    if (gloop.gleft_click != 0) swatch();
+    if (gloop.gleft_click != 0) jigsaw_left_click();   // one nobody takes stays pending for the loop
+    if (gloop.gright_click != 0) rotate_step();
 
     display();
-    if (gswatch_visible != 0) draw_image(gswatch_img, (float)gswatch_x, (float)gswatch_y);
-    if (gpic_visible != 0) draw_image(gpic_img, (float)gpic_x, (float)gpic_y);
-    if (gmov != 0) carry_draw();
+    if (gtable.gswatch_visible != 0) draw_image(gtable.gswatch_img, (float)gtable.gswatch_x, (float)gtable.gswatch_y);
+    if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
+    if (gtable.gmov != 0) carry_draw();
 }
 
 // The carried piece or its whole group a second time, last, so that it lies over the
 // preview and the swatch; a carried piece that was hidden shows again.
 void carry_draw() {
-    piece_type& c = gpiece[gmov];
+    piece_type& c = gpuzzle.gpiece[gtable.gmov];
     if (c.gp <= 0) {
         c.visible = 1;
-        draw_piece(gmov);
+        draw_piece(gtable.gmov);
         return;
     }
-    for (int32_t m = 1; m <= gtot; m++) {
-        if (gpiece[m].gp != c.gp) continue;
-        gpiece[m].visible = 1;
+    for (int32_t m = 1; m <= gpuzzle.gtot; m++) {
+        if (gpuzzle.gpiece[m].gp != c.gp) continue;
+        gpuzzle.gpiece[m].visible = 1;
         draw_piece(m);
     }
 }
@@ -83,7 +89,7 @@ void carry_draw() {
 // White digits with a black outline made of four offset copies. Used by the tidy number
 // and the box screen. Leaves the colour white.
 void number_display(int32_t k, int32_t x, int32_t y) {
-    set_font(gfont1);
+    set_font(gshell.gfont1);
     std::string s = std::to_string(k);
     int32_t hw = text_width(s) / 2, hh = text_height(s) / 2;
     static const int32_t OUTLINE[4][2] = {{-2, -2}, {2, 2}, {-2, 2}, {2, -2}};
@@ -97,16 +103,16 @@ void number_display(int32_t k, int32_t x, int32_t y) {
 // moves a carried preview with the pointer after every event. Bounds are inclusive, so
 // the column just right of the picture and the row just below it count.
 void picture() {
-    if (gpic_visible == 0) return;
+    if (gpuzzle.gpic_visible == 0) return;
     int32_t px = mouse_x(), py = mouse_y();
-    if (px < gpic_x || px > gpic_x + gpic_w || py < gpic_y || py > gpic_y + gpic_h) return;
-    gleft_click = 0;
-    if (gpic_carrying == 0) {
-        gpic_dx = g_mx - gpic_x;
-        gpic_dy = g_my - gpic_y;
-        gpic_carrying = 1;
+    if (px < gpuzzle.gpic_x || px > gpuzzle.gpic_x + gpuzzle.gpic_w || py < gpuzzle.gpic_y || py > gpuzzle.gpic_y + gpuzzle.gpic_h) return;
+    gloop.gleft_click = 0;
+    if (gpuzzle.gpic_carrying == 0) {
+        gpuzzle.gpic_dx = gloop.g_mx - gpuzzle.gpic_x;
+        gpuzzle.gpic_dy = gloop.g_my - gpuzzle.gpic_y;
+        gpuzzle.gpic_carrying = 1;
     } else {
-        gpic_carrying = 0;
+        gpuzzle.gpic_carrying = 0;
     }
 }
 
@@ -114,17 +120,17 @@ void picture() {
 // inclusive test also accepts the line just past the last column and row; those clicks
 // read the nearest edge pixel, never outside the pixel map.
 void swatch() {
-    if (gswatch_visible == 0 || gswatch_px == nullptr) return;
-    int32_t w = image_width(gswatch_img), h = image_height(gswatch_img);
+    if (gtable.gswatch_visible == 0 || gtable.gswatch_px == nullptr) return;
+    int32_t w = image_width(gtable.gswatch_img), h = image_height(gtable.gswatch_img);
     int32_t px = mouse_x(), py = mouse_y();
-    if (px < gswatch_x || px > gswatch_x + w || py < gswatch_y || py > gswatch_y + h) return;
-    gleft_click = 0;
-    int32_t u = std::clamp(g_mx - gswatch_x, 0, std::max(gswatch_px->w - 1, 0));
-    int32_t v = std::clamp(g_my - gswatch_y, 0, std::max(gswatch_px->h - 1, 0));
-    uint32_t argb = read_pixel(gswatch_px, u, v);
-    gred = (int32_t)((argb >> 16) & 0xFF);
-    green = (int32_t)((argb >> 8) & 0xFF);
-    gblue = (int32_t)(argb & 0xFF);
+    if (px < gtable.gswatch_x || px > gtable.gswatch_x + w || py < gtable.gswatch_y || py > gtable.gswatch_y + h) return;
+    gloop.gleft_click = 0;
+    int32_t u = std::clamp(gloop.g_mx - gtable.gswatch_x, 0, std::max(gtable.gswatch_px->w - 1, 0));
+    int32_t v = std::clamp(gloop.g_my - gtable.gswatch_y, 0, std::max(gtable.gswatch_px->h - 1, 0));
+    uint32_t argb = read_pixel(gtable.gswatch_px, u, v);
+    gshell.gred = (int32_t)((argb >> 16) & 0xFF);
+    gshell.green = (int32_t)((argb >> 8) & 0xFF);
+    gshell.gblue = (int32_t)(argb & 0xFF);
 }
 
 // Waits out the rest of one zoom step. Gives false when a left click ends the zoom;
@@ -148,7 +154,7 @@ static bool zoom_wait(uint32_t t0) {
 void zoom() {
     present();
     display();
-    Image* page = load_image(gdata + "images/help0.png", 0);
+    Image* page = load_image(gshell.gdata + "images/help0.png", 0);
     if (page != nullptr) mid_handle(page);
     for (int32_t i = 1; i <= ZOOM_STEPS; i++) {
         uint32_t t0 = millisecs();
@@ -164,7 +170,7 @@ void zoom() {
 
 // A frame of thickness t whose outer edge is the rectangle (x, y, w, h), in the current
 // colour. The help pages frame the entry under the pointer with it.
-void box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t t) {
+void vm::box(int32_t x, int32_t y, int32_t w, int32_t h, int32_t t) {
     draw_rect((float)x, (float)y, (float)w, (float)t);
     draw_rect((float)x, (float)y, (float)t, (float)h);
     draw_rect((float)x, (float)(y + h - t), (float)w, (float)t);

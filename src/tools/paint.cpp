@@ -1,7 +1,7 @@
 // paint.cpp — the painting kit of the data-folder builder.
 //
 // Sections: colours and compositing; coverage shapes (rectangles, rounded rectangles,
-// lines, circles); polygons; soft shadows; text through FreeType; BMP writing and the
+// lines, circles); polygons; soft shadows; text (through the platform's text faces); BMP writing and the
 // write-only-when-changed helper.
 //
 // Anti-aliasing: a shape is described by its signed distance d from a pixel's centre to
@@ -12,9 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 // ---- colours and compositing ------------------------------------------------------------
 
@@ -233,105 +230,16 @@ void paint_polygon_shadow(PixelMap* pm, const std::vector<float>& xy, float blur
 
 // ---- text ------------------------------------------------------------------------------------
 
-struct PaintFont {
-    FT_Library lib = nullptr;
-    FT_Face face = nullptr;
-    int32_t size = 0;
-    FT_Pos embolden = 0;            // 26.6 pixels added to every stroke
-};
-
 PaintFont* paint_font_load(const std::string& path, int32_t pixel_size, float embolden) {
-    PaintFont* f = new PaintFont;
-    if (FT_Init_FreeType(&f->lib) != 0) { delete f; return nullptr; }
-    if (FT_New_Face(f->lib, path.c_str(), 0, &f->face) != 0 ||
-        FT_Set_Pixel_Sizes(f->face, 0, (FT_UInt)pixel_size) != 0) {
-        paint_font_free(f);
-        return nullptr;
-    }
-    f->size = pixel_size;
-    f->embolden = (FT_Pos)std::lround(embolden * 64);
-    return f;
+    return load_text_face(path, pixel_size, embolden);
 }
-
-void paint_font_free(PaintFont* f) {
-    if (!f) return;
-    if (f->face) FT_Done_Face(f->face);
-    if (f->lib) FT_Done_FreeType(f->lib);
-    delete f;
-}
-
-// The next code point of a UTF-8 text; i moves past it. Broken bytes read as themselves.
-static uint32_t next_code_point(const std::string& s, size_t* i) {
-    uint8_t c = (uint8_t)s[*i];
-    int32_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (*i + extra >= s.size()) extra = 0;
-    uint32_t cp = extra ? (c & (0x3F >> extra)) : c;
-    for (int32_t k = 1; k <= extra; k++) cp = (cp << 6) | ((uint8_t)s[*i + k] & 0x3F);
-    *i += 1 + extra;
-    return cp;
-}
-
-// Loads glyph gi as an outline, thickens it when the font asks for that, and renders it
-// when `render` is set. False when the font has no such glyph.
-static bool load_glyph(PaintFont* f, FT_UInt gi, bool render) {
-    if (FT_Load_Glyph(f->face, gi, FT_LOAD_NO_BITMAP) != 0) return false;
-    FT_GlyphSlot g = f->face->glyph;
-    if (f->embolden && g->format == FT_GLYPH_FORMAT_OUTLINE) {
-        FT_Outline_Embolden(&g->outline, f->embolden);
-        g->advance.x += f->embolden;
-    }
-    return !render || FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) == 0;
-}
-
-// Walks the glyphs of s, calling fn(glyph slot, pen x in 26.6) with each rendered glyph;
-// returns the total advance in 26.6 units.
-template <typename Fn>
-static int64_t walk_glyphs(PaintFont* f, const std::string& s, bool render, Fn fn) {
-    int64_t pen = 0;
-    FT_UInt prev = 0;
-    for (size_t i = 0; i < s.size();) {
-        FT_UInt gi = FT_Get_Char_Index(f->face, next_code_point(s, &i));
-        if (prev && gi && FT_HAS_KERNING(f->face)) {
-            FT_Vector k;
-            if (FT_Get_Kerning(f->face, prev, gi, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
-        }
-        if (load_glyph(f, gi, render)) {
-            if (render) fn(f->face->glyph, pen);
-            pen += f->face->glyph->advance.x;
-        }
-        prev = gi;
-    }
-    return pen;
-}
-
-int32_t paint_text_width(PaintFont* f, const std::string& s) {
-    if (!f) return 0;
-    return (int32_t)((walk_glyphs(f, s, false, [](FT_GlyphSlot, int64_t) {}) + 63) / 64);
-}
-
-int32_t paint_font_ascent(PaintFont* f) {
-    return f ? (int32_t)((f->face->size->metrics.ascender + 63) / 64) : 0;
-}
-
-int32_t paint_font_cap_height(PaintFont* f) {
-    if (!f) return 0;
-    FT_UInt gi = FT_Get_Char_Index(f->face, 'H');
-    if (!load_glyph(f, gi, true)) return f->size * 7 / 10;
-    return f->face->glyph->bitmap_top;
-}
+void paint_font_free(PaintFont* f) { free_text_face(f); }
+int32_t paint_text_width(PaintFont* f, const std::string& s) { return text_face_width(f, s); }
+int32_t paint_font_ascent(PaintFont* f) { return text_face_ascent(f); }
+int32_t paint_font_cap_height(PaintFont* f) { return text_face_cap_height(f); }
 
 void paint_text(PixelMap* pm, PaintFont* f, const std::string& s, int32_t x, int32_t y, Paint c) {
-    if (!f) return;
-    walk_glyphs(f, s, true, [&](FT_GlyphSlot g, int64_t pen) {
-        const FT_Bitmap& bm = g->bitmap;
-        int32_t gx = x + (int32_t)((pen + 32) / 64) + g->bitmap_left;
-        int32_t gy = y - g->bitmap_top;
-        for (uint32_t row = 0; row < bm.rows; row++)
-            for (uint32_t col = 0; col < bm.width; col++) {
-                uint8_t v = bm.buffer[row * bm.pitch + col];
-                if (v) paint_blend(pm, gx + (int32_t)col, gy + (int32_t)row, c, v / 255.0f);
-            }
-    });
+    text_face_ink(f, s, x, y, [&](int32_t px, int32_t py, uint8_t v) { paint_blend(pm, px, py, c, v / 255.0f); });
 }
 
 void paint_text_centred(PixelMap* pm, PaintFont* f, const std::string& s, float cx, float cy, Paint c) {

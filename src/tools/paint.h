@@ -3,8 +3,8 @@
 //
 // Every shape works out how much of each pixel it covers (anti-aliased edges) and
 // composites its colour "over" what is there, with straight (not premultiplied) alpha,
-// so shapes can be layered on transparent or opaque pixel maps alike. Text is drawn with
-// FreeType directly; this kit does not use the game's own font code. Nothing here is
+// so shapes can be layered on transparent or opaque pixel maps alike. Text is drawn
+// through the platform's text faces (platform/text_face.h). Nothing here is
 // random or depends on the clock, so the same calls give the same bytes.
 #pragma once
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "platform/gfx.h"
+#include "platform/text_face.h"
 
 struct Paint {
     uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -49,7 +50,7 @@ void paint_polygon(PixelMap* pm, const std::vector<float>& xy, Paint c);
 void paint_polygon_shadow(PixelMap* pm, const std::vector<float>& xy, float blur, Paint c);
 
 // ---- text -------------------------------------------------------------------------------
-struct PaintFont;
+using PaintFont = TextFace;
 // embolden thickens every stroke by that many pixels (a light face made heavier).
 PaintFont* paint_font_load(const std::string& path, int32_t pixel_size, float embolden = 0.0f);  // nullptr on failure
 void paint_font_free(PaintFont* f);

@@ -1,4 +1,4 @@
-// app/screen.h — the display's size and kind, the mode report, and the text helpers.
+// shell/screen.h — the display's size and kind, the mode report, and the text helpers.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -6,12 +6,16 @@
 
 int32_t graphics_set(int32_t w, int32_t h);   // 0 when the rate of refresh.txt was used
 void screen_set();                 // reopen at the current size
+namespace vm {
 void window();                     // window <-> full screen
+}
 void full_screen();                // 800x600 <-> 1024x768
 void f2();                         // the mode report into gmessage
 void message(float alpha, const std::string& s, int32_t y);
 void please_wait(const std::string& s);
+namespace vm {
 void text(const std::string& s, int32_t x, int32_t y, int32_t centre_x, int32_t centre_y);
+}
 // Breaks s at spaces into lines no wider than w in the current font; a word wider than w
 // is cut between characters.
 std::vector<std::string> wrap_text(const std::string& s, int32_t w);

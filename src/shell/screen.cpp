@@ -1,9 +1,9 @@
-// app/screen.cpp — opening the display at its two sizes, the mode report, and the text
+// shell/screen.cpp — opening the display at its two sizes, the mode report, and the text
 // helpers every screen uses.
-#include "app/screen.h"
+#include "shell/screen.h"
 
-#include "app/app.h"
 #include "platform/gfx.h"
+#include "shell/state.h"
 
 int32_t screen_width() { return display_width(); }
 int32_t screen_height() { return display_height(); }
@@ -19,12 +19,12 @@ static int32_t best_rate(const std::vector<DisplayMode>& modes, int32_t w, int32
 // Opens the display as a window or full screen, as gwindow says. Gives 0 only when it
 // used the rate of refresh.txt, which the start-up sequence treats as a failed start.
 int32_t graphics_set(int32_t w, int32_t h) {
-    if (gwindow != 0) {
+    if (gshell.gwindow != 0) {
         open_display(w, h, 0, 60);
         return 1;
     }
-    if (grefresh_rate > 0) {
-        open_display(w, h, 32, grefresh_rate);
+    if (gshell.grefresh_rate > 0) {
+        open_display(w, h, 32, gshell.grefresh_rate);
         return 0;
     }
     std::vector<DisplayMode> modes = display_modes();
@@ -41,34 +41,34 @@ int32_t graphics_set(int32_t w, int32_t h) {
 }
 
 void screen_set() {
-    if (gfull_screen == 1) graphics_set(1024, 768);
+    if (gshell.gfull_screen == 1) graphics_set(1024, 768);
     else graphics_set(800, 600);
 }
 
-void window() {
-    gwindow = gwindow == 0 ? 1 : 0;
+void vm::window() {
+    gshell.gwindow = gshell.gwindow == 0 ? 1 : 0;
     screen_set();
 }
 
 void full_screen() {
     // A browser page holds another number of thumbnails at the other size.
-    if (gnew_page > 0) gnew_page = 1;
-    if (gload_page > 0) gload_page = 1;
-    gfull_screen = gfull_screen == 0 ? 1 : 0;
-    if (gfull_screen == 1) graphics_set(1024, 768);
+    if (gshell.gnew_page > 0) gshell.gnew_page = 1;
+    if (gshell.gload_page > 0) gshell.gload_page = 1;
+    gshell.gfull_screen = gshell.gfull_screen == 0 ? 1 : 0;
+    if (gshell.gfull_screen == 1) graphics_set(1024, 768);
     else graphics_set(800, 600);
 }
 
 void f2() {
-    gmessage = "width:" + std::to_string(display_width()) + " height:" + std::to_string(display_height()) +
+    gloop.gmessage = "width:" + std::to_string(display_width()) + " height:" + std::to_string(display_height()) +
                " depth:" + std::to_string(display_depth()) + " freq:" + std::to_string(display_rate());
 }
 
 // A text in a framed box, centred across the screen; y = 0 centres it vertically too.
 void message(float alpha, const std::string& s, int32_t y) {
-    const std::string& t = s.empty() ? gmessage : s;
+    const std::string& t = s.empty() ? gloop.gmessage : s;
     Blend old = get_blend();
-    set_font(gfont1);
+    set_font(gshell.gfont1);
     int32_t tw = text_width(t), th = text_height(t);
     int32_t cx = screen_width() / 2 - tw / 2;
     if (y == 0) y = screen_height() / 2;
@@ -99,7 +99,7 @@ void please_wait(const std::string& s) {
     message(0.5f, s, 0);
 }
 
-void text(const std::string& s, int32_t x, int32_t y, int32_t centre_x, int32_t centre_y) {
+void vm::text(const std::string& s, int32_t x, int32_t y, int32_t centre_x, int32_t centre_y) {
     int32_t dx = centre_x != 0 ? text_width(s) / 2 : 0;
     int32_t dy = centre_y != 0 ? text_height(s) / 2 : 0;
     draw_text(s, (float)(x - dx), (float)(y - dy));

@@ -1,4 +1,4 @@
-// app/prefs.h — prefer.txt and refresh.txt in the save folder.
+// shell/prefs.h — prefer.txt and refresh.txt in the save folder.
 #pragma once
 void fetch_prefer();               // read both files at start-up
 void save_prefer();                // write prefer.txt (accepting the preferences screen)

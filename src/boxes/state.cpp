@@ -1,0 +1,6 @@
+// boxes/state.cpp — the boxes' record and its reset.
+#include "boxes/state.h"
+
+boxes_state gboxes;
+
+void boxes_reset() { gboxes = {}; }

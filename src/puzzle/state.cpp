@@ -1,0 +1,12 @@
+// puzzle/state.cpp — the puzzle's record and its reset.
+#include "puzzle/state.h"
+
+#include "platform/gfx.h"
+
+puzzle_state gpuzzle;
+
+void puzzle_reset() {
+    for (piece_type& p : gpuzzle.gpiece) free_image(p.img);
+    free_image(gpuzzle.gpic_img);
+    gpuzzle = {};
+}

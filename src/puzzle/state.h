@@ -1,0 +1,70 @@
+// puzzle/state.h — the puzzle being played: its piece records, the drawing order, the grid,
+// the visibility toggles and the preview picture. puzzle_reset frees the
+// images it owns and puts a fresh record back.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct Image;
+
+constexpr int32_t MAX_PIECES = 300;
+constexpr int32_t NUM_BOXES = 5;
+
+// One puzzle piece. Records 1..300 are created once and reused for every puzzle.
+struct piece_type {
+    Image* img = nullptr;   // the piece's picture, handle at its centre; owned
+    int32_t x0 = 0, y0 = 0; // image centre when assembled (from pieces.txt)
+    int32_t x = 0, y = 0;   // image centre on the table now
+    int32_t a = 0;          // quarter turns clockwise, 0..3
+    int32_t n = 0, e = 0, w = 0, s = 0;  // neighbours (north, east, west, south); 0 = none
+    int32_t gp = 0;         // group number; 0 = loose
+    int32_t edge = 0;       // border piece, or joined to one
+    int32_t visible = 0;    // shown and can be picked up
+    int32_t box = 0;        // sorting box 1..5, 0 = none
+    int32_t wd = 0, ht = 0; // image size, unrotated
+    int32_t r = 0, g = 0, b = 0;    // representative colour
+    int32_t intensity = 0;          // |(r, g, b)|, truncated
+    float complexity = 0.0f;        // mean of the channel standard deviations
+    bool operator==(const piece_type&) const = default;
+};
+
+// A piece number with a position: box and order-list entries.
+struct pce_type {
+    int32_t n = 0, x = 0, y = 0;
+    bool operator==(const pce_type&) const = default;
+};
+
+// The number left on the table by the tidy command.
+struct tidy_type {
+    int32_t k = 0, x = 0, y = 0;
+    bool operator==(const tidy_type&) const = default;
+};
+
+struct puzzle_state {
+    piece_type gpiece[MAX_PIECES + 1];   // slot 0 unused; filled by the loader, moved by every screen
+    int32_t gz[MAX_PIECES + 1] = {};     // drawing order, slot 1 bottom .. gtot top; set by the loader, raised by pick-up
+    int32_t gnr = 0, gnc = 0, gtot = 0;  // rows, columns and pieces of the current puzzle; set by the loader
+    int32_t gp_curr = 0;                 // highest group number handed out; set by a drop that joins
+    // What the table shows: joined pieces, loose pieces, and each sorting box (slots 1..5).
+    // Set by all, zap and the show-and-hide keys; the box screen sets gbox_vis too.
+    int32_t group_vis = 0, gorphan_vis = 0;
+    int32_t gbox_vis[NUM_BOXES + 1] = {};
+    std::string gjigsaw_dir;             // folder of the current puzzle; set by the loader
+    std::string gname;                   // name of the current puzzle; set by whoever starts one
+
+    // The preview picture: the puzzle's tn.png, loaded and placed at (10, 10) by the loader,
+    // shown with P and dragged on the table.
+    Image* gpic_img = nullptr;           // unmasked, owned; nullptr when unreadable
+    int32_t gpic_visible = 0;            // the preview is shown
+    int32_t gpic_w = 0, gpic_h = 0;      // size of gpic_img
+    int32_t gpic_x = 0, gpic_y = 0;      // top-left corner on the table
+    int32_t gpic_dx = 0, gpic_dy = 0;    // pointer minus the top-left corner while it is carried
+    int32_t gpic_carrying = 0;           // the preview is being dragged
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const puzzle_state&) const = default;
+};
+extern puzzle_state gpuzzle;
+
+// Frees the piece images and the preview, then puts a fresh record back.
+void puzzle_reset();

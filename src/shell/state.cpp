@@ -1,0 +1,23 @@
+// shell/state.cpp — the shell's and the loop's records, and their resets.
+#include "shell/state.h"
+
+#include "platform/gfx.h"
+#include "shell/sound.h"
+
+shell_state gshell;
+loop_state gloop;
+
+void shell_reset() {
+    sound_reset();
+    for (Image* img : {gshell.gpointer, gshell.gwhite, gshell.gexit_img, gshell.gbox_img, gshell.gboxf_img,
+                       gshell.greload_img, gshell.gjigsaw_img, gshell.gquick_pick_img, gshell.gfetch_img,
+                       gshell.gdo_new_img})
+        free_image(img);
+    for (Image* img : gshell.ghelp) free_image(img);
+    for (Image* img : gshell.garrow3) free_image(img);
+    free_font(gshell.gfont1);
+    free_font(gshell.gfont2);
+    gshell = {};
+}
+
+void loop_reset() { gloop = {}; }
