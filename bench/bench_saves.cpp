@@ -2,14 +2,15 @@
 //
 // - save1: working_on.txt, the table drawn into the frame, the saved game and its
 //   264 x 198 thumbnail grabbed, scaled and written as PNG, each file written to a
-//   temporary file, flushed to disk and renamed over the old one. Argument 0 draws with
-//   the software renderer, 1 with OpenGL.
+//   temporary file, flushed to disk and renamed over the old one. First argument: 0 draws
+//   with the software renderer, 1 with OpenGL. Second argument: 0 saves to the disk
+//   under /tmp, 1 to /dev/shm (memory), where the flushes cost nothing: the difference
+//   is the time the disk takes.
 // - load_it: the saved game read, checked and applied to the loaded puzzle, with the box
 //   lists, the order list and the edge marks rebuilt.
 //
 // The included 300-piece puzzle when a data folder has been built, else a 15 x 20 puzzle
-// of 52 x 52 blocks written to a temporary folder. The save folder is a temporary folder
-// on the same disk as /tmp.
+// of 52 x 52 blocks written to a temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -32,8 +33,8 @@ struct SaveBench {
     bool ok = false;
     std::string label;
 
-    explicit SaveBench(Backend backend) {
-        temp = "/tmp/velmora_bench_saves_" + std::to_string(getpid());
+    SaveBench(Backend backend, bool in_memory) {
+        temp = std::string(in_memory ? "/dev/shm" : "/tmp") + "/velmora_bench_saves_" + std::to_string(getpid());
         create_dir(temp);
         create_dir(temp + "/save");
         reset_all_globals();
@@ -92,22 +93,25 @@ struct SaveBench {
 };
 
 static void BM_Save1_300(benchmark::State& state) {
-    SaveBench b(state.range(0) == 0 ? BACKEND_SOFTWARE : BACKEND_OPENGL);
+    SaveBench b(state.range(0) == 0 ? BACKEND_SOFTWARE : BACKEND_OPENGL, state.range(1) != 0);
     if (!b.ok) {
         state.SkipWithError("could not set up the 300-piece game");
         return;
     }
     for (auto _ : state) {
         save1();
-        present(false);   // the frame is dropped, as the loop's next pass does
+        state.PauseTiming();
+        present(false);   // the loop's next pass draws its own frame over the table
+        state.ResumeTiming();
     }
     if (!file_readable(gshell.gsave_dir + gpuzzle.gname + ".png")) state.SkipWithError("nothing was saved");
-    state.SetLabel(b.label + (state.range(0) == 0 ? ", software" : ", OpenGL"));
+    state.SetLabel(b.label + (state.range(0) == 0 ? ", software" : ", OpenGL") +
+                   (state.range(1) == 0 ? ", disk" : ", memory"));
 }
-BENCHMARK(BM_Save1_300)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save1_300)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 static void BM_LoadIt300(benchmark::State& state) {
-    SaveBench b(BACKEND_SOFTWARE);
+    SaveBench b(BACKEND_SOFTWARE, false);
     if (!b.ok) {
         state.SkipWithError("could not set up the 300-piece game");
         return;

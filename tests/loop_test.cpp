@@ -45,7 +45,7 @@ std::string silence_wav(int32_t seconds) {
 void make_data(const std::string& data) {
     write_fixture_quill(data);
     write_png(data + "images/exit.png", filled(300, 120, EXIT_RGB));
-    write_png(data + "images/help0.png", filled(200, 150, HELP_RGB));
+    write_png(data + "images/help0.png", filled(644, 522, HELP_RGB));   // the game's page size: every entry on it
     // The swatch: red counts columns, green counts rows. The loader reads it by content.
     PixelMap* sw = create_pixmap(64, 32);
     for (int32_t y = 0; y < 32; y++)

@@ -10,6 +10,7 @@
 #include "boxes/state.h"
 #include "browser/state.h"
 #include "puzzle/state.h"
+#include "screens/state.h"
 #include "shell/state.h"
 #include "table/state.h"
 #include "test_support.h"
@@ -27,6 +28,7 @@ void expect_records_fresh(bool fresh) {
     EXPECT_EQ(gtable == table_state{}, fresh) << "gtable";
     EXPECT_EQ(gboxes == boxes_state{}, fresh) << "gboxes";
     EXPECT_EQ(gbrowser == browser_state{}, fresh) << "gbrowser";
+    EXPECT_EQ(gscreens == screens_state{}, fresh) << "gscreens";
     EXPECT_EQ(ganim == anim_state{}, fresh) << "ganim";
 }
 
@@ -48,11 +50,11 @@ TEST(ResetAll, EveryRecordIsFreshAfterASession) {
 
     // Through the start run to the table, then a piece carried, the swatch and preview
     // shown, a tidy, the box screen with box 3 current and a colour sorting, the pop-up
-    // closed by N, and the page of new puzzles.
+    // closed by N, and the page of new puzzles with its help page.
     run_main_loop({tick(), Event{EV_MOUSE_DOWN, 1, 0, 0}, tick(), key('C'), key('P'),
                    Event{EV_MOUSE_MOVE, 0, 380, 285}, Event{EV_MOUSE_DOWN, 1, 0, 0}, tick(), key('T'),
                    key('U'), tick(), tick(), key('B'), key('3'), key('M'), tick(), key(KEY_ESCAPE), tick(),
-                   key('N'), key('N'), tick()});
+                   key('N'), key('N'), tick(), key('H'), tick()});
     expect_records_fresh(false);
 
     reset_all_globals();

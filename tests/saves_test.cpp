@@ -23,6 +23,7 @@
 #include "puzzle/scatter.h"
 #include "saves/reload.h"
 #include "saves/saves.h"
+#include "shell/screen.h"
 #include "shell/state.h"
 #include "table/table.h"
 #include "test_support.h"
@@ -224,9 +225,19 @@ TEST_F(SaveFile, SavedLoadedAndSavedAgainGivesTheSameFiles) {
 
 using SaveThumbnail = Saves;
 
-// S on any screen: the thumbnail is the table (and the preview when shown), never the
-// screen, its message, the swatch or the pointer.
-TEST_F(SaveThumbnail, SKeyOnEveryScreenGrabsTheTable) {
+// Something that is not the table: a green screen with the swatch and a message on it.
+void draw_another_screen() {
+    set_colour(0, 255, 0);
+    draw_rect(0, 0, 800, 600);
+    set_colour(255, 255, 255);
+    draw_image(gtable.gswatch_img, (float)gtable.gswatch_x, (float)gtable.gswatch_y);
+    message(0.5f, "a message over the screen", 0);
+}
+
+// The thumbnail is the table (and the preview when shown), never the screen that is up:
+// S on every screen through the loop, and save1 called in the middle of drawing another
+// screen, as a help page's entry calls it.
+TEST_F(SaveThumbnail, EveryScreenSavesAGrabOfTheTable) {
     struct Case { const char* state; int32_t preview; };
     for (Case c : {Case{"jigsaw", 0}, Case{"jigsaw", 1}, Case{"box", 0}, Case{"load1", 0}, Case{"new1", 1},
                    Case{"help", 0}, Case{"prefer", 0}}) {
@@ -238,28 +249,35 @@ TEST_F(SaveThumbnail, SKeyOnEveryScreenGrabsTheTable) {
             gpuzzle.gpiece[i].x = 100 + 30 * i;
             gpuzzle.gpiece[i].y = 100 + 20 * i;
         }
+        gtable.gswatch_img = image_from_pixmap(filled(60, 60, 0xFF00FF), 0);
+        gtable.gswatch_x = 740;   // over the bottom-right corner of the grab
+        gtable.gswatch_y = 540;
+        gtable.gswatch_visible = 1;
         gloop.gstate = c.state;
         gloop.gstate1 = "box";
         gpuzzle.gpic_visible = c.preview;
-        gtable.gswatch_visible = 1;
-        gloop.gmouse_visible = 1;
         gloop.gmessage = "a message over the screen";
-        set_colour(0, 255, 0);   // a screen that is not the table
-        draw_rect(0, 0, 800, 600);
-        set_colour(255, 255, 255);
-        present();
-        run_main_loop({key('S')});
-        EXPECT_EQ(gloop.gmessage, "jigsaw saved");
-        PixelMap* thumb = load_pixmap(saved("p.png"));
-        ASSERT_NE(thumb, nullptr);
-        gtable.gswatch_visible = 0;
         PixelMap* want = table_thumbnail();
-        EXPECT_EQ(thumb->w, 264);
-        EXPECT_EQ(thumb->h, 198);
-        EXPECT_TRUE(thumb->rgba == want->rgba);
-        uint32_t corner = read_pixel(thumb, 263, 197) & 0xFFFFFF;   // far from every piece
-        EXPECT_EQ(corner, (uint32_t)(12 << 16 | 34 << 8 | 56));
-        free_pixmap(thumb);
+
+        for (int32_t by_key = 1; by_key >= 0; by_key--) {
+            delete_file(saved("p.png"));
+            draw_another_screen();
+            if (by_key != 0) {
+                present();
+                run_main_loop({key('S')});
+                EXPECT_EQ(gloop.gmessage, "jigsaw saved");
+            } else {
+                save1();
+            }
+            PixelMap* thumb = load_pixmap(saved("p.png"));
+            ASSERT_NE(thumb, nullptr);
+            EXPECT_EQ(thumb->w, 264);
+            EXPECT_EQ(thumb->h, 198);
+            EXPECT_TRUE(thumb->rgba == want->rgba) << "by key " << by_key;
+            uint32_t corner = read_pixel(thumb, 263, 197) & 0xFFFFFF;   // the swatch is not in it
+            EXPECT_EQ(corner, (uint32_t)(12 << 16 | 34 << 8 | 56));
+            free_pixmap(thumb);
+        }
         free_pixmap(want);
     }
 }
@@ -466,36 +484,53 @@ TEST_F(SavedGameReaders, WorkingOnNamesThatLeaveTheFolderAreRefused) {
 
 using SaveFiles = Saves;
 
-// New files and files written over take what the umask gives; none is world-writable.
-TEST_F(SaveFiles, KeepTheModesTheUmaskGives) {
+// New files and files written over are the player's: the umask may take rights away,
+// but no umask makes them writable by others.
+TEST_F(SaveFiles, KeepTheModesTheUmaskGivesButNeverWritableByOthers) {
     start("p", 3, 4);
     for (const char* f : {"p.txt", "p.png", "working_on.txt"}) {
         write_file(saved(f), "old");
         chmod(saved(f).c_str(), 0666);
     }
-    for (mode_t mask : {022, 077, 027, 002}) {
+    for (mode_t mask : {022, 077, 027, 002, 000}) {
         SCOPED_TRACE(mask);
         mode_t old = umask(mask);
         save1();
         umask(old);
         for (const char* f : {"p.txt", "p.png", "working_on.txt"}) {
-            EXPECT_EQ(mode_of(saved(f)), 0666u & ~(uint32_t)mask) << f;
-            EXPECT_EQ(mode_of(saved(f)) & 0002u, 0u) << f;
+            EXPECT_EQ(mode_of(saved(f)), 0644u & ~(uint32_t)mask) << f;
         }
     }
 }
 
-// The save cannot put its file in place (the temporary name is taken by a folder): the
-// player is told, and the saved game and its thumbnail are the old ones.
-TEST_F(SaveFiles, AFailedSaveLeavesTheOldGame) {
-    start("p", 3, 4);
-    save();
-    std::string txt = read_file(saved("p.txt")), png = read_file(saved("p.png"));
-    play_a_little();
-    create_dir(saved("p.txt.tmp") + std::to_string((long)getpid()));
-    expect_shows([] { save(); }, "Unable to save to " + saved("p.txt"));
-    EXPECT_EQ(read_file(saved("p.txt")), txt);
-    EXPECT_EQ(read_file(saved("p.png")), png);
+// A file that cannot be put in place (its temporary name is taken by a folder) keeps
+// its old version; the save goes on with the rest and still says "jigsaw saved".
+TEST_F(SaveFiles, AFileThatCannotBeWrittenKeepsItsOldVersion) {
+    struct Case { const char* blocked; bool game_saved; };
+    for (Case c : {Case{"p.txt", false}, Case{"working_on.txt", true}}) {
+        SCOPED_TRACE(c.blocked);
+        SetUp();
+        start("p", 3, 4);
+        save1();
+        std::string txt = read_file(saved("p.txt")), png = read_file(saved("p.png"));
+        play_a_little();
+        gpuzzle.gname = "q";   // working_on.txt names another puzzle before the save of p
+        save1();
+        gpuzzle.gname = "p";
+        std::string working_on = read_file(saved("working_on.txt"));
+        std::string blocked = saved(c.blocked);
+        create_dir(blocked + ".tmp" + std::to_string((long)getpid()));
+        if (c.game_saved) {
+            save1();
+        } else {
+            expect_shows([] { save1(); }, "Unable to save to " + blocked);
+        }
+        EXPECT_EQ(gloop.gmessage, "jigsaw saved");
+        EXPECT_EQ(read_file(saved("p.txt")) == txt, !c.game_saved);
+        EXPECT_EQ(read_file(saved("p.png")) == png, !c.game_saved);
+        EXPECT_EQ(read_file(saved("working_on.txt")) == working_on, c.game_saved);
+        delete_tree(blocked + ".tmp" + std::to_string((long)getpid()));
+    }
 }
 
 // A child saves two games of two names over and over and is killed at random moments:

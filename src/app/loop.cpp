@@ -21,7 +21,9 @@
 #include "puzzle/scatter.h"
 #include "saves/reload.h"
 #include "saves/saves.h"
+#include "screens/help.h"
 #include "screens/popup.h"
+#include "screens/prefer.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -78,7 +80,9 @@ static const state_row STATES[] = {
     {"new1", new1},
     {"delete1", delete1},
     {"load1", load1},
+    {"help", help},
     {"unrotate", unrotate_pass},
+    {"prefer", prefer},
 };
 
 // The state function of gstate; a state without a row calls nothing.
@@ -104,30 +108,13 @@ static void draw_overlays() {
         draw_image(gshell.gpointer, (float)mouse_x(), (float)mouse_y());
 }
 
-// The page help drew for gstate1 (the same page numbers help uses), nullptr when none
-// was shown.
-static const Image* help_page_shown() {
-    static const char* const PAGES[5] = {"jigsaw", "box", "load1", "new1", "delete1"};
-    for (int32_t i = 0; i < 5; i++)
-        if (gloop.gstate1 == PAGES[i]) return gshell.ghelp[i];
-    return nullptr;
-}
-
-// A left click that no state function took. Over help it closes help and, when
-// it missed the page, reaches the screen underneath in the same pass; elsewhere, with
-// auto help on, it opens help.
+// A left click that no state function took. Over help it closes help and, when it missed
+// the page, reaches the screen underneath in the same pass; elsewhere, with auto help on,
+// it opens help.
 static void unclaimed_click() {
     if (gloop.gleft_click == 0) return;
     if (gloop.gstate == "help") {
-        gloop.gstate = gloop.gstate1;
-        const Image* page = help_page_shown();
-        bool on_page = page != nullptr && cmouse_in(page, 0, 0, image_width(page), image_height(page)) != 0;
-        if (!on_page && gloop.gstate == "jigsaw") {
-            swatch();
-            if (gloop.gleft_click != 0) picture();
-            if (gloop.gleft_click != 0) jigsaw_left_click();
-        }
-        if (!on_page && gloop.gstate == "box") box_which();
+        help_leave_click();
     } else if (gshell.gauto_help != 0) {
         gloop.gstate1 = gloop.gstate;
         gloop.gstate = "help";
@@ -234,11 +221,13 @@ static void y_key() {
 
 static const key_row GLOBAL_KEYS[] = {
     {KEY_ESCAPE, escape_key},
+    {'D', [] { pop_toggle("D"); }},
     {'F', f_key},
     {'H', h_key},
     {'K', [] { if (gloop.gstate == "delete1") delete_k(); else gloop.gstate = "delete1"; }},
     {'L', [] { gloop.gstate = "load1"; }},
     {'N', [] { if (!gloop.gpop.empty()) gloop.gpop = ""; else gloop.gstate = "new1"; }},   // N closes a question first
+    {'Q', [] { pop_toggle("Q"); }},
     {'S', save1},
     {'W', vm::window},
     {'X', x_key},
@@ -317,14 +306,17 @@ static const key_row TABLE_KEYS[] = {
     {'C', c_key},
     {'E', edge},
     {'G', g_key},
+    {'I', [] { gloop.gstate = "prefer"; }},
     {'J', just},
     {'M', vm::move},
     {'O', o_key},
     {'P', p_key},
+    {'R', [] { pop_toggle("R"); }},
     {'T', t_key},
     {'U', u_key},
     {'V', very},
     {'Z', zap},
+    {KEY_EQUALS, [] { pop_toggle("="); }},
 };
 
 // 1 to 5 on the box screen choose the box to work on.
@@ -357,6 +349,7 @@ static const key_row BOX_KEYS[] = {
     {'4', choose_box_key<4>},
     {'5', choose_box_key<5>},
     {'B', ord_init},
+    {'I', [] { gloop.gstate = "prefer"; }},
     {'J', box_j_key},
     {'M', colour_match},
     {'P', p_key},

@@ -6,6 +6,7 @@
 #include "boxes/state.h"
 #include "browser/state.h"
 #include "puzzle/state.h"
+#include "screens/state.h"
 #include "shell/state.h"
 #include "table/state.h"
 
@@ -17,5 +18,6 @@ void reset_all_globals() {
     table_reset();
     boxes_reset();
     browser_reset();
+    screens_reset();
     anim_reset();
 }

@@ -428,15 +428,17 @@ PixelMap* grab_frame(int32_t x, int32_t y, int32_t w, int32_t h) {
     pm->rgba.assign((size_t)w * h * 4, 0);
     if (g_used == BACKEND_OPENGL) return pm;
     const uint32_t* frame = sw_frame();
+    const int64_t fw = sw_width(), fh = sw_height();
+    const int64_t c0 = std::clamp<int64_t>(-(int64_t)x, 0, w), c1 = std::clamp<int64_t>(fw - x, 0, w);
     for (int32_t r = 0; r < h; r++) {
         int64_t fy = (int64_t)y + r;
-        if (fy < 0 || fy >= sw_height()) continue;
-        for (int32_t c = 0; c < w; c++) {
-            int64_t fx = (int64_t)x + c;
-            if (fx < 0 || fx >= sw_width()) continue;
-            uint32_t p = frame[fy * sw_width() + fx];
-            uint8_t* o = &pm->rgba[((size_t)r * w + c) * 4];
-            o[0] = (uint8_t)(p >> 16); o[1] = (uint8_t)(p >> 8); o[2] = (uint8_t)p; o[3] = 255;
+        if (fy < 0 || fy >= fh) continue;
+        const int64_t row = fy * fw + x;
+        uint8_t* o = &pm->rgba[(size_t)r * w * 4];
+        for (int64_t c = c0; c < c1; c++) {
+            uint32_t p = frame[row + c];
+            uint8_t* q = o + c * 4;
+            q[0] = (uint8_t)(p >> 16); q[1] = (uint8_t)(p >> 8); q[2] = (uint8_t)p; q[3] = 255;
         }
     }
     return pm;

@@ -20,9 +20,9 @@
 #include "shell/state.h"
 #include "table/table.h"
 
-// A new file may be read and written by everyone the player's umask allows; with the
-// usual umask only the player may write it.
-static const uint32_t SAVE_FILE_MODE = 0666;
+// The player's own files, like the save folder: the umask may take rights away, but no
+// other local user may ever write them.
+static const uint32_t SAVE_FILE_MODE = 0644;
 
 // The thumbnail: the top-left 800 x 600 of the frame at a third of its size, 264 x 198.
 static const int32_t GRAB_W = 800, GRAB_H = 600;
@@ -58,7 +58,7 @@ struct saved_piece_type {
 };
 struct saved_game_type {
     std::vector<saved_piece_type> piece;   // 1..tot; slot 0 unused
-    int32_t red = 0, green = 0, blue = 0, full = 0, gp_curr = 0;
+    int32_t red = 0, gshell.green = 0, blue = 0, full = 0, gpuzzle.gp_curr = 0;
 };
 
 // The lines a puzzle of tot pieces needs, and no more. False when the file cannot be

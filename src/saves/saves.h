@@ -8,8 +8,9 @@
 // and "working_on.txt", one line: the name of the puzzle saved last.
 //
 // Every file is written to a temporary file beside it and renamed over the old one, so a
-// crash or a full disk leaves the old file or the new one, never half of one. Files keep
-// the mode the player's umask gives.
+// crash, a kill or a full disk leaves the old file or the new one, never half of one. The
+// files are the player's own (read for everyone, as the umask allows); nobody else may
+// write them.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -7,11 +7,14 @@
 
 #include <string>
 
+#include "browser/browser.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "saves/saves.h"
 #include "shell/screen.h"
 #include "shell/state.h"
+#include "table/state.h"
 
 // One panel: its code in gpop, its image, its yes area (inclusive, from the panel's
 // top-left corner) and the command a click there runs.
@@ -25,7 +28,11 @@ struct popup_type {
 static void exit_yes() { end_program(); }
 
 static const popup_type POPUPS[] = {
-    {"X", &gshell.gexit_img, 149, 29, 226, 79, exit_yes},
+    {"D", &gshell.gdo_new_img, 154, 68, 239, 99, dont_look_first},     // the first puzzle not yet saved
+    {"Q", &gshell.gquick_pick_img, 154, 68, 239, 99, quick_pick},      // a random puzzle
+    {"R", &gshell.greload_img, 154, 68, 239, 99, reload},              // this puzzle from a fresh scatter
+    {"=", &gshell.gfetch_img, 154, 68, 239, 99, fetch_working_on},     // the puzzle saved last
+    {"X", &gshell.gexit_img, 149, 29, 226, 79, exit_yes},              // leave the game
 };
 
 // The panel shown, nullptr when gpop names none.
@@ -76,6 +83,17 @@ void pop_check() {
     gloop.gleft_click = 0;
     if (cmouse_in(*p->img, p->x1, p->y1, p->x2, p->y2) != 0) p->command();
     gloop.gpop = "";
+}
+
+// A carried piece is let go where it is: the question may replace the puzzle under it.
+void pop_open(const char* code) {
+    gloop.gpop = code;
+    gtable.gmov = 0;
+}
+
+void pop_toggle(const char* code) {
+    if (gloop.gpop == code) gloop.gpop = "";
+    else pop_open(code);
 }
 
 // Called by the loop last for every key press, after the key's own command: any key but

@@ -1,0 +1,12 @@
+// screens/state.cpp — the one screens_state record.
+#include "screens/state.h"
+
+#include "platform/gfx.h"
+
+screens_state gscreens;
+
+void screens_reset() {
+    for (Image* img : {gscreens.gprefer, gscreens.gyes, gscreens.gno, gscreens.gyes_grey, gscreens.gno_grey})
+        free_image(img);
+    gscreens = {};
+}

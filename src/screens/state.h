@@ -1,0 +1,29 @@
+// screens/state.h — the state of the help pages, the pop-up and the preferences screen.
+#pragma once
+#include <cstdint>
+
+struct Image;
+
+struct screens_state {
+    // The preferences screen's working copies of the five settings that take effect only
+    // at Accept. gauto_helpk (the shell's record) is the sixth and says whether they are loaded.
+    int32_t gfull_screenk = 0;     // row 2: start at 1024x768
+    int32_t gsoundk = 0;           // row 3: sound and music
+    int32_t gwindowk = 0;          // row 4: start in a window
+    int32_t ghelp_popupk = 0;      // row 5: the start hint
+    // The preferences screen's images, loaded together the first time it is drawn
+    // (gprefer decides whether they are); owned, freed by screens_reset.
+    Image* gprefer = nullptr;      // the panel with the labels of the rows and buttons
+    Image* gyes = nullptr;         // lit yes button
+    Image* gno = nullptr;          // lit no button
+    Image* gyes_grey = nullptr;    // unlit yes button
+    Image* gno_grey = nullptr;     // unlit no button
+    int32_t ghelp_tried[5] = {};   // page i was looked for in the data folder (help pages load once)
+
+    // Field by field; the reset test holds a record against a freshly constructed one.
+    bool operator==(const screens_state&) const = default;
+};
+extern screens_state gscreens;
+
+// Frees the preferences images and puts every field back to its start value.
+void screens_reset();
