@@ -198,6 +198,30 @@ TEST_F(Browser, HeadingCountsPagesAndMarkedPuzzles) {
 
 // ---- paging -----------------------------------------------------------------------------
 
+// Help over the saved games keeps their arrows: one page of saved games shows none, even
+// when the puzzle list has a second page.
+TEST_F(Browser, HelpOverTheSavedGamesDrawsTheirArrows) {
+    for (int32_t i = 1; i <= 60; i++) thumb_only("p" + pad3(i), false);
+    saved_game("a");
+    new_init();
+    gloop.gstate = "new1";
+    new_display("new1");
+    gloop.gstate = "load1";
+    load_display();
+    ASSERT_EQ(gbrowser.gnew_last_page, 2);
+    ASSERT_EQ(gbrowser.gload_last_page, 1);
+    for (int32_t k = 1; k <= 4; k++) gshell.garrow3[k] = solid_image(84, 40, 0xc08020);
+    gshell.gnew_page = gshell.gload_page = 1;
+    gloop.gstate = "help";
+    gloop.gstate1 = "load1";
+    present();
+    draw_arrows();
+    EXPECT_EQ(frame_command_count(), 0);
+    gloop.gstate1 = "new1";
+    draw_arrows();
+    EXPECT_EQ(frame_command_count(), 2) << "next and last of the puzzle list";
+}
+
 struct ArrowCase {
     int32_t x, y;         // the click
     int32_t page, last;   // before

@@ -1,7 +1,7 @@
 // app/loop.cpp — the main loop, the game states and the command keys.
 //
 // Sections: the game states; one pass; events; the key commands (the global keys, the
-// table keys, the three stages); the very easy start; the first-frame hook.
+// table keys, the three stages); the first-frame hook.
 //
 // One pass draws one frame and then waits for exactly one event. A click only raises a
 // pending flag here; the state function of the next pass acts on it, with the pointer
@@ -449,14 +449,6 @@ void main_loop() {
         follow_pointer();                     // the carried preview and piece, the pop-up's click
         if (terminate_pending()) end_program();
     }
-}
-
-// ---- the very easy start -------------------------------------------------------------
-
-void very() {
-    very_screen();
-    reload();
-    very_layout();
 }
 
 // ---- the first-frame hook ------------------------------------------------------------

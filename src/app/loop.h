@@ -19,7 +19,3 @@ extern const std::string gweb;
 // the state "anim" is presented; the start-up benchmark's build of the game sets it (see
 // main_game.cpp).
 
-// V, the very easy start: the large screen, the puzzle restarted afresh, then the layout
-// with ten pieces aside. The restart belongs to the saved games, which sit above the
-// table, so the loop joins the table's two halves around it.
-void very();

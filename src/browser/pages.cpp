@@ -221,9 +221,13 @@ static void arrow_x(int32_t x0[5]) {
     x0[4] = b + a + 87;
 }
 
-// The page counters of the list on show: the saved games in "load1", else the puzzles.
-static int32_t& shown_page() { return gloop.gstate == "load1" ? gshell.gload_page : gshell.gnew_page; }
-static int32_t shown_last_page() { return gloop.gstate == "load1" ? gbrowser.gload_last_page : gbrowser.gnew_last_page; }
+// The page counters of the list on show: the saved games in "load1" (or under help over
+// it), else the puzzles.
+static bool saved_games_shown() {
+    return gloop.gstate == "load1" || (gloop.gstate == "help" && gloop.gstate1 == "load1");
+}
+static int32_t& shown_page() { return saved_games_shown() ? gshell.gload_page : gshell.gnew_page; }
+static int32_t shown_last_page() { return saved_games_shown() ? gbrowser.gload_last_page : gbrowser.gnew_last_page; }
 
 void draw_arrows() {
     int32_t x0[5];

@@ -8,6 +8,7 @@
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
+#include "table/commands.h"
 #include "table/state.h"
 
 // Called before a new puzzle is loaded, a saved game is loaded, and the puzzle on the
@@ -39,4 +40,10 @@ void reload() {
     reset();
     shuffle();
     for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
+}
+
+void very() {
+    very_screen();
+    reload();
+    very_layout();
 }

@@ -9,3 +9,7 @@ void reset();
 // Please wait, the music off, reset, every piece scattered loose and shown, the five
 // boxes empty.
 void reload();
+// V, the very easy start: the large screen, the puzzle restarted afresh, then the layout
+// with ten pieces aside. The restart belongs here, above the table, so the table's two
+// halves are joined around it here.
+void very();

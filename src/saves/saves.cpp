@@ -58,7 +58,7 @@ struct saved_piece_type {
 };
 struct saved_game_type {
     std::vector<saved_piece_type> piece;   // 1..tot; slot 0 unused
-    int32_t red = 0, gshell.green = 0, blue = 0, full = 0, gpuzzle.gp_curr = 0;
+    int32_t red = 0, grn = 0, blue = 0, full = 0, top_group = 0;   // the tail lines
 };
 
 // The lines a puzzle of tot pieces needs, and no more. False when the file cannot be
@@ -91,16 +91,16 @@ static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_
         p.box = next();
     }
     g->red = next();
-    g->green = next();
+    g->grn = next();
     g->blue = next();
     g->full = next();
-    g->gp_curr = next();
+    g->top_group = next();
 
     std::vector<bool> drawn((size_t)tot + 1, false);
     for (int32_t i = 1; i <= tot; i++) {
         const saved_piece_type& p = g->piece[i];
         if (p.a < 0 || p.a > 3 || p.box < 0 || p.box > NUM_BOXES) return false;
-        if (p.gp < 0 || p.gp > g->gp_curr) return false;
+        if (p.gp < 0 || p.gp > g->top_group) return false;
         if (p.z < 1 || p.z > tot || drawn[p.z]) return false;
         drawn[p.z] = true;
     }
@@ -125,13 +125,13 @@ static void apply_game(const saved_game_type& g) {
         p.box = s.box;
     }
     gshell.gred = g.red;
-    gshell.green = g.green;
+    gshell.green = g.grn;
     gshell.gblue = g.blue;
     if (g.full != gshell.gfull_screen) {
         full_screen();
         ord_init();
     }
-    gpuzzle.gp_curr = g.gp_curr;
+    gpuzzle.gp_curr = g.top_group;
     boxes_init();
     ord_xy();
     edge_check();

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/loop.h"
+#include "saves/reload.h"
 #include "boxes/box_screen.h"
 #include "boxes/boxes.h"
 #include "boxes/colour_sort.h"

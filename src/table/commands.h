@@ -6,8 +6,8 @@
 
 void tidy();         // T: loose pieces into rows or columns in the zone under the pointer
 void just();         // J: border pieces near the screen edges
-// V, the very easy start, is very() of the loop (app/loop.h): very_screen, the restart of
-// the puzzle (saves/reload.h), then very_layout.
+// V, the very easy start, is very() of the saved games (saves/reload.h): very_screen, the
+// restart of the puzzle, then very_layout.
 void very_screen();  // the large screen, when the small one is in use
 void very_layout();  // the picture assembled but for ten pieces in a column on the right
 namespace vm {
