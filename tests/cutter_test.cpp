@@ -486,6 +486,8 @@ TEST(ReadersCutterInput, BadInputIsRefusedWithItsMessageAndLeavesNothing) {
         {tmp.path + "/missing.png", 12, 0, 0, "m", "out", "cannot read the picture"},
         {text, 12, 0, 0, "t", "out", "cannot read the picture"},
         {broken, 12, 0, 0, "j", "out", "cannot read the picture"},
+        {VELMORA_SOURCE_DIR "/tests/data/jpeg/declares-16384x16384.jpg", 12, 0, 0, "huge", "out",
+         "cannot read the picture"},
         {small, 12, 0, 0, "s", "out", "too small"},
         {good, 1, 0, 0, "n1", "out", "outside 2..300"},
         {good, 301, 0, 0, "n301", "out", "outside 2..300"},
@@ -593,7 +595,7 @@ TEST(ReadersCutterJpeg, JpegPictureCutsIntoAPuzzle) {
     for (const PixelMapPtr& p : f.pieces) EXPECT_TRUE(p);
 }
 
-TEST(ReadersCutterJpeg, DamagedJpegsFailOrReadWithoutHarm) {
+TEST(ReadersCutterJpeg, CutShortOrDamagedJpegsAreRefused) {
     TempDir tmp;
     PixelMapPtr pic = make_picture(64, 48, 8);
     std::string path = tmp.path + "/cut.jpg";
@@ -602,12 +604,15 @@ TEST(ReadersCutterJpeg, DamagedJpegsFailOrReadWithoutHarm) {
     for (size_t keep : {(size_t)3, (size_t)20, whole.size() / 3, whole.size() - 10}) {
         std::string part = tmp.path + "/part.jpg";
         { std::ofstream(part, std::ios::binary) << whole.substr(0, keep); }
-        PixelMapPtr back = own(load_jpeg(part));
-        if (back) {     // a cut-short scan still yields the full size, the rest filled in
-            EXPECT_EQ(back->w, 64);
-            EXPECT_EQ(back->h, 48);
-        }
+        EXPECT_FALSE(own(load_jpeg(part))) << keep;        // never a grey-filled picture
     }
+    std::string flipped = whole;
+    flipped.replace(whole.size() * 2 / 3, 2, "\xFF\xD9");      // an end marker inside the scan
+    std::string bad = tmp.path + "/bad.jpg";
+    { std::ofstream(bad, std::ios::binary) << flipped; }
+    std::string declares_huge = VELMORA_SOURCE_DIR "/tests/data/jpeg/declares-16384x16384.jpg";
+    for (const std::string& p : {bad, declares_huge}) EXPECT_FALSE(own(load_picture(p))) << p;
+    EXPECT_TRUE(own(load_jpeg(path)));
     EXPECT_FALSE(load_jpeg(tmp.path + "/none.jpg"));
 }
 

@@ -30,6 +30,25 @@ TEST(ReadersLines, LineReaderTable) {
     }
 }
 
+TEST(ReadersLines, OverLongLineKeepsItsStartAndTheLinesAfterIt) {
+    TempDir d;
+    std::string longest(MAX_LINE_BYTES, 'a');
+    struct { std::string middle, kept; } cases[] = {
+        {longest, longest},
+        {longest + "b", longest},
+        {std::string(1 << 20, '7') + "\r", std::string(MAX_LINE_BYTES, '7')},
+    };
+    for (auto& k : cases) {
+        write_file(d / "t.txt", "1\r\n" + k.middle + "\n3\r\n");
+        std::vector<std::string> got;
+        ASSERT_TRUE(read_lines(d / "t.txt", &got));
+        ASSERT_EQ(got.size(), 3u) << k.middle.size();
+        EXPECT_EQ(got[0], "1");
+        EXPECT_EQ(got[1], k.kept) << k.middle.size();
+        EXPECT_EQ(got[2], "3");
+    }
+}
+
 TEST(ReadersLines, MissingLinesReadEmptyAndEofIsSticky) {
     TempDir d;
     write_file(d / "t.txt", "5\r\n");

@@ -546,6 +546,53 @@ TEST(ReadersBmpFiles, ShortOrDamagedFilesNeverFault) {
     std::remove(path.c_str());
 }
 
+// The game's own readers refuse a picture larger than it can draw, and every reader
+// refuses a header whose size the file's data could never fill, before allocating it.
+TEST(ReadersLimits, PicturesBeyondWhatTheGameDrawsOrTheDataHoldsAreRefused) {
+    auto save_wide = [](int32_t w, const std::string& name) {
+        PixelMap* pm = create_pixmap(w, 1);
+        std::string path = temp_path(name);
+        EXPECT_TRUE(pm && save_png(pm, path, 1));
+        free_pixmap(pm);
+        return path;
+    };
+    // A one-row picture whose header claims 16384 rows: the pixel data holds one.
+    std::vector<uint8_t> tall = file_bytes(save_wide(64, "tall.png"));
+    tall[20] = 0; tall[21] = 0; tall[22] = 0x40; tall[23] = 0;
+    mend_crcs(tall);
+    std::string tall_path = temp_path("tall_claim.png");
+    write_bytes(tall_path, tall);
+    struct Case { std::string path; bool cutter_reads, game_reads; } cases[] = {
+        {testdata("png/oversized/declares-16384x16384.png"), false, false},
+        {tall_path, false, false},
+        {save_wide(GAME_PICTURE_MAX_SIDE, "side4096.png"), true, true},
+        {save_wide(GAME_PICTURE_MAX_SIDE + 1, "side4097.png"), true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path);
+        PixelMap pm;
+        bool ok = decode_png_file(k.path, pm, nullptr);
+        EXPECT_EQ(ok, k.cutter_reads);
+        expect_refused_or_whole(ok, pm);
+        PixelMap* loaded = load_pixmap(k.path);
+        EXPECT_EQ(loaded != nullptr, k.cutter_reads);
+        free_pixmap(loaded);
+        Image* img = load_image(k.path, 0);
+        EXPECT_EQ(img != nullptr, k.game_reads);
+        free_image(img);
+    }
+    // A BMP one pixel wider than the game draws: the cutter reads it, the game does not.
+    std::string bmp = temp_path("side4097.bmp");
+    write_bytes(bmp, make_bmp({GAME_PICTURE_MAX_SIDE + 1, 1, 24, 0, 40, {}, false}));
+    PixelMap pm;
+    EXPECT_TRUE(decode_bmp_file(bmp, pm, nullptr));
+    Image* img = load_image(bmp, 0);
+    EXPECT_EQ(img, nullptr);
+    free_image(img);
+    for (size_t i = 1; i < std::size(cases); i++) std::remove(cases[i].path.c_str());
+    std::remove(bmp.c_str());
+}
+
 TEST(ReadersBmpFiles, LoadPixmapReadsBmpToo) {
     std::string path = temp_path("load.bmp");
     write_bytes(path, make_bmp({3, 2, 24, 0, 40, {}, false}));

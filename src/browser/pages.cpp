@@ -125,7 +125,7 @@ void load_init() {
 static Image* load_thumbnail(const std::string& path, float scale) {
     PixelMap full;
     bool has_alpha = false;
-    if (!decode_png_file(path, full, &has_alpha)) return nullptr;
+    if (!decode_png_file(path, full, &has_alpha, GAME_PICTURE_MAX_SIDE)) return nullptr;
     int32_t w = (int32_t)std::ceil((float)full.w * scale - 0.5f);
     int32_t h = (int32_t)std::ceil((float)full.h * scale - 0.5f);
     if (w < 1 || h < 1) return nullptr;

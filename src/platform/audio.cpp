@@ -1,8 +1,8 @@
 // audio.cpp — sounds and channels over SDL audio.
 //
 // Every sound is decoded into the one format the mixer speaks: 44100 Hz, stereo, signed
-// 16-bit. WAV files come through SDL_LoadWAV and are converted and resampled here at load
-// time. Ogg Vorbis files (the music) are streamed: loading reads only the header (the
+// 16-bit. WAV files are read whole once their chunk sizes are checked against the file,
+// go through SDL's WAV reader and are converted and resampled here at load time. Ogg Vorbis files (the music) are streamed: loading reads only the header (the
 // length comes from it), and each channel that plays one opens the file and decodes it
 // in small blocks inside the mixer as it is heard, so a long track never sits decoded in
 // memory.
@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -170,12 +172,52 @@ static bool to_mix_format(const uint8_t* data, size_t len, SDL_AudioFormat fmt, 
     return ok && out->frames > 0;
 }
 
+// The game's sounds are short clips; a larger file is not one of them.
+static const long MAX_WAV_BYTES = 64L << 20;
+
+static uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
+// Every chunk of a RIFF WAVE file must lie inside the file. SDL's WAV reader takes a
+// damaged data length at its word and allocates it (4 GB from a 44-byte file), so the
+// sizes are checked here first and SDL only ever reads the checked bytes from memory.
+static bool wav_chunks_fit(const uint8_t* data, size_t size) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
+    size_t pos = 12;
+    bool has_data = false;
+    while (size - pos >= 8) {
+        uint32_t len = le32(data + pos + 4);
+        if (len > size - pos - 8) return false;
+        has_data |= std::memcmp(data + pos, "data", 4) == 0;
+        pos += 8 + (size_t)len;
+        if (len % 2 == 1 && pos < size) pos++;    // chunks are padded to an even length
+    }
+    return has_data;
+}
+
+static bool read_small_file(const std::string& path, long limit, std::vector<uint8_t>* bytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    long n = ok ? std::ftell(f) : -1;
+    ok = ok && n > 0 && n <= limit && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes->resize((size_t)n);
+        ok = std::fread(bytes->data(), 1, (size_t)n, f) == (size_t)n;
+    }
+    std::fclose(f);
+    return ok;
+}
+
 static bool decode_wav(const std::string& path, Sound* out) {
+    std::vector<uint8_t> bytes;
+    if (!read_small_file(path, MAX_WAV_BYTES, &bytes) || !wav_chunks_fit(bytes.data(), bytes.size())) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), (int)bytes.size());
+    if (!rw) return false;
     SDL_AudioSpec format{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(path.c_str(), &format, &buf, &len)) return false;
-    bool ok = to_mix_format(buf, len, format.format, format.channels, format.freq, out);
+    if (!SDL_LoadWAV_RW(rw, 1, &format, &buf, &len)) return false;
+    bool ok = len <= bytes.size() && to_mix_format(buf, len, format.format, format.channels, format.freq, out);
     SDL_FreeWAV(buf);
     return ok;
 }

@@ -292,12 +292,16 @@ bool open_read(LineReader* r, const std::string& path) {
     return true;
 }
 
+// A line keeps its first MAX_LINE_BYTES bytes and the rest of it is passed over unkept,
+// so a damaged file with a gigabyte-long line costs one pass over the disk, not the
+// memory. Cutting the line rather than failing the read keeps every later line where it
+// was; the cut line is as wrong as the long one was and the file's own checks refuse it.
 std::string read_line(LineReader* r) {
     std::string s;
     if (!r->f || r->at_end) return s;
     int c;
-    while ((c = std::fgetc(r->f)) != EOF && c != '\n')
-        if (c != '\r') s.push_back((char)c);
+    while ((c = getc_unlocked(r->f)) != EOF && c != '\n')
+        if (c != '\r' && s.size() < MAX_LINE_BYTES) s.push_back((char)c);
     if (c == EOF) r->at_end = true;
     else {
         int d = std::fgetc(r->f);

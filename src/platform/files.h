@@ -54,6 +54,8 @@ struct LineReader {
     bool at_end = true;
 };
 bool open_read(LineReader* r, const std::string& path);
+// The longest line kept; no game file has a line anywhere near it.
+constexpr size_t MAX_LINE_BYTES = 4096;
 std::string read_line(LineReader* r);                   // "" past the end
 bool eof(const LineReader* r);
 void close_read(LineReader* r);

@@ -37,9 +37,16 @@ bool save_png(const PixelMap* pm, const std::string& path, int32_t level);  // z
 bool encode_png(const PixelMap* pm, int32_t level, std::vector<uint8_t>* out);  // the file's bytes
 
 // Decoders used by the loaders above (and by the tests directly).
-bool decode_png_file(const std::string& path, PixelMap& out, bool* has_alpha);
-bool decode_png_memory(const uint8_t* data, size_t size, PixelMap& out, bool* has_alpha);
-bool decode_bmp_file(const std::string& path, PixelMap& out, bool* has_alpha);
+// The readers refuse a picture wider or taller than max_side (the cutter's own limit
+// unless a caller asks for less) before allocating its pixels.
+constexpr int32_t PICTURE_MAX_SIDE = 16384;
+// The largest picture the game itself draws: a piece, a puzzle picture or an interface
+// picture, each no larger than the screens it is drawn on.
+constexpr int32_t GAME_PICTURE_MAX_SIDE = 4096;
+bool decode_png_file(const std::string& path, PixelMap& out, bool* has_alpha, int32_t max_side = PICTURE_MAX_SIDE);
+bool decode_png_memory(const uint8_t* data, size_t size, PixelMap& out, bool* has_alpha,
+                       int32_t max_side = PICTURE_MAX_SIDE);
+bool decode_bmp_file(const std::string& path, PixelMap& out, bool* has_alpha, int32_t max_side = PICTURE_MAX_SIDE);
 
 // ---- images -----------------------------------------------------------------------
 enum : int32_t {

@@ -41,7 +41,9 @@ static Image* build_image(int32_t w, int32_t h, std::vector<uint8_t>&& rgba, int
 Image* load_image(const std::string& path, int32_t flags) {
     PixelMap pm;
     bool has_alpha = false;
-    if (!decode_png_file(path, pm, &has_alpha) && !decode_bmp_file(path, pm, &has_alpha)) return nullptr;
+    if (!decode_png_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE) &&
+        !decode_bmp_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE))
+        return nullptr;
     if ((flags & IMG_MASK) && !has_alpha) key_out_black(pm.rgba);
     return build_image(pm.w, pm.h, std::move(pm.rgba), flags);
 }

@@ -19,15 +19,19 @@
 
 // ---- limits and small helpers -------------------------------------------------------
 
-static const int32_t MAX_SIDE = 16384;
+static const int32_t MAX_SIDE = PICTURE_MAX_SIDE;
 static const int64_t MAX_PIXELS = int64_t(1) << 28;
 static const int64_t MAX_FILE_BYTES = int64_t(1) << 30;
 // Larger ancillary chunks (colour profiles, text) are dropped unread; a picture never
 // needs them and a damaged length must not make the reader allocate gigabytes.
 static const png_alloc_size_t MAX_CHUNK_BYTES = 8u << 20;
 
-static bool size_ok(int64_t w, int64_t h) {
-    return w > 0 && h > 0 && w <= MAX_SIDE && h <= MAX_SIDE && w * h <= MAX_PIXELS;
+// deflate cannot pack more than 1032 bytes into one; a little room on top.
+static const int64_t MAX_INFLATE_RATIO = 1100;
+
+static bool size_ok(int64_t w, int64_t h, int64_t max_side = MAX_SIDE) {
+    max_side = std::min<int64_t>(max_side, MAX_SIDE);
+    return w > 0 && h > 0 && w <= max_side && h <= max_side && w * h <= MAX_PIXELS;
 }
 
 static bool read_whole_file(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -76,19 +80,33 @@ struct PngDecode {
     bool alpha = false;
 };
 
+static uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
 // Every chunk's stated length must lie inside the file. libpng would otherwise take a
 // damaged length at its word and clear a buffer of that size (up to 2 GiB) before it
-// notices the file is short.
-static bool png_chunks_fit(const uint8_t* data, size_t size) {
+// notices the file is short. The picture's size must also be one that the file's pixel
+// data can hold even at deflate's best, so a header that claims a huge picture with
+// little or no data behind it is refused before its pixels are allocated.
+static bool png_chunks_fit(const uint8_t* data, size_t size, int32_t max_side) {
     size_t pos = 8;
+    int64_t w = 0, h = 0, bits = 0, idat = 0;
     while (size - pos >= 8) {
         const uint8_t* p = data + pos;
-        uint32_t len = (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        uint32_t len = be32(p);
         if (len > 0x7fffffffu || (size_t)len + 12 > size - pos) return false;
+        if (std::memcmp(p + 4, "IHDR", 4) == 0 && len >= 13) {
+            w = be32(p + 8);
+            h = be32(p + 12);
+            static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+            bits = p[17] < 7 ? (int64_t)p[16] * channels[p[17]] : 0;
+        }
+        if (std::memcmp(p + 4, "IDAT", 4) == 0) idat += len;
         if (std::memcmp(p + 4, "IEND", 4) == 0) break;
         pos += (size_t)len + 12;
     }
-    return true;
+    if (!size_ok(w, h, max_side) || bits <= 0) return false;
+    int64_t raw = h * (1 + (w * bits + 7) / 8);      // filter byte and packed pixels per row
+    return idat * MAX_INFLATE_RATIO >= raw;
 }
 
 // The game reads pixels, not colour profiles or text: libpng skips these chunks unread.
@@ -111,17 +129,17 @@ static void png_request_rgba(PngDecode* d) {
 }
 
 // The part of the decoder that libpng may jump out of. Returns true with d->pixels full.
-static bool png_decode_body(PngDecode* d) {
+static bool png_decode_body(PngDecode* d, int32_t max_side) {
     if (setjmp(png_jmpbuf(d->png))) return false;
     png_set_read_fn(d->png, &d->src, png_read_from_memory);
-    png_set_user_limits(d->png, MAX_SIDE, MAX_SIDE);
+    png_set_user_limits(d->png, (png_uint_32)max_side, (png_uint_32)max_side);
     png_set_chunk_malloc_max(d->png, MAX_CHUNK_BYTES);
     png_set_keep_unknown_chunks(d->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(d->png, PNG_HANDLE_CHUNK_NEVER, IGNORED_CHUNKS, (int)(sizeof IGNORED_CHUNKS / 5));
     png_read_info(d->png, d->info);
     d->w = png_get_image_width(d->png, d->info);
     d->h = png_get_image_height(d->png, d->info);
-    if (!size_ok(d->w, d->h)) return false;
+    if (!size_ok(d->w, d->h, max_side)) return false;
     png_request_rgba(d);
     if (png_get_rowbytes(d->png, d->info) != (size_t)d->w * 4) return false;
     d->pixels.resize((size_t)d->w * d->h * 4);
@@ -131,14 +149,15 @@ static bool png_decode_body(PngDecode* d) {
     return true;
 }
 
-bool decode_png_memory(const uint8_t* data, size_t size, PixelMap& out, bool* has_alpha) {
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0 || !png_chunks_fit(data, size)) return false;
+bool decode_png_memory(const uint8_t* data, size_t size, PixelMap& out, bool* has_alpha, int32_t max_side) {
+    max_side = std::min(max_side, MAX_SIDE);
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0 || !png_chunks_fit(data, size, max_side)) return false;
     PngDecode d;
     d.src = PngSource{data, size, 0};
     d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
     if (!d.png) return false;
     d.info = png_create_info_struct(d.png);
-    bool ok = d.info && png_decode_body(&d);
+    bool ok = d.info && png_decode_body(&d, max_side);
     png_destroy_read_struct(&d.png, d.info ? &d.info : nullptr, nullptr);
     if (!ok) return false;
     out.w = (int32_t)d.w;
@@ -148,10 +167,10 @@ bool decode_png_memory(const uint8_t* data, size_t size, PixelMap& out, bool* ha
     return true;
 }
 
-bool decode_png_file(const std::string& path, PixelMap& out, bool* has_alpha) {
+bool decode_png_file(const std::string& path, PixelMap& out, bool* has_alpha, int32_t max_side) {
     std::vector<uint8_t> bytes;
     if (!read_whole_file(path, &bytes)) return false;
-    return decode_png_memory(bytes.data(), bytes.size(), out, has_alpha);
+    return decode_png_memory(bytes.data(), bytes.size(), out, has_alpha, max_side);
 }
 
 // ---- PNG writing --------------------------------------------------------------------
@@ -272,14 +291,14 @@ static bool bmp_read_palette(const std::vector<uint8_t>& b, uint32_t header, uin
     return true;
 }
 
-static bool bmp_parse(const std::vector<uint8_t>& b, BmpLayout* L) {
+static bool bmp_parse(const std::vector<uint8_t>& b, BmpLayout* L, int32_t max_side) {
     if (b.size() < 14 + 40 || b[0] != 'B' || b[1] != 'M') return false;
     uint32_t header = le32(&b[14]);
     if (header < 40 || header > 124 || 14 + (size_t)header > b.size()) return false;
     int64_t w = (int32_t)le32(&b[18]), h = (int32_t)le32(&b[22]);
     L->top_down = h < 0;
     if (h < 0) h = -h;
-    if (!size_ok(w, h) || le16(&b[26]) != 1) return false;
+    if (!size_ok(w, h, max_side) || le16(&b[26]) != 1) return false;
     L->w = (int32_t)w;
     L->h = (int32_t)h;
     L->bpp = le16(&b[28]);
@@ -313,10 +332,10 @@ static bool bmp_convert_row(const uint8_t* src, const BmpLayout& L, uint8_t* dst
     return any_alpha;
 }
 
-bool decode_bmp_file(const std::string& path, PixelMap& out, bool* has_alpha) {
+bool decode_bmp_file(const std::string& path, PixelMap& out, bool* has_alpha, int32_t max_side) {
     std::vector<uint8_t> b;
     BmpLayout L;
-    if (!read_whole_file(path, &b) || !bmp_parse(b, &L)) return false;
+    if (!read_whole_file(path, &b) || !bmp_parse(b, &L, max_side)) return false;
     std::vector<uint8_t> rgba((size_t)L.w * L.h * 4);
     bool any_alpha = false;
     for (int32_t y = 0; y < L.h; y++) {

@@ -29,7 +29,9 @@ static std::string grid_refusal(const std::string& path, int32_t rows, int32_t c
 static Image* load_piece_image(int32_t n, const std::string& path) {
     PixelMap pm;
     bool has_alpha = false;
-    if (!decode_png_file(path, pm, &has_alpha) && !decode_bmp_file(path, pm, &has_alpha)) return nullptr;
+    if (!decode_png_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE) &&
+        !decode_bmp_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE))
+        return nullptr;
     do_colour_pixels(n, &pm);
     return image_from_decoded(std::move(pm), has_alpha, IMG_MASK | IMG_FILTER);
 }

@@ -22,7 +22,16 @@ void jpeg_fail(j_common_ptr cinfo) {
     longjmp(err->escape, 1);
 }
 
-void jpeg_quiet(j_common_ptr, int) {}    // warnings about slightly damaged files
+// A warning (level -1) means the data is damaged or ends early: libjpeg would go on and
+// fill the rest with grey, and the cutter would cut that. The file is refused instead.
+// Trace messages (level 0 and up) are ignored.
+void jpeg_damaged(j_common_ptr cinfo, int level) {
+    if (level < 0) jpeg_fail(cinfo);
+}
+
+// The cutter scales its input down to a screen; 64 megapixels is far beyond any photo it
+// needs and keeps the decoded picture under 256 MB.
+const int64_t MAX_JPEG_PIXELS = int64_t(1) << 26;
 
 // Adobe writes CMYK JPEGs inverted; a white sheet is (255, 255, 255, 255) there.
 void cmyk_row_to_rgba(const uint8_t* in, uint8_t* out, int32_t w) {
@@ -45,11 +54,13 @@ void rgb_row_to_rgba(const uint8_t* in, uint8_t* out, int32_t w) {
 bool decode_jpeg(FILE* f, jpeg_decompress_struct* cinfo, PixelMap* out, std::vector<uint8_t>* row) {
     jpeg_stdio_src(cinfo, f);
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    int64_t declared = (int64_t)cinfo->image_width * cinfo->image_height;
+    if (declared <= 0 || declared > MAX_JPEG_PIXELS) return false;     // before any allocation
     bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(cinfo);
     int32_t w = (int32_t)cinfo->output_width, h = (int32_t)cinfo->output_height;
-    if (w <= 0 || h <= 0 || (int64_t)w * h > (int64_t)1 << 28) return false;
+    if (w <= 0 || h <= 0 || (int64_t)w * h > MAX_JPEG_PIXELS) return false;
     out->w = w; out->h = h;
     out->rgba.assign((size_t)w * h * 4, 0);
     row->assign((size_t)w * cinfo->output_components, 0);
@@ -74,7 +85,7 @@ PixelMap* load_jpeg(const std::string& path) {
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpeg_fail;
-    err.mgr.emit_message = jpeg_quiet;
+    err.mgr.emit_message = jpeg_damaged;
     PixelMap* pm = new PixelMap;
     std::vector<uint8_t> row;
     jpeg_create_decompress(&cinfo);
