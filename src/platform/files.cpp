@@ -53,9 +53,8 @@ std::string strip_dir(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool list_dir(const std::string& path, std::vector<std::string>* names) {
-    DIR* d = opendir(path.c_str());
-    if (!d) return false;
+// The names of an opened folder in byte order, "." and ".." left out; closes the folder.
+static void read_names(DIR* d, std::vector<std::string>* names) {
     names->clear();
     while (dirent* e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -63,6 +62,12 @@ bool list_dir(const std::string& path, std::vector<std::string>* names) {
     }
     closedir(d);
     std::sort(names->begin(), names->end());
+}
+
+bool list_dir(const std::string& path, std::vector<std::string>* names) {
+    DIR* d = opendir(path.c_str());
+    if (!d) return false;
+    read_names(d, names);
     return true;
 }
 
@@ -171,13 +176,7 @@ static bool list_dir_at(int32_t dir, std::vector<std::string>* names) {
     DIR* d = fdopendir(fd);
     if (!d) { close(fd); return false; }
     rewinddir(d);
-    names->clear();
-    while (dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        names->push_back(e->d_name);
-    }
-    closedir(d);
-    std::sort(names->begin(), names->end());
+    read_names(d, names);
     return true;
 }
 
