@@ -1,8 +1,8 @@
 // What play costs the whole process, measured as a player would meet it: the real
 // start-up and main loop on the included 300-piece puzzle "0400altai_300" at 1024 x 768
-// in a window, fed by a thread that posts pointer moves into the system's event queue
-// at 100 a second (a circle of radius 150 once a second), with the game's own 50 Hz
-// timer running. Needs an X display (run under xvfb-run) and the data folder.
+// in a window, fed real pointer moves through the X server by xdotool at 100 a second
+// (a circle of radius 150 once a second), with the game's own 50 Hz timer running.
+// Needs an X display (run under xvfb-run), xdotool and the data folder.
 //
 // BM_PlayPointerOver300/B     the pointer moving over the still table
 // BM_PlayCarryPiece300/B      carrying one piece across the table
@@ -12,10 +12,12 @@
 // process's user + system CPU time (every thread) per second of play, in per cent of one
 // core; rss_mb, the resident memory at the end with the 300 pieces on the table (this
 // process runs the game in place of the game's executable); presented, the frames drawn
-// and shown per second (the pick-up included).
+// and shown per second (the pick-up included); moves, the hand's moves per second.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/loop.h"
 #include "app/reset_all.h"
@@ -134,30 +137,43 @@ void join_top_rows() {
 
 struct Play {
     double cpu = 0, wall = 0;
+    int32_t moves = 0;
 };
 
-// The hand: to (px, py) and a click when carrying, then 100 moves a second round a
-// circle. It only posts events; the game's state is the loop's alone.
-void hand(Carry carry, int32_t px, int32_t py, Play* out) {
+// The hand: a click at (px, py) when carrying, then real pointer moves through the X
+// server, 100 a second round a circle, from a process of its own (xdotool), so the game
+// meets them as it meets a player's and their posting costs this process nothing.
+bool hand(Carry carry, int32_t px, int32_t py, Play* out) {
     using clock = std::chrono::steady_clock;
-    auto post_move = [](int32_t x, int32_t y) { post_event(Event{EV_MOUSE_MOVE, 0, x, y}); };
     if (carry != CARRY_NOTHING) {
-        post_move(px, py);
+        post_event(Event{EV_MOUSE_MOVE, 0, px, py});
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         post_event(Event{EV_MOUSE_DOWN, 1, px, py});
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    double cpu0 = cpu_seconds();
-    auto t0 = clock::now();
+    std::vector<std::string> args = {"xdotool", "search", "--limit", "1", "--name", "^Velmora v6\\.9$"};
     int32_t moves = (int32_t)(PLAY_SECONDS * 100);
     for (int32_t i = 0; i < moves; i++) {
         double a = i * 2 * M_PI / 100;
-        post_move(512 + (int32_t)std::lround(150 * std::cos(a)), 384 + (int32_t)std::lround(150 * std::sin(a)));
-        std::this_thread::sleep_until(t0 + std::chrono::milliseconds(10 * (i + 1)));
+        for (std::string w : std::initializer_list<std::string>{"mousemove", "--window", "%1",
+                              std::to_string(512 + (int32_t)std::lround(150 * std::cos(a))),
+                              std::to_string(384 + (int32_t)std::lround(150 * std::sin(a))), "sleep", "0.009"})
+            args.push_back(w);
     }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    double cpu0 = cpu_seconds();
+    auto t0 = clock::now();
+    pid_t pid = 0;
+    bool ran = posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) == 0;
+    int status = 0;
+    ran = ran && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     out->cpu = cpu_seconds() - cpu0;
     out->wall = std::chrono::duration<double>(clock::now() - t0).count();
+    out->moves = moves;
     post_event(Event{EV_QUIT, 0, 0, 0});
+    return ran;
 }
 
 void play(benchmark::State& state, Carry carry) {
@@ -169,9 +185,14 @@ void play(benchmark::State& state, Carry carry) {
         move_to_top(1);                       // piece 1 (and its group) lies on top, to be picked up
         Play p;
         int32_t frames0 = frames_presented();
-        std::thread t(hand, carry, gpuzzle.gpiece[1].x, gpuzzle.gpiece[1].y, &p);
+        bool moved = false;
+        std::thread t([&] { moved = hand(carry, gpuzzle.gpiece[1].x, gpuzzle.gpiece[1].y, &p); });
         run_loop_until_end();
         t.join();
+        if (!moved) {
+            state.SkipWithError("xdotool could not move the pointer over the game's window");
+            break;
+        }
         int32_t presented = frames_presented() - frames0;
         bool carried = carry == CARRY_PIECE ? gtable.gmov > 0 && gpuzzle.gpiece[gtable.gmov].gp == 0
                                             : carry == CARRY_GROUP ? gtable.gmov > 0 && gpuzzle.gpiece[gtable.gmov].gp == 1 : gtable.gmov == 0;
@@ -182,6 +203,7 @@ void play(benchmark::State& state, Carry carry) {
         state.SetIterationTime(p.wall);
         state.counters["cpu_pct"] = 100.0 * p.cpu / p.wall;
         state.counters["presented"] = presented / p.wall;
+        state.counters["moves"] = p.moves / p.wall;
         state.counters["rss_mb"] = resident_mb();
         state.counters["backend"] = (double)gfx_backend();
     }

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config make
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
+  libsdl2-dev libx11-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
   libpng-dev zlib1g-dev libfreetype-dev
   libogg-dev libvorbis-dev
   libjpeg62-turbo-dev

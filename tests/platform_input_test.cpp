@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/gfx.h"
 #include "platform/input.h"
 #include "test_support.h"
 
@@ -185,6 +186,37 @@ TEST_F(PlatformInput, TicksPileUpAsOne) {
     EXPECT_EQ(got[0].kind, EV_TIMER);
     delay_ms(30);
     EXPECT_TRUE(take_all().empty()) << "ticks after stop_timer";
+}
+
+// With a window open the wait sleeps on the X connection: the ticks still come at their
+// rate, and an event another thread posts during the sleep is handed out (it wakes the
+// wait through its eventfd; without the wake it would still come, a sleep later).
+TEST_F(PlatformInput, WindowWaitGivesTicksAndOtherThreadsEvents) {
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d) GTEST_SKIP() << "needs an X display";
+    gfx_set_backend(BACKEND_SOFTWARE_WINDOW);
+    ASSERT_TRUE(open_display(320, 240, 0, 60));
+    for (uint32_t t0 = millisecs(); millisecs() - t0 < 200;) take_all();   // the window's own events
+    start_timer(100);
+    uint32_t t0 = millisecs();
+    int ticks = 0;
+    while (millisecs() - t0 < 300)
+        if (wait_event().kind == EV_TIMER) ticks++;
+    stop_timer();
+    EXPECT_GE(ticks, 10);      // 30 at the exact rate; wide slack for a busy machine
+    EXPECT_LE(ticks, 32);
+
+    take_all();
+    std::thread poster([] {
+        delay_ms(20);
+        post_event(Event{EV_KEY_DOWN, 'K', 0, 0});
+    });
+    Event got = wait_event();
+    poster.join();
+    EXPECT_EQ(got.kind, EV_KEY_DOWN);
+    EXPECT_EQ(got.data, 'K');
+    close_display();
+    gfx_set_backend(BACKEND_SOFTWARE);
 }
 
 TEST(PlatformClock, DelayAdvancesMillisecs) {

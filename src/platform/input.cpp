@@ -2,7 +2,7 @@
 //
 // Sections: globals; key and button tables; the system queue (coalescing); SDL
 // translation; waiting; the public event calls; the script source; the pointer; the
-// timer thread; clock; random numbers.
+// timer; clock; random numbers.
 //
 // Events reach the game from one of two sources. The system source drains SDL into
 // our own queue, where the coalescing rule holds: at most one EV_TIMER and at most one
@@ -11,12 +11,15 @@
 // The script source, installed by tests, hands out its events exactly as given and
 // answers EV_QUIT once it runs dry.
 //
-// The timer is a thread of our own, so ticks come with or without SDL video: without
-// it the main thread sleeps on a condition variable; with it the main thread sleeps in
-// SDL_WaitEventTimeout and the timer pushes a wake-up event to SDL.
+// The timer is a deadline kept by the waiting code, not a thread: the main thread sleeps
+// in SDL_WaitEventTimeout (or on a condition variable without SDL video) no longer than
+// until the next tick, and posts the tick itself when it falls due. A tick so costs no
+// wake-up through the window system, which a thread posting to SDL would.
 #include "platform/input.h"
 
 #include <SDL2/SDL.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,12 +31,14 @@
 
 #include "platform/backend.h"
 #include "platform/window.h"
+#include "platform/x11_wait.h"
 
 // ---- globals ------------------------------------------------------------------------
-static std::mutex g_queue_lock;                 // guards g_queue (the timer thread posts)
+static std::mutex g_queue_lock;                 // guards g_queue (other threads may post)
 static std::condition_variable g_queue_cv;      // signalled when g_queue grows
 static std::deque<Event> g_queue;               // the system source, coalesced
 static bool g_waiting_in_sdl = false;           // main thread sleeps in SDL; under g_queue_lock
+static int g_wake_fd = -1;                      // eventfd that wakes a wait on the X connection
 
 static std::deque<Event> g_script;              // the script source; set by script_events
 static bool g_scripting = false;
@@ -41,16 +46,9 @@ static bool g_scripting = false;
 static int32_t g_mouse_x = 0, g_mouse_y = 0;    // written when a move (or real click) is delivered
 static uint32_t g_control_down = 0;             // bit 0 left, bit 1 right Control; see note_control
 
-static std::thread g_timer;                     // started by start_timer, joined by stop_timer
-static std::mutex g_timer_lock;
-static std::condition_variable g_timer_cv;      // wakes the timer thread to stop early
-static bool g_timer_stop = false;               // under g_timer_lock
-// A running timer is stopped when the program ends (main returns after ProgramEnd), so
-// no thread is left to touch the queue while the statics go.
-namespace {
-struct TimerAtExit { ~TimerAtExit() { stop_timer(); } };
-}  // namespace
-static TimerAtExit g_timer_at_exit;
+using steady = std::chrono::steady_clock;
+static steady::duration g_tick_period{};         // zero while the timer is stopped
+static steady::time_point g_next_tick{};         // when the next EV_TIMER falls due
 
 static const std::chrono::steady_clock::time_point g_clock_start = std::chrono::steady_clock::now();
 
@@ -115,7 +113,8 @@ static void note_control(const Event& ev) {
 }
 
 // ---- the system queue ------------------------------------------------------------------
-// Adds an event under the coalescing rule. Called by the SDL drain and the timer thread.
+// Adds an event under the coalescing rule. Called by the SDL drain, the due tick and
+// any thread that feeds the game events.
 void post_event(const Event& ev) {
     bool wake_sdl = false;
     {
@@ -133,6 +132,8 @@ void post_event(const Event& ev) {
     }
     g_queue_cv.notify_all();
     if (wake_sdl) {
+        uint64_t one = 1;
+        if (g_wake_fd >= 0 && write(g_wake_fd, &one, sizeof one) == (ssize_t)sizeof one) return;
         SDL_Event wake{};
         wake.type = SDL_USEREVENT;
         SDL_PushEvent(&wake);
@@ -191,31 +192,67 @@ static void translate(const SDL_Event& e) {
 
 static bool sdl_events_up() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
-// Moves everything SDL holds into our queue.
-static void drain_sdl() {
+// Moves everything SDL holds into our queue. Reading the window system's connection
+// (the pump) is a system call or more each time, so it is done once, not per event, and
+// not at all where SDL has just read it or where what SDL already holds is enough.
+enum Pump { PUMP, NO_PUMP };
+static void drain_sdl(Pump pump = PUMP) {
     if (!sdl_events_up()) return;
+    if (pump == PUMP) SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) translate(e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(e);
 }
 
 // ---- waiting ---------------------------------------------------------------------------
-// Sleeps until the queue may have grown: in SDL when a window can send events, otherwise
-// on the queue's condition variable (the timer thread is then the only poster).
-static void wait_for_more() {
+// Posts the tick that has fallen due, if any. The deadlines are fixed so the rate does
+// not drift; after a stall the count starts afresh from now rather than firing a burst
+// (the queue would drop the burst anyway).
+static void post_due_tick() {
+    if (g_tick_period == steady::duration::zero()) return;
+    steady::time_point now = steady::now();
+    if (now < g_next_tick) return;
+    Event tick;
+    tick.kind = EV_TIMER;
+    post_event(tick);
+    g_next_tick += g_tick_period;
+    if (g_next_tick <= now) g_next_tick = now + g_tick_period;
+}
+
+// How long a wait may sleep: until the next tick, at most `longest`.
+static steady::duration sleep_limit(steady::duration longest) {
+    if (g_tick_period == steady::duration::zero()) return longest;
+    return std::clamp(g_next_tick - steady::now(), steady::duration::zero(), longest);
+}
+
+// Sleeps until the queue may have grown or the next tick falls due: on the X connection
+// when SDL draws through X11, in SDL for any other video driver, otherwise on the queue's
+// condition variable. Says whether SDL still has to read the connection.
+static Pump wait_for_more() {
     if (sdl_events_up()) {
         {
             std::lock_guard<std::mutex> lock(g_queue_lock);
-            if (!g_queue.empty()) return;
+            if (!g_queue.empty()) return NO_PUMP;
             g_waiting_in_sdl = true;              // set before the check ends: no lost wake-up
         }
+        auto limit = sleep_limit(std::chrono::milliseconds(50));
+        int ms = (int)std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+        if (g_wake_fd < 0) g_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        Pump pump = NO_PUMP;
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, 50)) translate(e);
-        std::lock_guard<std::mutex> lock(g_queue_lock);
-        g_waiting_in_sdl = false;
-        return;
+        bool got = false;
+        X11Wait x = g_wake_fd >= 0 ? x11_wait(window_active(), g_wake_fd, ms) : X11_NONE;
+        if (x == X11_READABLE) pump = PUMP;
+        if (x == X11_NONE) got = ms > 0 && SDL_WaitEventTimeout(&e, ms);
+        {
+            std::lock_guard<std::mutex> lock(g_queue_lock);
+            g_waiting_in_sdl = false;             // before translating: no wake-up for our own post
+        }
+        if (got) translate(e);
+        return pump;
     }
     std::unique_lock<std::mutex> lock(g_queue_lock);
-    g_queue_cv.wait_for(lock, std::chrono::milliseconds(100), [] { return !g_queue.empty(); });
+    g_queue_cv.wait_for(lock, sleep_limit(std::chrono::milliseconds(100)), [] { return !g_queue.empty(); });
+    return NO_PUMP;
 }
 
 // What the game sees of an event it takes: the pointer follows the moves handed out,
@@ -244,11 +281,12 @@ Event wait_event() {
         note_control(ev);
         return deliver(ev);
     }
-    for (;;) {
-        drain_sdl();
+    for (Pump pump = PUMP;;) {
+        drain_sdl(pump);
+        post_due_tick();
         Event ev;
         if (take_queued(&ev)) return deliver(ev);
-        wait_for_more();
+        pump = wait_for_more();
     }
 }
 
@@ -258,6 +296,7 @@ bool poll_event(Event* ev) {
         return true;
     }
     drain_sdl();
+    post_due_tick();
     Event got;
     if (!take_queued(&got)) return false;
     *ev = deliver(got);
@@ -265,12 +304,13 @@ bool poll_event(Event* ev) {
 }
 
 // A dry script counts as a quit request, so that loops waiting for something a test
-// never sends still come to an end.
+// never sends still come to an end. What the window system sent since the last wait is
+// left for the next wait_event, which reads it first thing: the check costs no system call.
 bool terminate_pending() {
     if (g_scripting)
         return g_script.empty() || std::any_of(g_script.begin(), g_script.end(),
                                                [](const Event& e) { return e.kind == EV_QUIT; });
-    drain_sdl();
+    drain_sdl(NO_PUMP);
     std::lock_guard<std::mutex> lock(g_queue_lock);
     return std::any_of(g_queue.begin(), g_queue.end(), [](const Event& e) { return e.kind == EV_QUIT; });
 }
@@ -403,38 +443,19 @@ void move_pointer(int32_t x, int32_t y) {
     if (!g_scripting) window_warp_pointer(x, y);
 }
 
-// ---- the timer thread ------------------------------------------------------------------
-// Sleeps to fixed deadlines so the rate does not drift; after a stall it starts afresh
-// from now rather than firing a burst (the queue would drop the burst anyway).
-static void timer_loop(int32_t hz) {
-    using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::nanoseconds(1000000000LL / hz);
-    auto next = clock::now() + period;
-    std::unique_lock<std::mutex> lock(g_timer_lock);
-    while (!g_timer_cv.wait_until(lock, next, [] { return g_timer_stop; })) {
-        Event tick;
-        tick.kind = EV_TIMER;
-        post_event(tick);
-        next += period;
-        if (next < clock::now()) next = clock::now() + period;
-    }
-}
-
+// ---- the timer -------------------------------------------------------------------------
 void start_timer(int32_t hz) {
     stop_timer();
     if (hz <= 0) return;
-    g_timer_stop = false;
-    g_timer = std::thread(timer_loop, hz);
+    g_tick_period = std::chrono::nanoseconds(1000000000LL / hz);
+    g_next_tick = steady::now() + g_tick_period;
 }
 
+// A tick that fell due before the stop still waits in the queue, as it would had a thread
+// posted it on time.
 void stop_timer() {
-    if (!g_timer.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(g_timer_lock);
-        g_timer_stop = true;
-    }
-    g_timer_cv.notify_all();
-    g_timer.join();
+    post_due_tick();
+    g_tick_period = steady::duration::zero();
 }
 
 // ---- clock -----------------------------------------------------------------------------
