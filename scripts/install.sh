@@ -32,6 +32,9 @@ case "$BUILD" in /*) ;; *) BUILD="$PWD/$BUILD" ;; esac
 root="$DESTDIR$PREFIX"
 lib=lib/velmora
 manifest="$root/$lib/install-manifest.txt"
+# The folders an install made that its uninstall had to keep (they held the player's own
+# puzzles), so that the next install counts them as its own again.
+kept="$root/$lib/install-kept-folders.txt"
 ICON_SIZES="16 22 24 32 48 64 128 256"
 APP_ID=com.tarrowind.Velmora
 
@@ -51,12 +54,14 @@ declare -A listed=()      # what the last install wrote (from its list)
 declare -A entries=()     # what this install writes, and the folders it made
 
 read_old_manifest() {
-    [ -f "$manifest" ] && [ ! -L "$manifest" ] || return 0
-    local line
-    while IFS= read -r line || [ -n "$line" ]; do
-        safe_rel "$line" || die "$manifest holds the line '$line', which no install writes; look at it first"
-        listed["$line"]=1
-    done < "$manifest"
+    local line list
+    for list in "$manifest" "$kept"; do
+        [ -f "$list" ] && [ ! -L "$list" ] || continue
+        while IFS= read -r line || [ -n "$line" ]; do
+            safe_rel "$line" || die "$list holds the line '$line', which no install writes; look at it first"
+            listed["$line"]=1
+        done < "$list"
+    done
 }
 
 # Makes the folder rel (relative to the root) and those on the way to it, noting each one
@@ -184,6 +189,7 @@ do_install() {
     done
     put_bundle
     write_manifest
+    rm -f "$kept"
     trap - EXIT
     echo "velmora: installed in $root ($(wc -l < "$manifest") paths, listed in $manifest)"
     case ":$PATH:" in *":$PREFIX/bin:"*) ;; *) echo "velmora: $PREFIX/bin is not on your PATH; the menu entry works all the same" ;; esac
@@ -241,10 +247,16 @@ do_uninstall() {
         [ -n "$line" ] && deepest+=("$root/$line")
     done < <(printf '%s\n' "${dirs[@]+"${dirs[@]}"}" | awk -F/ '{ print NF "\t" $0 }' | LC_ALL=C sort -s -t "$(printf '\t')" -k1,1nr | cut -f2-)
     printf '%s\0' "${deepest[@]+"${deepest[@]}"}" | xargs -0 -r rmdir -- 2>/dev/null || true
-    for line in "${deepest[@]+"${deepest[@]}"}"; do [ -e "$line" ] || [ -L "$line" ] || folders=$((folders + 1)); done
+    local still=()
+    for line in "${deepest[@]+"${deepest[@]}"}"; do
+        if [ -e "$line" ] || [ -L "$line" ]; then still+=("${line#"$root/"}/"); else folders=$((folders + 1)); fi
+    done
     echo "velmora: removed ${#doomed[@]} files and $folders folders from $root ($missing were gone already)"
-    if [ -d "$root/$lib" ]; then
-        echo "velmora: kept $root/$lib: it holds files the install did not write (such as puzzles you cut)"
+    if [ -d "$root/$lib" ] && [ ! -L "$root/$lib" ]; then
+        rm -f "$kept"
+        [ "${#still[@]}" -eq 0 ] || printf '%s\n' "${still[@]}" > "$kept"
+        echo "velmora: kept $root/$lib: it holds files the install did not write (such as puzzles you cut);"
+        echo "         delete it yourself when you no longer want them"
     fi
     [ "$skipped" -eq 0 ] || die "$skipped listed paths were left in place (see above)"
 }

@@ -284,6 +284,15 @@ TEST(CutTool, LinksAtTheNameAreNeverFollowedOrReplaced) {
     for (const char* name : {"..", "../elsewhere", ".", "/tmp"}) EXPECT_EQ(run_cut(std::string("--remove ") + name + " --out " + out).status, 1) << name;
     EXPECT_TRUE(is_dir(elsewhere));
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"9999dangling", "9999shore"}));
+
+    // A folder every user can write in is refused before anything is written.
+    std::string open = tmp / "open";
+    ASSERT_TRUE(create_dir(open));
+    ASSERT_EQ(chmod(open.c_str(), 01777), 0);
+    Outcome o = run_cut(pic + " --grid 2x2 --out " + open);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("other users can write in it"), std::string::npos) << o.out;
+    EXPECT_TRUE(names_in(open).empty());
 }
 
 TEST(CutTool, ListShowsOnlyThePlayersPuzzlesAndRemoveDeletesOne) {

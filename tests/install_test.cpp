@@ -164,7 +164,8 @@ TEST(GameRunInstalled, InstallStartsFromTheLauncherAndUninstallLeavesThePrefixAs
         if (before.count(p)) continue;
         bool on_way = mine_rel.compare(0, p.size(), p) == 0 && p.back() == '/';
         bool inside = p.compare(0, mine_rel.size(), mine_rel) == 0;
-        EXPECT_TRUE(on_way || inside) << "left behind: " << p;
+        bool kept_list = p == "opt/velmora-test/lib/velmora/install-kept-folders.txt";   // for the next install
+        EXPECT_TRUE(on_way || inside || kept_list) << "left behind: " << p;
     }
     delete_tree(root + "/lib");
     EXPECT_EQ(tree(stage), before);

@@ -129,9 +129,14 @@ bool parse_args(int argc, char** argv, Args* a) {
         opt->out_dir = default_jigsaws();
         if (!is_dir(opt->out_dir))
             return fail("there is no jigsaws folder at " + opt->out_dir + "; build the game's data with velmora-data, or give --out DIR");
-    } else if (!is_dir(opt->out_dir)) {
+    } else if (!is_dir(opt->out_dir) && !dir_readable(opt->out_dir)) {
         return fail("the output folder " + opt->out_dir + " does not exist");
     }
+    // Another user who can write in the folder could put a link or a folder of their own
+    // where the cutter is about to write; such a folder is refused.
+    if (!a->list && !own_closed_dir(opt->out_dir))
+        return fail("the folder " + opt->out_dir + " is not yours, or other users can write in it; velmora-cut " +
+                    "writes only into a folder of yours (give --out DIR)");
     return true;
 }
 
