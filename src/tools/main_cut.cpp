@@ -227,9 +227,15 @@ int cut(Args* a) {
     bool ok = write_lines_atomic(staged + "/" + PLAYER_MARK, mark, 0644);
     if (!ok) why = "cannot write " + staged + "/" + PLAYER_MARK;
     bool replacing = ok && path_taken(target);
-    if (replacing) {
+    if (replacing && !a->force) {          // made by someone else while this one was cut
+        ok = false;
+        why = "a puzzle named " + name + " appeared in " + dir + " meanwhile; give --force to replace it";
+    } else if (replacing) {
         delete_tree(old);
-        if (!is_player_puzzle(dir, name) || !rename_path(target, old)) {
+        if (!is_player_puzzle(dir, name)) {
+            ok = false;
+            why = target + " is no longer a puzzle made by velmora-cut; it is left alone";
+        } else if (!rename_path(target, old)) {
             ok = false;
             why = "cannot move the old " + target + " aside";
         }
