@@ -37,3 +37,16 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan
+
+# ---- install and uninstall -------------------------------------------------------------
+# The game as a desktop game under PREFIX (default $HOME/.local: no root needed), with
+# DESTDIR before it for packagers. The install lists what it wrote in
+# $(PREFIX)/lib/velmora/install-manifest.txt; the uninstall removes exactly that.
+PREFIX ?= $(HOME)/.local
+DESTDIR ?=
+.PHONY: install uninstall
+install: data
+	@PREFIX='$(PREFIX)' DESTDIR='$(DESTDIR)' BUILD='$(BUILD)' bash scripts/install.sh install
+
+uninstall:
+	@PREFIX='$(PREFIX)' DESTDIR='$(DESTDIR)' BUILD='$(BUILD)' bash scripts/install.sh uninstall

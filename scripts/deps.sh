@@ -9,6 +9,7 @@ packages=(
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils
+  desktop-file-utils appstream
   fonts-wine fonts-liberation
   plasma-workspace-wallpapers mate-backgrounds
 )

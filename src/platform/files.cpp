@@ -90,6 +90,21 @@ bool is_dir(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_plain_file(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool own_closed_dir(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & S_IWOTH) == 0;
+}
+
+bool path_taken(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
 bool create_dir(const std::string& path, uint32_t mode) {
     return mkdir(path.c_str(), (mode_t)mode) == 0 || (errno == EEXIST && is_dir(path));
 }

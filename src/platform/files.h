@@ -19,7 +19,12 @@ std::string strip_dir(const std::string& path);         // the name after the la
 bool list_dir(const std::string& path, std::vector<std::string>* names);  // sorted; false if unreadable
 bool dir_readable(const std::string& path);             // can be opened for listing
 bool file_readable(const std::string& path);
-bool is_dir(const std::string& path);
+bool is_dir(const std::string& path);                  // a folder itself, never through a link
+bool is_plain_file(const std::string& path);           // a file itself (not a link, folder or device)
+bool path_taken(const std::string& path);              // anything there, a dangling link too
+// A folder the player owns that other users cannot write in, so nobody else can plant a
+// link or a folder of their own in it while the player works there.
+bool own_closed_dir(const std::string& path);
 bool create_dir(const std::string& path, uint32_t mode = 0777);  // one level, mode less the umask; false on failure
 bool set_mode(const std::string& path, uint32_t mode);  // never follows a link
 // Copies a folder tree into dst (created when missing). Links are never followed or

@@ -7,6 +7,7 @@
 
 #include "platform/gfx.h"
 #include "tools/cutter.h"
+#include "tools/orient.h"
 
 namespace {
 
@@ -50,10 +51,24 @@ void rgb_row_to_rgba(const uint8_t* in, uint8_t* out, int32_t w) {
     }
 }
 
-// The decoding proper; everything that must survive a longjmp lives in the caller.
+// The orientation tag of the APP1 segments libjpeg kept (an XMP one holds none); 1 when
+// none of them holds one.
+int32_t orientation_of(const jpeg_decompress_struct* cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data) {
+            int32_t o = exif_orientation(m->data, m->data_length);
+            if (o != 1) return o;
+        }
+    return 1;
+}
+
+// The decoding proper; everything that must survive a longjmp lives in the caller. The
+// picture comes out upright by its orientation tag.
 bool decode_jpeg(FILE* f, jpeg_decompress_struct* cinfo, PixelMap* out, std::vector<uint8_t>* row) {
     jpeg_stdio_src(cinfo, f);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);    // the Exif block, at most one segment
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    int32_t orientation = orientation_of(cinfo);        // the kept segments end with the decoding
     int64_t declared = (int64_t)cinfo->image_width * cinfo->image_height;
     if (declared <= 0 || declared > MAX_JPEG_PIXELS) return false;     // before any allocation
     bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
@@ -73,6 +88,7 @@ bool decode_jpeg(FILE* f, jpeg_decompress_struct* cinfo, PixelMap* out, std::vec
         else rgb_row_to_rgba(row->data(), dst, w);
     }
     jpeg_finish_decompress(cinfo);
+    orient_upright(out, orientation);
     return true;
 }
 

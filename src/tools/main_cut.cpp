@@ -1,17 +1,24 @@
-// main_cut.cpp — velmora-cut: makes a puzzle of the game from any PNG or JPEG picture.
+// main_cut.cpp — velmora-cut: makes a puzzle of the game from any PNG or JPEG picture, and
+// lists or removes the player's own puzzles.
 //
-//   velmora-cut PICTURE [--pieces N | --grid RxC] [--name NAME] [--out DIR] [--seed S]
+//   velmora-cut PICTURE [--pieces N | --grid RxC] [--name NAME] [--out DIR] [--seed S] [--force]
+//   velmora-cut --list [--out DIR]
+//   velmora-cut --remove NAME [--out DIR]
 //
-// Without --out the puzzle goes into the jigsaws folder of the data folder beside this
-// program (velmora.app/Contents/Resources/data/jigsaws), so the game's browser shows it
-// at once. Exits with 1 (after saying why) when nothing was made.
+// Without --out the puzzle goes into the jigsaws folder of the bundle beside this program
+// (velmora.app/Contents/Resources/data/jigsaws: the built game's, or the installed game's
+// for an installed velmora-cut, whose link on the PATH leads here), so the game's browser
+// offers it at its next start. Exits with 1 (after saying why) when nothing was made.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/gfx.h"
 #include "tools/cutter.h"
+#include "tools/own_puzzles.h"
 
 namespace {
 
@@ -19,24 +26,37 @@ const int32_t DEFAULT_PIECES = 100;
 
 void usage(FILE* to) {
     std::fprintf(to,
-        "usage: velmora-cut PICTURE [--pieces N | --grid RxC] [--name NAME] [--out DIR] [--seed S]\n"
+        "usage: velmora-cut PICTURE [--pieces N | --grid RxC] [--name NAME] [--out DIR] [--seed S] [--force]\n"
+        "       velmora-cut --list [--out DIR]\n"
+        "       velmora-cut --remove NAME [--out DIR]\n"
         "\n"
-        "Cuts a PNG or JPEG picture into a jigsaw puzzle for Velmora. The picture is cropped\n"
-        "to 4:3 about its centre and scaled to about 760x570 pixels.\n"
+        "Cuts a PNG or JPEG picture into a jigsaw puzzle for Velmora; the game offers it in\n"
+        "its browser at its next start. The picture is turned upright by a camera's\n"
+        "orientation tag, cropped to 4:3 about its centre and scaled to about 760x570 pixels.\n"
         "\n"
-        "  --pieces N   about N pieces, 2 to 300, in the near-square grid closest to N\n"
-        "               (default %d)\n"
-        "  --grid RxC   exactly R rows and C columns instead (R x C from 2 to 300)\n"
-        "  --name NAME  the puzzle's name, which is its folder's name (default: the picture's\n"
-        "               file name without its extension); no \"/\", not \".\" or \"..\"\n"
-        "  --out DIR    the folder that receives the puzzle folder (default: the game's\n"
-        "               jigsaws folder, velmora.app/Contents/Resources/data/jigsaws beside\n"
-        "               this program); the puzzle folder itself must not exist yet\n"
-        "  --seed S     a number that chooses the shapes of the pieces (default 1); the same\n"
-        "               picture, count and seed always give the same puzzle\n"
-        "  --help       this text\n",
-        DEFAULT_PIECES);
+        "  --pieces N     about N pieces, 2 to 300, in the near-square grid closest to N\n"
+        "                 (default %d); the picture needs %d of its pixels per piece each way\n"
+        "  --grid RxC     exactly R rows and C columns instead (R x C from 2 to 300)\n"
+        "  --name NAME    the puzzle's name, which is its folder's name: letters, digits, '-',\n"
+        "                 '_' and '.', not starting with '.' (default: %s and the picture's\n"
+        "                 file name, so the browser lists it after the included puzzles)\n"
+        "  --out DIR      the folder that receives the puzzle folder (default: the game's\n"
+        "                 jigsaws folder, velmora.app/Contents/Resources/data/jigsaws beside\n"
+        "                 this program)\n"
+        "  --seed S       a number that chooses the shapes of the pieces (default 1); the same\n"
+        "                 picture, count and seed always give the same puzzle\n"
+        "  --force        replace a puzzle of the same name that velmora-cut made before\n"
+        "  --list         the puzzles velmora-cut made in the folder, with their pictures\n"
+        "  --remove NAME  deletes one of those (never an included puzzle)\n"
+        "  --help         this text\n",
+        DEFAULT_PIECES, MIN_SOURCE_CELL, PLAYER_PREFIX.c_str());
 }
+
+struct Args {
+    CutOptions cut;
+    bool force = false, list = false, pieces_given = false, grid_given = false;
+    std::string remove;
+};
 
 // Whole non-negative decimal numbers only: "12x" or "" are mistakes, not 0.
 bool parse_count(const std::string& s, int64_t* v) {
@@ -58,12 +78,6 @@ bool parse_grid(const std::string& s, int32_t* rows, int32_t* cols) {
     return true;
 }
 
-std::string name_from_picture(const std::string& path) {
-    std::string base = strip_dir(path);
-    size_t dot = base.rfind('.');
-    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-}
-
 std::string default_jigsaws() {
     std::string exe = exe_path();
     size_t slash = exe.rfind('/');
@@ -76,64 +90,176 @@ bool fail(const std::string& why) {
     return false;
 }
 
-// Fills the options from the command line; false (after saying why) when it is wrong.
-bool parse_args(int argc, char** argv, CutOptions* opt) {
-    bool pieces_given = false, grid_given = false;
+// Fills the arguments from the command line; false (after saying why) when it is wrong.
+bool parse_args(int argc, char** argv, Args* a) {
+    CutOptions* opt = &a->cut;
     opt->pieces = DEFAULT_PIECES;
     for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
+        std::string s = argv[i];
         bool has_value = i + 1 < argc;
         int64_t v = 0;
-        if (a == "--help" || a == "-h") { usage(stdout); std::exit(0); }
-        else if (a == "--pieces" && has_value) {
+        if (s == "--help" || s == "-h") { usage(stdout); std::exit(0); }
+        else if (s == "--pieces" && has_value) {
             if (!parse_count(argv[++i], &v)) return fail(std::string("--pieces wants a number, not \"") + argv[i] + "\"");
             opt->pieces = (int32_t)v;
-            pieces_given = true;
-        } else if (a == "--grid" && has_value) {
+            a->pieces_given = true;
+        } else if (s == "--grid" && has_value) {
             if (!parse_grid(argv[++i], &opt->rows, &opt->cols)) return fail(std::string("--grid wants RxC, such as 6x8, not \"") + argv[i] + "\"");
-            grid_given = true;
-        } else if (a == "--name" && has_value) opt->name = argv[++i];
-        else if (a == "--out" && has_value) opt->out_dir = argv[++i];
-        else if (a == "--seed" && has_value) {
+            a->grid_given = true;
+        } else if (s == "--name" && has_value) opt->name = argv[++i];
+        else if (s == "--out" && has_value) opt->out_dir = argv[++i];
+        else if (s == "--seed" && has_value) {
             if (!parse_count(argv[++i], &v)) return fail(std::string("--seed wants a number, not \"") + argv[i] + "\"");
             opt->seed = (uint32_t)v;
-        } else if (a.size() > 1 && a[0] == '-') return fail("unknown or incomplete option \"" + a + "\" (see --help)");
-        else if (opt->picture.empty()) opt->picture = a;
-        else return fail("only one picture at a time (\"" + a + "\" is one too many)");
+        } else if (s == "--force") a->force = true;
+        else if (s == "--list") a->list = true;
+        else if (s == "--remove" && has_value) a->remove = argv[++i];
+        else if (s.size() > 1 && s[0] == '-') return fail("unknown or incomplete option \"" + s + "\" (see --help)");
+        else if (opt->picture.empty()) opt->picture = s;
+        else return fail("only one picture at a time (\"" + s + "\" is one too many)");
     }
-    if (opt->picture.empty()) { usage(stderr); return false; }
-    if (pieces_given && grid_given) return fail("give --pieces or --grid, not both");
-    if (opt->name.empty()) opt->name = name_from_picture(opt->picture);
+    int32_t jobs = !opt->picture.empty() + a->list + !a->remove.empty();
+    if (jobs == 0) { usage(stderr); return false; }
+    if (jobs > 1) return fail("give one of a picture, --list and --remove NAME");
+    if (a->pieces_given && a->grid_given) return fail("give --pieces or --grid, not both");
+    std::string why;
+    if (!opt->picture.empty() && !opt->name.empty() && !safe_puzzle_name(opt->name, &why)) return fail(why);
+    if (opt->name.empty()) opt->name = puzzle_name_from_picture(opt->picture);
     if (opt->out_dir.empty()) {
         opt->out_dir = default_jigsaws();
         if (!is_dir(opt->out_dir))
-            return fail("there is no data folder at " + opt->out_dir + "; build it with velmora-data, or give --out DIR");
+            return fail("there is no jigsaws folder at " + opt->out_dir + "; build the game's data with velmora-data, or give --out DIR");
+    } else if (!is_dir(opt->out_dir) && !dir_readable(opt->out_dir)) {
+        return fail("the output folder " + opt->out_dir + " does not exist");
     }
+    // Another user who can write in the folder could put a link or a folder of their own
+    // where the cutter is about to write; such a folder is refused.
+    if (!a->list && !own_closed_dir(opt->out_dir))
+        return fail("the folder " + opt->out_dir + " is not yours, or other users can write in it; velmora-cut " +
+                    "writes only into a folder of yours (give --out DIR)");
     return true;
 }
 
-// One line, rewritten in place on a terminal; a log file gets the start and the end only.
+// One line, rewritten in place on a terminal; elsewhere a line at each tenth.
 bool g_line_open = false;       // a progress line waits for its end on the terminal
 
 void show_progress(int32_t done, int32_t total) {
-    if (!isatty(2)) return;
-    std::fprintf(stderr, "\rcutting: %d of %d pieces", done, total);
-    g_line_open = done < total;
-    if (!g_line_open) std::fprintf(stderr, "\n");
+    if (isatty(2)) {
+        std::fprintf(stderr, "\rcutting: %d of %d pieces", done, total);
+        g_line_open = done < total;
+        if (!g_line_open) std::fprintf(stderr, "\n");
+    } else if (done == total || (done * 10 / total) != ((done - 1) * 10 / total)) {
+        std::fprintf(stderr, "cutting: %d of %d pieces\n", done, total);
+    }
+}
+
+int list_puzzles(const std::string& jigsaws) {
+    std::vector<std::string> names = player_puzzles(jigsaws);
+    if (names.empty()) std::printf("velmora-cut: no puzzles of your own in %s\n", jigsaws.c_str());
+    for (const std::string& n : names) {
+        std::vector<std::string> mark = player_mark_lines(jigsaws, n);
+        std::printf("%s\t%s pieces\tfrom %s\n", n.c_str(), mark[1].c_str(), mark[0].c_str());
+    }
+    return 0;
+}
+
+int remove_puzzle(const std::string& jigsaws, const std::string& name) {
+    std::string why;
+    if (!remove_player_puzzle(jigsaws, name, &why)) return fail(why), 1;
+    std::printf("velmora-cut: removed %s from %s\n", name.c_str(), jigsaws.c_str());
+    return 0;
+}
+
+// The grid the cut will use, or false after saying why.
+bool grid_of(const CutOptions& opt, int32_t* rows, int32_t* cols) {
+    if (opt.rows > 0 || opt.cols > 0) {
+        *rows = opt.rows;
+        *cols = opt.cols;
+        int64_t n = (int64_t)opt.rows * opt.cols;
+        if (opt.rows >= 1 && opt.cols >= 1 && n >= CUT_MIN_PIECES && n <= CUT_MAX_PIECES) return true;
+        return fail("the grid " + std::to_string(opt.rows) + "x" + std::to_string(opt.cols) + " gives " +
+                    std::to_string(n) + " pieces; a puzzle has 2 to 300 pieces");
+    }
+    if (choose_grid(opt.pieces, rows, cols)) return true;
+    return fail("the piece count " + std::to_string(opt.pieces) + " is outside 2..300");
+}
+
+// The puzzle is cut under a hidden name, marked as the player's, and only then given its
+// name, so the browser never meets half a puzzle or an unmarked one. --force swaps a
+// puzzle the cutter made before for the new one; nothing else is ever replaced, and a link
+// at the name is neither followed nor replaced.
+int cut(Args* a) {
+    CutOptions opt = a->cut;
+    std::string dir = opt.out_dir, name = opt.name;
+    std::string target = dir + "/" + name;
+    if (path_taken(target)) {
+        if (!a->force)
+            return fail("a puzzle named " + name + " is already in " + dir +
+                        "; give --force to replace it, or --name for another name"), 1;
+        if (!is_player_puzzle(dir, name))
+            return fail(target + " was not made by velmora-cut (or is not a plain folder); --force replaces only those"), 1;
+    }
+    int32_t rows, cols;
+    if (!grid_of(opt, &rows, &cols)) return 1;
+    std::unique_ptr<PixelMap, void (*)(PixelMap*)> pic(load_picture(opt.picture), free_pixmap);
+    if (!pic)
+        return fail("cannot read the picture " + opt.picture +
+                    (file_readable(opt.picture) ? ": it is not a PNG or JPEG file, or it is damaged" : ": there is no such file")), 1;
+    std::string why;
+    if (!picture_big_enough(pic.get(), rows, cols, &why)) return fail(opt.picture + ": " + why), 1;
+
+    std::string hidden = "." + name + ".new", staged = dir + "/" + hidden, old = dir + "/." + name + ".old";
+    delete_tree(staged);                 // a cut that was killed; links are removed, not followed
+    opt.name = hidden;
+    opt.rows = rows;
+    opt.cols = cols;
+    opt.source = pic.get();
+    opt.progress = show_progress;
+    std::printf("velmora-cut: cutting %s (%dx%d) into %d pieces, %d rows of %d\n", opt.picture.c_str(),
+                pic->w, pic->h, rows * cols, rows, cols);
+    std::fflush(stdout);
+    if (!cut_puzzle(opt, &why)) {
+        if (g_line_open) std::fprintf(stderr, "\n");
+        return fail(why), 1;
+    }
+    pic.reset();
+    std::vector<std::string> mark = {strip_dir(opt.picture), std::to_string(rows * cols), std::to_string(opt.seed)};
+    bool ok = write_lines_atomic(staged + "/" + PLAYER_MARK, mark, 0644);
+    if (!ok) why = "cannot write " + staged + "/" + PLAYER_MARK;
+    bool replacing = ok && path_taken(target);
+    if (replacing && !a->force) {          // made by someone else while this one was cut
+        ok = false;
+        why = "a puzzle named " + name + " appeared in " + dir + " meanwhile; give --force to replace it";
+    } else if (replacing) {
+        delete_tree(old);
+        if (!is_player_puzzle(dir, name)) {
+            ok = false;
+            why = target + " is no longer a puzzle made by velmora-cut; it is left alone";
+        } else if (!rename_path(target, old)) {
+            ok = false;
+            why = "cannot move the old " + target + " aside";
+        }
+    }
+    if (ok && !rename_path(staged, target)) {
+        ok = false;
+        why = "cannot rename " + staged + " to " + target;
+        if (replacing) rename_path(old, target);
+    }
+    if (!ok) {
+        delete_tree(staged);
+        return fail(why), 1;
+    }
+    if (replacing) delete_tree(old);
+    std::printf("velmora-cut: wrote %s\n", target.c_str());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CutOptions opt;
-    if (!parse_args(argc, argv, &opt)) return 1;
-    opt.progress = show_progress;
-    std::string error;
-    if (!cut_puzzle(opt, &error)) {
-        if (g_line_open) std::fprintf(stderr, "\n");
-        fail(error);
-        return 1;
-    }
-    std::printf("velmora-cut: wrote %s/%s\n", opt.out_dir.c_str(), opt.name.c_str());
-    return 0;
+    Args a;
+    if (!parse_args(argc, argv, &a)) return 1;
+    if (a.list) return list_puzzles(a.cut.out_dir);
+    if (!a.remove.empty()) return remove_puzzle(a.cut.out_dir, a.remove);
+    return cut(&a);
 }

@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "tools/collection.h"
+#include "tools/icons.h"
 #include "tools/paint.h"
 #include "tools/sounds.h"
 #include "tools/ui_images.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     bool ok = build_media(o.out);
     if (o.puzzles) ok = build_collection(o) && ok;
+    if (o.puzzles) ok = build_icons(o.out) && ok;
     std::printf("velmora-data: %s in %.1f s\n", ok ? "done" : "FAILED", seconds_since(t0));
     return ok ? 0 : 1;
 }

@@ -1,0 +1,46 @@
+// own_puzzles.h — the player's own puzzles in a collection: how velmora-cut names them,
+// the mark that tells them from the included ones, listing and removing them, and the
+// smallest picture a cut accepts.
+//
+// The browser lists puzzle folders in name order and the title puzzle last; the included
+// puzzles are named by a four-digit number and a word, the highest starting with 9995. A
+// puzzle cut from a picture is named PLAYER_PREFIX + the picture's file name, so it is
+// listed after every included one, and the player's own puzzles in the order of their
+// pictures' names.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PixelMap;
+
+inline const std::string PLAYER_PREFIX = "9999";
+// A hidden file in every puzzle folder velmora-cut makes: the picture's name, the grid and
+// the seed, one a line. Only a folder holding it is listed or removed as the player's.
+inline const std::string PLAYER_MARK = ".velmora-cut";
+constexpr size_t MAX_NAME_BYTES = 64;          // a puzzle name, PLAYER_PREFIX included
+constexpr int32_t MIN_SOURCE_CELL = 16;        // picture pixels under each piece, each way
+
+// PLAYER_PREFIX + the picture's file name without its folder and extension, in lower case,
+// every run of characters other than letters, digits, "-" and "_" made one "_", no "_" or
+// "-" at either end, cut to MAX_NAME_BYTES; "picture" when nothing is left.
+std::string puzzle_name_from_picture(const std::string& path);
+// A name a player may give or remove: 1..MAX_NAME_BYTES letters, digits, "-", "_" and ".",
+// not starting with "." (hidden folders are the cutter's work in progress). False (with
+// the reason in *why) otherwise.
+bool safe_puzzle_name(const std::string& name, std::string* why);
+
+// True when jigsaws/name is a folder itself (not a link) holding a plain PLAYER_MARK file.
+bool is_player_puzzle(const std::string& jigsaws, const std::string& name);
+// The player's puzzles in jigsaws, in name order.
+std::vector<std::string> player_puzzles(const std::string& jigsaws);
+// The PLAYER_MARK lines of a player's puzzle ("" where missing).
+std::vector<std::string> player_mark_lines(const std::string& jigsaws, const std::string& name);
+// Deletes jigsaws/name when it is a player's puzzle, never following a link; false (with
+// the reason in *why) when the name is unsafe, missing, not the player's or not deleted.
+bool remove_player_puzzle(const std::string& jigsaws, const std::string& name, std::string* why);
+
+// The smallest picture (before the crop to the puzzle's shape) that gives every piece of a
+// rows x cols puzzle MIN_SOURCE_CELL pixels each way; false (with the reason in *why) when
+// pm is smaller, naming the largest piece count it is big enough for.
+bool picture_big_enough(const PixelMap* pm, int32_t rows, int32_t cols, std::string* why);
