@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils
   fonts-wine fonts-liberation
-  plasma-workspace-wallpapers mate-backgrounds
+  plasma-workspace-wallpapers mate-backgrounds lomiri-wallpapers-16.04 lomiri-wallpapers-20.04
+  lxqt-themes
 )
 missing=()
 for p in "${packages[@]}"; do
