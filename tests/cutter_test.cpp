@@ -811,6 +811,25 @@ TEST(CollectionBuild, SecondRunRedoesOnlyWhatChanged) {
     EXPECT_EQ(names.size(), 3u);          // no staging folder left behind
 }
 
+// A puzzle the list no longer names goes; a folder the builder did not make stays.
+TEST(CollectionBuild, PuzzlesNoLongerListedAreRemovedOthersKept) {
+    TempDir tmp;
+    PixelMapPtr a = make_busy_picture(400, 300, 25);
+    std::string pa = write_picture(tmp, "a.png", a.get());
+    std::string list = tmp.path + "/collection.txt", jig = tmp.path + "/jigsaws";
+    ASSERT_TRUE(write_lines_atomic(list, {"0000quill " + pa + " 12 1", "0100gone " + pa + " 6 2"}, 0644));
+    std::string error;
+    ASSERT_TRUE(build_puzzles(list, jig, 1, &error)) << error;
+    CutOptions own_cut = grid_options(pa, tmp, "mine", 2, 3, 1);
+    own_cut.out_dir = jig;
+    ASSERT_TRUE(cut_puzzle(own_cut, &error)) << error;
+    ASSERT_TRUE(write_lines_atomic(list, {"0000quill " + pa + " 12 1"}, 0644));
+    ASSERT_TRUE(build_puzzles(list, jig, 1, &error)) << error;
+    std::vector<std::string> names;
+    ASSERT_TRUE(list_dir(jig, &names));
+    EXPECT_EQ(names, (std::vector<std::string>{"0000quill", "mine"}));
+}
+
 // A picture that cannot be read, or one too flat for a puzzle, fails its puzzles and
 // names them; the others are cut.
 TEST(CollectionBuild, UnreadableOrUnfitPictureFailsOnlyItsOwnPuzzles) {

@@ -195,6 +195,20 @@ std::vector<Job> plan_jobs(const std::vector<CollectionEntry>& entries, const st
     return jobs;
 }
 
+// Puzzles this builder cut earlier (they carry its stamp) that the list no longer names
+// are deleted; folders without the stamp, such as a player's own puzzles, are left alone.
+int32_t remove_unlisted(const std::vector<CollectionEntry>& entries, const std::string& jigsaws_dir) {
+    std::vector<std::string> names;
+    if (!list_dir(jigsaws_dir, &names)) return 0;
+    int32_t removed = 0;
+    for (const std::string& name : names) {
+        bool listed = std::any_of(entries.begin(), entries.end(), [&](const CollectionEntry& e) { return e.name == name; });
+        std::string dir = jigsaws_dir + "/" + name;
+        if (!listed && name[0] != '.' && file_readable(dir + "/" + STAMP_FILE) && delete_tree(dir)) removed++;
+    }
+    return removed;
+}
+
 }  // namespace
 
 bool read_collection(const std::string& path, std::vector<CollectionEntry>* out, std::string* error) {
@@ -220,6 +234,8 @@ bool build_puzzles(const std::string& collection_path, const std::string& jigsaw
     std::vector<CollectionEntry> entries;
     if (!read_collection(collection_path, &entries, error)) return false;
     if (!is_dir(jigsaws_dir) && !create_dir(jigsaws_dir)) return fail(error, "cannot create " + jigsaws_dir);
+    if (int32_t removed = remove_unlisted(entries, jigsaws_dir))
+        std::printf("puzzles: %d no longer listed, removed\n", removed);
     Run run;
     run.jigsaws_dir = jigsaws_dir;
     run.jobs = plan_jobs(entries, jigsaws_dir);
