@@ -593,17 +593,23 @@ std::vector<int32_t> min_alpha(const PixelMap* pm, int32_t radius) {
     return out;
 }
 
-// A thin darker line along the cut, over the bevel: the pixels on the cut and the ones
-// next to them are darkened, so a piece keeps its outline against the picture it lies on
-// and against a table of any colour. Pixels two or more away from the cut are untouched.
+// A thin rim along the cut, over the bevel: the pixels on the cut are darkened and the
+// ones just inside them lightened a little, like the edge of a cut card. The dark line
+// keeps a piece's outline against the picture it lies on and against a light table, the
+// light one against a dark table. Pixels three or more away from the cut are untouched.
 void apply_rim(PixelMap* pm) {
     std::vector<int32_t> near = min_alpha(pm, 1), next = min_alpha(pm, 2);
     for (size_t i = 0; i < near.size(); i++) {
         uint8_t* p = &pm->rgba[i * 4];
-        if (p[3] == 0) continue;
-        double dark = 0.30 * (255 - near[i]) / 255.0 + 0.12 * (255 - next[i]) / 255.0;
-        if (dark <= 0) continue;
-        for (int32_t ch = 0; ch < 3; ch++) p[ch] = (uint8_t)std::lround(p[ch] * (1.0 - dark));
+        if (p[3] == 0 || next[i] == 255) continue;
+        double outer = (255 - near[i]) / 255.0, inner = (255 - next[i]) / 255.0;
+        if (near[i] < 255) {
+            double dark = 0.22 * outer + 0.18 * inner;
+            for (int32_t ch = 0; ch < 3; ch++) p[ch] = (uint8_t)std::lround(p[ch] * (1.0 - dark));
+        } else {
+            double light = 0.2 * inner;
+            for (int32_t ch = 0; ch < 3; ch++) p[ch] = (uint8_t)std::lround(p[ch] + (255 - p[ch]) * light);
+        }
     }
 }
 

@@ -10,7 +10,8 @@
 // to a tenth of a cell; border edges are straight; every inner edge is one gently bent
 // knob-and-hole curve shared by both pieces, so neighbours interlock exactly, with the
 // knob's place, size, neck and lean drawn at random. Each piece is bevelled and carries
-// a thin darker rim along its cut. The same picture, grid and seed give the same bytes.
+// a thin rim along its cut: a darker line on the cut, a lighter one just inside. The
+// same picture, grid and seed give the same bytes.
 //
 // Failure contract: cut_puzzle returns false with one line in *error and leaves no
 // folder behind; it writes into a temporary sibling folder and renames it at the end.
