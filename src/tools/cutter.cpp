@@ -3,14 +3,15 @@
 // Sections:
 //   1. names, grids and sizes
 //   2. the picture: crop to the puzzle's shape, scale by area averaging
-//   3. edge shapes: one curve per inner edge, shared by the two pieces it separates
+//   3. edge shapes: moved corners, one curve per inner edge shared by the two pieces beside it
 //   4. rasterising a piece: coverage from 5×5 samples, ownership by the pixel centre
 //   5. the bevel and the rim
 //   6. the table colour
 //   7. writing the folder
 //
-// Exactness. Each inner edge is flattened once, and both pieces use the very same points,
-// so the pieces' outlines partition the picture. A pixel belongs to the one piece whose
+// Exactness. Each inner edge is flattened once, and both pieces use the very same points;
+// no knob comes near another edge (a knob that would is drawn again), so the edges never
+// cross and the pieces' outlines partition the picture. A pixel belongs to the one piece whose
 // outline holds the pixel's centre: that piece gives it alpha >= 128 and every other
 // piece alpha < 128, so pieces drawn in the masked mode tile the picture with no gap and
 // no overlap, while the alpha still carries the anti-aliased coverage.
