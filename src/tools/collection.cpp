@@ -30,7 +30,7 @@
 namespace {
 
 // Raise this whenever the cutter's output changes, so that every puzzle is cut again.
-const char* const CUTTER_VERSION = "velmora-cut 3";
+const char* const CUTTER_VERSION = "velmora-cut 4";
 const char* const STAMP_FILE = ".stamp";
 
 bool fail(std::string* error, const std::string& why) {

@@ -249,12 +249,12 @@ TabShape random_tab(Rng* rng, double len, double u, double calm) {
     double k = vary(1.0, 0.16) * u;                         // the knob's size
     TabShape s;
     s.c = vary(0.5, 0.13) * len;                            // where along the edge
-    s.nw = vary(0.08, 0.018) * k;                           // neck, half its narrowest width
+    s.nw = vary(0.085, 0.015) * k;                          // neck, half its narrowest width
     s.nb = s.nw + vary(0.035, 0.012) * k;                   // where the neck leaves the edge
     s.hw = std::max(vary(0.14, 0.025) * k, s.nw + 0.035 * k);   // head, half its widest width
     s.nh = vary(0.06, 0.018) * k;                           // height of the narrowest neck
-    s.hh = s.nh + vary(0.09, 0.02) * k;                     // height of the widest head
-    s.th = s.hh + vary(0.095, 0.02) * k;                    // height of the top
+    s.hh = s.nh + vary(0.085, 0.02) * k;                    // height of the widest head
+    s.th = s.hh + vary(0.12, 0.02) * k;                     // height of the top: a round head
     s.skew = vary(0.0, 0.055) * k;                          // the head leans to one side
     s.wob1 = vary(0.0, 0.015) * u;                          // the shoulders are not ruler-straight
     s.wob2 = vary(0.0, 0.015) * u;
