@@ -1,5 +1,5 @@
 // What play costs the whole process, measured as a player would meet it: the real
-// start-up and main loop on the included 300-piece puzzle "0400altai_300" at 1024 x 768
+// start-up and main loop on the included 300-piece puzzle "0135fig_bowl_300" at 1024 x 768
 // in a window, fed real pointer moves through the X server by xdotool at 100 a second
 // (a circle of radius 150 once a second), with the game's own 50 Hz timer running.
 // Needs an X display (run under xvfb-run), xdotool and the data folder.
@@ -88,7 +88,7 @@ bool start_game(benchmark::State& state, Backend backend, const std::string& hom
         state.SkipWithError("no X display");
         return false;
     }
-    if (!file_readable(data + "jigsaws/0400altai_300/pieces.txt")) {
+    if (!file_readable(data + "jigsaws/0135fig_bowl_300/pieces.txt")) {
         state.SkipWithError("no data folder in the bundle: run make data");
         return false;
     }
@@ -107,7 +107,7 @@ bool start_game(benchmark::State& state, Backend backend, const std::string& hom
     startup();
     run_script({Event{EV_TIMER, 0, 0, 0}, Event{EV_MOUSE_DOWN, 1, 0, 0}, Event{EV_TIMER, 0, 0, 0}});
     reset();
-    gpuzzle.gname = "0400altai_300";
+    gpuzzle.gname = "0135fig_bowl_300";
     load_fixed(gpuzzle.gname);
     seed_rnd(5);
     shuffle();

@@ -11,7 +11,8 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   desktop-file-utils appstream
   fonts-wine fonts-liberation
-  plasma-workspace-wallpapers mate-backgrounds
+  plasma-workspace-wallpapers mate-backgrounds lomiri-wallpapers-16.04 lomiri-wallpapers-20.04
+  lxqt-themes
 )
 missing=()
 for p in "${packages[@]}"; do

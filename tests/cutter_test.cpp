@@ -11,9 +11,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <jpeglib.h>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "platform/gfx.h"
 #include "tools/collection.h"
 #include "tools/cutter.h"
+#include "tools/measures.h"
 
 namespace {
 
@@ -55,6 +58,18 @@ PixelMapPtr make_picture(int32_t w, int32_t h, uint32_t seed) {
             p[3] = 255;
         }
     }
+    return pm;
+}
+
+// A picture fit for the collection (measures.h): small tiles of random colours.
+PixelMapPtr make_busy_picture(int32_t w, int32_t h, uint32_t seed) {
+    PixelMapPtr pm = own(create_pixmap(w, h));
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            uint32_t t = ((uint32_t)(y / 10) * 7919u + (uint32_t)(x / 10)) * 2654435761u + seed * 40503u;
+            t ^= t >> 15; t *= 2246822519u; t ^= t >> 13;
+            write_pixel(pm.get(), x, y, 0xFF000000u | (t & 0xFFFFFFu));
+        }
     return pm;
 }
 
@@ -220,25 +235,37 @@ TEST(CutterGrid, PictureSizeHasEvenWholeCellsInsideThePlayArea) {
 class CutterPieces : public ::testing::TestWithParam<std::tuple<int32_t, int32_t>> {};
 
 // The masked pieces at their assembled places cover every pixel of the picture exactly
-// once: no gap, no overlap, nothing outside the picture.
-TEST_P(CutterPieces, OpaquePixelsTileThePictureExactlyOnce) {
+// once: no gap, no overlap, nothing outside the picture. And the cuts of neighbours are
+// the very same line: where two or more pieces share a pixel, their anti-aliased alphas
+// add up to one whole pixel.
+TEST_P(CutterPieces, OpaquePixelsTileThePictureExactlyOnceAndCutsMatch) {
     auto [rows, cols] = GetParam();
     const CutFixture& fx = shared_cut(rows, cols);
     ASSERT_EQ((int32_t)fx.f.pieces.size(), rows * cols);
-    std::vector<int32_t> count((size_t)fx.f.w * fx.f.h, 0);
+    std::vector<int32_t> count((size_t)fx.f.w * fx.f.h, 0), alpha((size_t)fx.f.w * fx.f.h, 0), touch(count);
     for (size_t i = 0; i < fx.f.pieces.size(); i++) {
         const PixelMap* pm = fx.f.pieces[i].get();
         for (int32_t y = 0; y < pm->h; y++) {
             for (int32_t x = 0; x < pm->w; x++) {
-                if (alpha_at(pm, x, y) < 128) continue;
+                uint8_t a = alpha_at(pm, x, y);
+                if (a == 0) continue;
                 int32_t px = fx.left((int32_t)i) + x, py = fx.top((int32_t)i) + y;
                 ASSERT_TRUE(px >= 0 && py >= 0 && px < fx.f.w && py < fx.f.h) << "piece " << i + 1 << " at " << x << "," << y;
-                count[(size_t)py * fx.f.w + px]++;
+                alpha[(size_t)py * fx.f.w + px] += a;
+                touch[(size_t)py * fx.f.w + px]++;
+                if (a >= 128) count[(size_t)py * fx.f.w + px]++;
             }
         }
     }
+    // Where three or four pieces meet in one pixel, the owner of the pixel's centre is
+    // lifted to 128 and the others' shares stay, so only two pieces must add up exactly.
     for (int32_t y = 0; y < fx.f.h; y++)
-        for (int32_t x = 0; x < fx.f.w; x++) ASSERT_EQ(count[(size_t)y * fx.f.w + x], 1) << x << "," << y;
+        for (int32_t x = 0; x < fx.f.w; x++) {
+            size_t i = (size_t)y * fx.f.w + x;
+            ASSERT_EQ(count[i], 1) << x << "," << y;
+            if (touch[i] <= 2) ASSERT_NEAR(alpha[i], 255, 2) << x << "," << y;
+            else ASSERT_GE(alpha[i], 253) << x << "," << y;
+        }
 }
 
 // Away from the bevelled rim a piece is the picture itself; transparent pixels are black,
@@ -247,10 +274,13 @@ TEST_P(CutterPieces, PieceEqualsPictureWhereOpaqueAndIsBlackWhereTransparent) {
     auto [rows, cols] = GetParam();
     const CutFixture& fx = shared_cut(rows, cols);
     ASSERT_EQ((int32_t)fx.f.pieces.size(), rows * cols);
+    // The bevel and the rim reach about 5 pixels in on cells under 56 pixels (a narrower
+    // bevel), about 10 on larger ones.
+    int32_t band = std::min(fx.f.w / cols, fx.f.h / rows) < 56 ? 5 : 10;
     int64_t compared = 0;
     for (size_t i = 0; i < fx.f.pieces.size(); i++) {
         const PixelMap* pm = fx.f.pieces[i].get();
-        std::vector<char> deep = deep_inside(pm, 10);
+        std::vector<char> deep = deep_inside(pm, band);
         for (int32_t y = 0; y < pm->h; y++) {
             for (int32_t x = 0; x < pm->w; x++) {
                 const uint8_t* p = &pm->rgba[((size_t)y * pm->w + x) * 4];
@@ -263,7 +293,7 @@ TEST_P(CutterPieces, PieceEqualsPictureWhereOpaqueAndIsBlackWhereTransparent) {
             }
         }
     }
-    EXPECT_GT(compared, (int64_t)fx.f.w * fx.f.h / 3);    // the band spares most of the picture
+    EXPECT_GT(compared, (int64_t)fx.f.w * fx.f.h / 6);    // the band spares a good part of the picture
 }
 
 // pieces.txt: grid, picture size, the centre of every cell as the centre of an
@@ -302,58 +332,128 @@ TEST_P(CutterPieces, PiecesFileAgreesWithTheImages) {
     EXPECT_EQ((int32_t)names.size(), n + 2);
 }
 
-// Along every inner edge one piece's knob reaches well into its neighbour's cell while
-// the neighbour stays (all but the shoulders' wobble) inside its own.
+// Along every inner edge one piece's knob reaches well past the straight line between the
+// edge's two corners while its neighbour stays (all but the edge's gentle bend) on its own
+// side, and the knob is on the side cut_shape names.
 TEST_P(CutterPieces, EveryInnerEdgeHasOneKnobAndOneHole) {
     auto [rows, cols] = GetParam();
     const CutFixture& fx = shared_cut(rows, cols);
     ASSERT_EQ((int32_t)fx.f.pieces.size(), rows * cols);
-    int32_t cw = fx.f.w / cols, ch = fx.f.h / rows, u = std::min(cw, ch);
-    // How far piece i's opaque pixels reach past its cell's side (dx, dy) = one of ±1.
-    auto reach = [&](int32_t i, int32_t dx, int32_t dy) {
+    CutShape shape;
+    cut_shape(rows, cols, 11, &shape);
+    ASSERT_EQ(shape.cw, fx.f.w / cols);
+    double u = std::min(shape.cw, shape.ch);
+    auto corner = [&](int32_t r, int32_t c) { return std::make_pair(shape.x[r * (cols + 1) + c], shape.y[r * (cols + 1) + c]); };
+    // How far piece i's opaque pixels reach past the line from p to q towards n (unit),
+    // between a tenth and nine tenths of the way along.
+    auto reach = [&](int32_t i, std::pair<double, double> p, std::pair<double, double> q, double nx, double ny) {
         const PixelMap* pm = fx.f.pieces[i].get();
-        int32_t cx = (i % cols) * cw, cy = (i / cols) * ch, best = 0;
-        for (int32_t y = 0; y < pm->h; y++) {
+        double len = std::hypot(q.first - p.first, q.second - p.second);
+        double dx = (q.first - p.first) / len, dy = (q.second - p.second) / len, best = -1e9;
+        for (int32_t y = 0; y < pm->h; y++)
             for (int32_t x = 0; x < pm->w; x++) {
                 if (alpha_at(pm, x, y) < 128) continue;
-                int32_t px = fx.left(i) + x, py = fx.top(i) + y;
-                if (dx > 0) best = std::max(best, px - (cx + cw) + 1);
-                if (dx < 0) best = std::max(best, cx - px);
-                if (dy > 0) best = std::max(best, py - (cy + ch) + 1);
-                if (dy < 0) best = std::max(best, cy - py);
+                double px = fx.left(i) + x + 0.5 - p.first, py = fx.top(i) + y + 0.5 - p.second;
+                double t = px * dx + py * dy;
+                if (t >= 0.1 * len && t <= 0.9 * len) best = std::max(best, px * nx + py * ny);
             }
-        }
         return best;
     };
-    int32_t knob = u / 6, wobble = std::max(2, u / 20);
-    for (int32_t i = 0; i < rows * cols; i++) {
-        int32_t r = i / cols, c = i % cols;
-        if (c + 1 < cols) {
-            int32_t a = reach(i, 1, 0), b = reach(i + 1, -1, 0);
-            EXPECT_TRUE((a >= knob && b <= wobble) || (b >= knob && a <= wobble)) << "pieces " << i + 1 << "|" << i + 2 << ": " << a << " " << b;
-        }
-        if (r + 1 < rows) {
-            int32_t a = reach(i, 0, 1), b = reach(i + cols, 0, -1);
-            EXPECT_TRUE((a >= knob && b <= wobble) || (b >= knob && a <= wobble)) << "pieces " << i + 1 << "/" << i + 1 + cols << ": " << a << " " << b;
+    // One edge: `first` is the piece above or left; `side` +1 means its knob points into `second`.
+    auto check = [&](int32_t first, int32_t second, std::pair<double, double> p, std::pair<double, double> q,
+                     bool horizontal, int32_t side) {
+        double len = std::hypot(q.first - p.first, q.second - p.second);
+        double dx = (q.first - p.first) / len, dy = (q.second - p.second) / len;
+        double nx = horizontal ? -dy : dy, ny = horizontal ? dx : -dx;     // towards `second`
+        double a = reach(first, p, q, nx, ny), b = reach(second, p, q, -nx, -ny);
+        double knob = side > 0 ? a : b, hole = side > 0 ? b : a;
+        EXPECT_GE(knob, 0.09 * u) << "pieces " << first + 1 << " and " << second + 1 << ": " << a << " " << b;
+        EXPECT_LE(hole, 0.065 * u + 1.0) << "pieces " << first + 1 << " and " << second + 1 << ": " << a << " " << b;
+    };
+    for (int32_t r = 0; r < rows; r++) {
+        for (int32_t c = 0; c < cols; c++) {
+            int32_t i = r * cols + c;
+            if (c + 1 < cols) check(i, i + 1, corner(r, c + 1), corner(r + 1, c + 1), false, shape.vknob[r * (cols + 1) + c + 1]);
+            if (r + 1 < rows) check(i, i + cols, corner(r + 1, c), corner(r + 1, c + 1), true, shape.hknob[(r + 1) * cols + c]);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cutter, CutterPieces, ::testing::Values(std::make_tuple(3, 4), std::make_tuple(5, 7), std::make_tuple(1, 2)));
+// A few small grids, and every grid the included puzzles are cut on.
+std::vector<std::tuple<int32_t, int32_t>> test_grids() {
+    std::vector<std::tuple<int32_t, int32_t>> grids = {{3, 4}, {5, 7}, {1, 2}};
+    std::vector<CollectionEntry> entries;
+    std::string error;
+    if (!read_collection(VELMORA_SOURCE_DIR "/data/collection.txt", &entries, &error)) return grids;
+    for (const CollectionEntry& e : entries) {
+        int32_t r = 0, c = 0;
+        choose_grid(e.pieces, &r, &c);
+        if (std::find(grids.begin(), grids.end(), std::make_tuple(r, c)) == grids.end()) grids.push_back({r, c});
+    }
+    return grids;
+}
 
-// The rim is lighter along the top and darker along the bottom of a piece.
+INSTANTIATE_TEST_SUITE_P(Cutter, CutterPieces, ::testing::ValuesIn(test_grids()),
+                         [](const ::testing::TestParamInfo<std::tuple<int32_t, int32_t>>& info) {
+                             return std::to_string(std::get<0>(info.param)) + "x" + std::to_string(std::get<1>(info.param));
+                         });
+
+// Pieces with the same pattern of knobs and holes are told apart by shape: laid over
+// each other by their cells, two interior pieces of a 300-piece puzzle with the same
+// pattern share at most 85 % of their pixels on average (pixels in both over the mean
+// of the two pieces' pixel counts).
+TEST(CutterShapes, SamePatternPiecesDifferOnAThreeHundredPiecePuzzle) {
+    const int32_t rows = 15, cols = 20;
+    const CutFixture& fx = shared_cut(rows, cols);
+    ASSERT_EQ((int32_t)fx.f.pieces.size(), rows * cols);
+    CutShape shape;
+    cut_shape(rows, cols, 11, &shape);
+    int32_t cw = shape.cw, ch = shape.ch;
+    // Each piece's opaque pixels, by their place relative to the cell's top-left corner.
+    auto mask = [&](int32_t i) {
+        std::set<std::pair<int32_t, int32_t>> m;
+        const PixelMap* pm = fx.f.pieces[i].get();
+        for (int32_t y = 0; y < pm->h; y++)
+            for (int32_t x = 0; x < pm->w; x++)
+                if (alpha_at(pm, x, y) >= 128) m.insert({fx.left(i) + x - (i % cols) * cw, fx.top(i) + y - (i / cols) * ch});
+        return m;
+    };
+    std::map<std::vector<int8_t>, std::vector<int32_t>> by_pattern;
+    for (int32_t r = 1; r + 1 < rows; r++)
+        for (int32_t c = 1; c + 1 < cols; c++)
+            by_pattern[{shape.hknob[r * cols + c], shape.vknob[r * (cols + 1) + c + 1], shape.hknob[(r + 1) * cols + c],
+                        shape.vknob[r * (cols + 1) + c]}].push_back(r * cols + c);
+    double shared = 0;
+    int32_t pairs = 0;
+    for (const auto& [pattern, pieces] : by_pattern) {
+        for (size_t k = 0; k + 1 < pieces.size(); k++) {
+            std::set<std::pair<int32_t, int32_t>> a = mask(pieces[k]), b = mask(pieces[k + 1]);
+            size_t both = 0;
+            for (const auto& p : a) both += b.count(p);
+            shared += 2.0 * both / (a.size() + b.size());
+            pairs++;
+        }
+    }
+    ASSERT_GT(pairs, 100);
+    EXPECT_LE(shared / pairs, 0.85) << pairs << " pairs";
+    std::printf("same-pattern interior pieces share %.1f %% of their pixels on average (%d pairs)\n", 100 * shared / pairs, pairs);
+}
+
+// Inside the darker rim, the bevel is lighter along the top and darker along the bottom
+// of a piece.
 TEST(CutterBevel, LightFromTheTopLeft) {
     const CutFixture& fx = shared_cut(3, 4);
     ASSERT_EQ(fx.f.pieces.size(), 12u);
     const PixelMap* pm = fx.f.pieces[5].get();      // row 2, column 2: four inner edges
     double top = 0, bottom = 0;
     int32_t x = pm->w / 2;
-    // Walk the middle column: the first and last opaque pixels are on the rim.
+    // Walk the middle column: the first and last opaque pixels are on the cut; two pixels
+    // further in the darker rim has ended and the bevel shows.
     int32_t first = -1, last = -1;
     for (int32_t y = 0; y < pm->h; y++)
         if (alpha_at(pm, x, y) == 255) { if (first < 0) first = y; last = y; }
     ASSERT_GE(first, 0);
-    for (int32_t k = 0; k < 3; k++) {
+    for (int32_t k = 2; k < 5; k++) {
         const uint8_t* a = &pm->rgba[((size_t)(first + k) * pm->w + x) * 4];
         const uint8_t* b = &pm->rgba[((size_t)(last - k) * pm->w + x) * 4];
         const uint8_t* pa = &fx.pic->rgba[((size_t)(fx.top(5) + first + k) * fx.f.w + fx.left(5) + x) * 4];
@@ -363,6 +463,25 @@ TEST(CutterBevel, LightFromTheTopLeft) {
     }
     EXPECT_GT(top, 10.0);
     EXPECT_LT(bottom, -10.0);
+}
+
+// A thin darker rim runs along the cut on every side, over the bevel's light: where a walk
+// from outside first meets the piece, the piece is darker than the picture there.
+TEST(CutterRim, CutIsDarkerThanThePictureOnEverySide) {
+    const CutFixture& fx = shared_cut(3, 4);
+    ASSERT_EQ(fx.f.pieces.size(), 12u);
+    const PixelMap* pm = fx.f.pieces[5].get();      // row 2, column 2: four inner edges
+    struct Walk { int32_t x, y, dx, dy; } walks[] = {
+        {pm->w / 2, 0, 0, 1}, {pm->w / 2, pm->h - 1, 0, -1}, {0, pm->h / 2, 1, 0}, {pm->w - 1, pm->h / 2, -1, 0},
+    };
+    for (const Walk& w : walks) {
+        int32_t x = w.x, y = w.y;
+        while (alpha_at(pm, x, y) < 128 && x >= 0 && y >= 0 && x < pm->w && y < pm->h) { x += w.dx; y += w.dy; }
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < pm->w && y < pm->h);
+        const uint8_t* p = &pm->rgba[((size_t)y * pm->w + x) * 4];
+        const uint8_t* q = &fx.pic->rgba[((size_t)(fx.top(5) + y) * fx.f.w + fx.left(5) + x) * 4];
+        EXPECT_LT(luma(p), luma(q) - 10.0) << "walk from " << w.x << "," << w.y;
+    }
 }
 
 // ---- the picture ----------------------------------------------------------------------------
@@ -656,7 +775,7 @@ uint64_t inode_of(const std::string& path) {
 // A second run cuts nothing; a changed line or a newer picture cuts that puzzle only.
 TEST(CollectionBuild, SecondRunRedoesOnlyWhatChanged) {
     TempDir tmp;
-    PixelMapPtr a = make_picture(400, 300, 21), b = make_picture(320, 240, 22);
+    PixelMapPtr a = make_busy_picture(400, 300, 21), b = make_busy_picture(320, 240, 22);
     std::string pa = write_picture(tmp, "a.png", a.get()), pb = write_picture(tmp, "b.png", b.get());
     std::string list = tmp.path + "/collection.txt", jig = tmp.path + "/jigsaws";
     std::vector<std::string> lines = {"0000quill " + pa + " 12 1", "0100other " + pa + " 20 2", "0200third " + pb + " 6 3"};
@@ -692,17 +811,77 @@ TEST(CollectionBuild, SecondRunRedoesOnlyWhatChanged) {
     EXPECT_EQ(names.size(), 3u);          // no staging folder left behind
 }
 
-// A picture that cannot be read fails its puzzles and names them; the others are cut.
-TEST(CollectionBuild, UnreadablePictureFailsOnlyItsOwnPuzzles) {
+// A puzzle the list no longer names goes; a folder the builder did not make stays.
+TEST(CollectionBuild, PuzzlesNoLongerListedAreRemovedOthersKept) {
     TempDir tmp;
-    PixelMapPtr a = make_picture(400, 300, 23);
+    PixelMapPtr a = make_busy_picture(400, 300, 25);
     std::string pa = write_picture(tmp, "a.png", a.get());
     std::string list = tmp.path + "/collection.txt", jig = tmp.path + "/jigsaws";
-    ASSERT_TRUE(write_lines_atomic(list, {"0000quill " + pa + " 12 1", "0100lost " + tmp.path + "/gone.png 12 1"}, 0644));
+    ASSERT_TRUE(write_lines_atomic(list, {"0000quill " + pa + " 12 1", "0100gone " + pa + " 6 2"}, 0644));
     std::string error;
-    EXPECT_FALSE(build_puzzles(list, jig, 2, &error));
-    EXPECT_NE(error.find("0100lost"), std::string::npos) << error;
+    ASSERT_TRUE(build_puzzles(list, jig, 1, &error)) << error;
+    CutOptions own_cut = grid_options(pa, tmp, "mine", 2, 3, 1);
+    own_cut.out_dir = jig;
+    ASSERT_TRUE(cut_puzzle(own_cut, &error)) << error;
+    ASSERT_TRUE(write_lines_atomic(list, {"0000quill " + pa + " 12 1"}, 0644));
+    ASSERT_TRUE(build_puzzles(list, jig, 1, &error)) << error;
+    std::vector<std::string> names;
+    ASSERT_TRUE(list_dir(jig, &names));
+    EXPECT_EQ(names, (std::vector<std::string>{"0000quill", "mine"}));
+}
+
+// A picture that cannot be read, or one too flat for a puzzle, fails its puzzles and
+// names them; the others are cut.
+TEST(CollectionBuild, UnreadableOrUnfitPictureFailsOnlyItsOwnPuzzles) {
+    TempDir tmp;
+    PixelMapPtr a = make_busy_picture(400, 300, 23), flat = own(create_pixmap(400, 300));
+    for (int32_t y = 0; y < 300; y++)
+        for (int32_t x = 0; x < 400; x++) write_pixel(flat.get(), x, y, 0xFF000000u | (uint32_t)(x * 255 / 399) << 16 | (uint32_t)(y * 255 / 299));
+    std::string pa = write_picture(tmp, "a.png", a.get()), pf = write_picture(tmp, "flat.png", flat.get());
+    std::string list = tmp.path + "/collection.txt", jig = tmp.path + "/jigsaws";
+    ASSERT_TRUE(write_lines_atomic(list, {"0000quill " + pa + " 12 1", "0100lost " + tmp.path + "/gone.png 12 1",
+                                          "0200flat " + pf + " 12 1"}, 0644));
+    std::string error;
+    EXPECT_FALSE(build_puzzles(list, jig, 1, &error));
+    EXPECT_NE(error.find("2 of 3"), std::string::npos) << error;
     std::vector<std::string> names;
     ASSERT_TRUE(list_dir(jig, &names));
     EXPECT_EQ(names, std::vector<std::string>{"0000quill"});
+}
+
+// ---- picture measures --------------------------------------------------------------------------
+
+namespace {
+
+PixelMapPtr fill_picture(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& colour) {
+    PixelMapPtr pm = own(create_pixmap(w, h));
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) write_pixel(pm.get(), x, y, colour(x, y));
+    return pm;
+}
+
+}  // namespace
+
+// Black, flat grey, a smooth gradient and colourless noise are refused, each for its own
+// reason; a real photograph passes.
+TEST(PictureMeasures, DarkFlatGreyOrSmoothPicturesAreRefusedAPhotographPasses) {
+    uint32_t s = 7;
+    auto noise = [&s]() { s = s * 1664525u + 1013904223u; return s >> 24; };
+    struct Case { const char* what; PixelMapPtr pm; const char* verdict; };
+    Case cases[] = {
+        {"black", fill_picture(400, 300, [](int32_t, int32_t) { return 0xFF000000u; }), "too dark"},
+        {"grey", fill_picture(400, 300, [](int32_t, int32_t) { return 0xFF808080u; }), "too low in contrast"},
+        {"gradient", fill_picture(400, 300, [](int32_t x, int32_t y) {
+             return 0xFF000080u | (uint32_t)(255 * x / 399) << 16 | (uint32_t)(255 * y / 299) << 8; }), "too flat"},
+        {"grey noise", fill_picture(400, 300, [&](int32_t, int32_t) { uint32_t v = noise(); return 0xFF000000u | v << 16 | v << 8 | v; }),
+         "too grey"},
+        {"photograph", own(load_jpeg(VELMORA_SOURCE_DIR "/tests/data/photo/dandelions-320x240.jpg")), ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.pm) << c.what;
+        PictureMeasures m = measure_picture(c.pm.get());
+        std::string verdict = picture_verdict(m);
+        if (*c.verdict) EXPECT_EQ(verdict.rfind(c.verdict, 0), 0u) << c.what << ": " << verdict << " / " << measures_text(m);
+        else EXPECT_EQ(verdict, "") << c.what << ": " << measures_text(m);
+    }
 }

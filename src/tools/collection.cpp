@@ -6,8 +6,9 @@
 // is missing, when the stamp's text differs (another picture, count or seed, or a newer
 // cutter), or when its picture file is newer than the stamp.
 //
-// Work is shared out by picture: one worker reads a picture once and cuts every puzzle
-// listed for it, so the large wallpapers are decoded only once per run.
+// Work is shared out by picture: one worker reads a picture once, measures it (a picture
+// too dark, too grey or too flat is refused, with its figures printed) and cuts every
+// puzzle listed for it, so the large wallpapers are decoded only once per run.
 #include "tools/collection.h"
 
 #include <algorithm>
@@ -24,11 +25,12 @@
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "tools/cutter.h"
+#include "tools/measures.h"
 
 namespace {
 
 // Raise this whenever the cutter's output changes, so that every puzzle is cut again.
-const char* const CUTTER_VERSION = "velmora-cut 1";
+const char* const CUTTER_VERSION = "velmora-cut 4";
 const char* const STAMP_FILE = ".stamp";
 
 bool fail(std::string* error, const std::string& why) {
@@ -145,11 +147,24 @@ bool cut_entry(const CollectionEntry& e, const PixelMap* source, const std::stri
     return true;
 }
 
+// The picture's measures, printed; "" when it is fit for a puzzle, else why not.
+std::string check_picture(Run* run, const std::string& path, const PixelMap* source) {
+    PictureMeasures m = measure_picture(source);
+    std::string verdict = picture_verdict(m);
+    std::lock_guard<std::mutex> hold(run->lock);
+    std::printf("picture: %s  %s%s\n", measures_text(m).c_str(), path.c_str(),
+                verdict.empty() ? "" : ("  REFUSED: " + verdict).c_str());
+    std::fflush(stdout);
+    return verdict;
+}
+
 void run_job(Run* run, const Job& job) {
     std::unique_ptr<PixelMap, void (*)(PixelMap*)> source(load_picture(job.picture), free_pixmap);
+    std::string verdict = source ? check_picture(run, job.picture, source.get()) : "";
     for (const CollectionEntry& e : job.entries) {
         std::string error;
         if (!source) error = "cannot read the picture " + job.picture;
+        else if (!verdict.empty()) error = "the picture " + job.picture + " is " + verdict;
         else cut_entry(e, source.get(), run->jigsaws_dir, &error);
         report(run, e, error);
     }
@@ -180,6 +195,20 @@ std::vector<Job> plan_jobs(const std::vector<CollectionEntry>& entries, const st
     return jobs;
 }
 
+// Puzzles this builder cut earlier (they carry its stamp) that the list no longer names
+// are deleted; folders without the stamp, such as a player's own puzzles, are left alone.
+int32_t remove_unlisted(const std::vector<CollectionEntry>& entries, const std::string& jigsaws_dir) {
+    std::vector<std::string> names;
+    if (!list_dir(jigsaws_dir, &names)) return 0;
+    int32_t removed = 0;
+    for (const std::string& name : names) {
+        bool listed = std::any_of(entries.begin(), entries.end(), [&](const CollectionEntry& e) { return e.name == name; });
+        std::string dir = jigsaws_dir + "/" + name;
+        if (!listed && name[0] != '.' && file_readable(dir + "/" + STAMP_FILE) && delete_tree(dir)) removed++;
+    }
+    return removed;
+}
+
 }  // namespace
 
 bool read_collection(const std::string& path, std::vector<CollectionEntry>* out, std::string* error) {
@@ -205,6 +234,8 @@ bool build_puzzles(const std::string& collection_path, const std::string& jigsaw
     std::vector<CollectionEntry> entries;
     if (!read_collection(collection_path, &entries, error)) return false;
     if (!is_dir(jigsaws_dir) && !create_dir(jigsaws_dir)) return fail(error, "cannot create " + jigsaws_dir);
+    if (int32_t removed = remove_unlisted(entries, jigsaws_dir))
+        std::printf("puzzles: %d no longer listed, removed\n", removed);
     Run run;
     run.jigsaws_dir = jigsaws_dir;
     run.jobs = plan_jobs(entries, jigsaws_dir);

@@ -21,7 +21,10 @@ bool read_collection(const std::string& path, std::vector<CollectionEntry>* out,
 
 // Cuts every listed puzzle whose folder in jigsaws_dir is missing or out of date (its
 // stamp differs from the line, or the picture is newer than the stamp), with `jobs`
-// worker threads. Puzzles up to date are left alone. False with a message when any cut
-// failed; the others are still done.
+// worker threads. Each picture read is measured first (measures.h) and its figures
+// printed; the puzzles of a picture that is not fit fail. Puzzles up to date are left
+// alone, and puzzles it made earlier that the list no longer names are deleted (folders
+// it did not make are never touched). False with a message when any cut failed; the
+// others are still done.
 bool build_puzzles(const std::string& collection_path, const std::string& jigsaws_dir,
                    int32_t jobs, std::string* error);

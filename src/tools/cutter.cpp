@@ -3,14 +3,15 @@
 // Sections:
 //   1. names, grids and sizes
 //   2. the picture: crop to the puzzle's shape, scale by area averaging
-//   3. edge shapes: one curve per inner edge, shared by the two pieces it separates
+//   3. edge shapes: moved corners, one curve per inner edge shared by the two pieces beside it
 //   4. rasterising a piece: coverage from 5×5 samples, ownership by the pixel centre
-//   5. the bevel
+//   5. the bevel and the rim
 //   6. the table colour
 //   7. writing the folder
 //
-// Exactness. Each inner edge is flattened once, and both pieces use the very same points,
-// so the pieces' outlines partition the picture. A pixel belongs to the one piece whose
+// Exactness. Each inner edge is flattened once, and both pieces use the very same points;
+// no knob comes near another edge (a knob that would is drawn again), so the edges never
+// cross and the pieces' outlines partition the picture. A pixel belongs to the one piece whose
 // outline holds the pixel's centre: that piece gives it alpha >= 128 and every other
 // piece alpha < 128, so pieces drawn in the masked mode tile the picture with no gap and
 // no overlap, while the alpha still carries the anti-aliased coverage.
@@ -230,25 +231,35 @@ void flatten_cubic(Pt p0, Pt c1, Pt c2, Pt p1, Path* out) {
     }
 }
 
-// The knob of one inner edge, in the edge's own frame: t runs along the edge (0..len),
-// h is the height towards the side the knob sticks out to. Sizes scale with u, the
-// shorter cell side, so knobs of crossing edges never meet however long the cell is.
+// The knob of one inner edge, in the edge's own frame: t runs along the chord between
+// the edge's two corners (0..len), h is the height towards the side the knob sticks out
+// to. Sizes scale with u, the shorter cell side, so knobs of crossing edges keep apart
+// however long the cell is.
 struct TabShape {
-    double c, nb, nw, hw, nh, hh, th, skew, wob1, wob2;
+    double c, nb, nw, hw, nh, hh, th, skew, wob1, wob2, bow1, bow2;
 };
 
-TabShape random_tab(Rng* rng, double len, double u) {
+// The ranges are wide, so that two pieces with the same pattern of knobs and holes are
+// still told apart by shape. `calm` (0..1) narrows every range towards a plain knob in
+// the middle of a straight edge: the redraws of a knob that came too close to another
+// grow calmer one by one.
+TabShape random_tab(Rng* rng, double len, double u, double calm) {
+    double wild = 1.0 - calm;
+    auto vary = [&](double mid, double spread) { return mid + wild * rng_range(rng, -spread, spread); };
+    double k = vary(1.0, 0.16) * u;                         // the knob's size
     TabShape s;
-    s.c = len / 2 + rng_range(rng, -0.05, 0.05) * u;    // where along the edge
-    s.nw = rng_range(rng, 0.075, 0.095) * u;            // neck, half its narrowest width
-    s.nb = s.nw + rng_range(rng, 0.025, 0.04) * u;      // where the neck leaves the edge
-    s.hw = rng_range(rng, 0.125, 0.15) * u;             // head, half its widest width
-    s.nh = rng_range(rng, 0.05, 0.07) * u;              // height of the narrowest neck
-    s.hh = rng_range(rng, 0.14, 0.16) * u;              // height of the widest head
-    s.th = rng_range(rng, 0.22, 0.255) * u;             // height of the top
-    s.skew = rng_range(rng, -0.02, 0.02) * u;           // a head that leans a little
-    s.wob1 = rng_range(rng, -0.02, 0.02) * u;           // the shoulders are not ruler-straight
-    s.wob2 = rng_range(rng, -0.02, 0.02) * u;
+    s.c = vary(0.5, 0.13) * len;                            // where along the edge
+    s.nw = vary(0.085, 0.015) * k;                          // neck, half its narrowest width
+    s.nb = s.nw + vary(0.035, 0.012) * k;                   // where the neck leaves the edge
+    s.hw = std::max(vary(0.14, 0.025) * k, s.nw + 0.035 * k);   // head, half its widest width
+    s.nh = vary(0.06, 0.018) * k;                           // height of the narrowest neck
+    s.hh = s.nh + vary(0.085, 0.02) * k;                    // height of the widest head
+    s.th = s.hh + vary(0.12, 0.02) * k;                     // height of the top: a round head
+    s.skew = vary(0.0, 0.055) * k;                          // the head leans to one side
+    s.wob1 = vary(0.0, 0.015) * u;                          // the shoulders are not ruler-straight
+    s.wob2 = vary(0.0, 0.015) * u;
+    s.bow1 = vary(0.0, 0.03) * u;                           // the whole edge bends gently,
+    s.bow2 = vary(0.0, 0.015) * u;                          // in one arc or a slight S
     return s;
 }
 
@@ -272,33 +283,129 @@ std::vector<Pt> tab_controls(const TabShape& s, double len) {
     };
 }
 
-// One inner edge from a to b (axis-aligned), its knob towards the left of the direction
-// of travel when side > 0, else to the right. The end points are set exactly, so the
-// four edges meeting at a grid corner meet in the very same point.
-Path make_edge(Pt a, Pt b, double u, Rng* rng) {
+// Points along a path no more than a pixel apart, for the distance checks between edges.
+Path densify(const Path& p, size_t from, size_t to) {
+    Path out;
+    for (size_t i = from; i + 1 < to; i++) {
+        int32_t n = std::max<int32_t>(1, (int32_t)std::ceil(std::hypot(p[i + 1].x - p[i].x, p[i + 1].y - p[i].y)));
+        for (int32_t k = 0; k < n; k++)
+            out.push_back({p[i].x + (p[i + 1].x - p[i].x) * k / n, p[i].y + (p[i + 1].y - p[i].y) * k / n});
+    }
+    if (to > from) out.push_back(p[to - 1]);
+    return out;
+}
+
+// One edge of the grid: its flattened path, and for the checks its points a pixel
+// apart, the knob's part of them and that part's box. `side` is the knob's direction
+// (the normal's sign across the edge); border edges have no knob.
+struct Edge {
+    Path path, probe, knob;
+    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    int8_t side = 0;
+    bool made = false;
+};
+
+Edge straight_edge(Pt a, Pt b) {
+    Edge e;
+    e.path = {a, b};
+    e.probe = densify(e.path, 0, 2);
+    e.made = true;
+    return e;
+}
+
+// One inner edge from corner a to corner b, its knob to the left or the right of the
+// direction of travel. Knob and shoulders are drawn on the chord and then bent by the
+// edge's gentle curve. The end points are set exactly, so every edge meeting at a grid
+// corner meets in the very same point.
+Edge make_edge(Pt a, Pt b, double u, double calm, Rng* rng) {
     double len = std::hypot(b.x - a.x, b.y - a.y);
     Pt d = {(b.x - a.x) / len, (b.y - a.y) / len};
     double side = (rng_next(rng) & 1) ? 1.0 : -1.0;
     Pt nrm = {d.y * side, -d.x * side};
-    TabShape s = random_tab(rng, len, u);
+    TabShape s = random_tab(rng, len, u, calm);
     std::vector<Pt> local = tab_controls(s, len);
-    std::vector<Pt> world;
-    for (const Pt& p : local) world.push_back({a.x + d.x * p.x + nrm.x * p.y, a.y + d.y * p.x + nrm.y * p.y});
-    Path path = {a};
-    for (size_t i = 0; i + 3 < world.size(); i += 3) flatten_cubic(world[i], world[i + 1], world[i + 2], world[i + 3], &path);
-    path.back() = b;
-    return path;
+    Path flat = {local[0]};
+    size_t k0 = 0, k1 = 0;
+    for (size_t i = 0; i + 3 < local.size(); i += 3) {
+        if (i == 3) k0 = flat.size() - 1;                       // the knob: all but the shoulders
+        flatten_cubic(local[i], local[i + 1], local[i + 2], local[i + 3], &flat);
+        if (i + 7 == local.size()) k1 = flat.size();
+    }
+    const double pi = 3.14159265358979323846;
+    Edge e;
+    for (const Pt& p : flat) {
+        double t = p.x / len, h = p.y + s.bow1 * std::sin(pi * t) + s.bow2 * std::sin(2 * pi * t);
+        e.path.push_back({a.x + d.x * p.x + nrm.x * h, a.y + d.y * p.x + nrm.y * h});
+    }
+    e.path.front() = a;
+    e.path.back() = b;
+    e.probe = densify(e.path, 0, e.path.size());
+    e.knob = densify(e.path, k0, k1);
+    e.x0 = e.x1 = e.knob[0].x;
+    e.y0 = e.y1 = e.knob[0].y;
+    for (const Pt& p : e.knob) {
+        e.x0 = std::min(e.x0, p.x); e.x1 = std::max(e.x1, p.x);
+        e.y0 = std::min(e.y0, p.y); e.y1 = std::max(e.y1, p.y);
+    }
+    double across = std::fabs(nrm.x) > std::fabs(nrm.y) ? nrm.x : nrm.y;
+    e.side = across > 0 ? 1 : -1;
+    e.made = true;
+    return e;
 }
 
-// Every edge of the grid. Horizontal edge (r, c) runs left to right along y = r × ch
-// under column c (r = 0..rows); vertical edge (r, c) runs top to bottom along x = c × cw
-// beside row r (c = 0..cols). Border edges are straight.
+// Whether a's knob comes within `clear` of any point of b.
+bool knob_near(const Edge& a, const Edge& b, double clear) {
+    if (a.knob.empty()) return false;
+    for (const Pt& q : b.probe) {
+        if (q.x < a.x0 - clear || q.x > a.x1 + clear || q.y < a.y0 - clear || q.y > a.y1 + clear) continue;
+        for (const Pt& p : a.knob)
+            if ((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) < clear * clear) return true;
+    }
+    return false;
+}
+
+// Every edge of the grid, between corners moved at random. Horizontal edge (r, c) runs
+// left to right above row r under column c (r = 0..rows); vertical edge (r, c) runs top
+// to bottom left of column c beside row r (c = 0..cols). Border edges are straight.
 struct Cuts {
     int32_t rows = 0, cols = 0, cw = 0, ch = 0;
-    std::vector<Path> hedge, vedge;
-    const Path& h(int32_t r, int32_t c) const { return hedge[(size_t)r * cols + c]; }
-    const Path& v(int32_t r, int32_t c) const { return vedge[(size_t)r * (cols + 1) + c]; }
+    std::vector<Pt> corner;                 // (rows + 1) × (cols + 1), row by row
+    std::vector<Edge> hedge, vedge;
+    Pt at(int32_t r, int32_t c) const { return corner[(size_t)r * (cols + 1) + c]; }
+    Edge& hx(int32_t r, int32_t c) { return hedge[(size_t)r * cols + c]; }
+    Edge& vx(int32_t r, int32_t c) { return vedge[(size_t)r * (cols + 1) + c]; }
+    const Path& h(int32_t r, int32_t c) const { return hedge[(size_t)r * cols + c].path; }
+    const Path& v(int32_t r, int32_t c) const { return vedge[(size_t)r * (cols + 1) + c].path; }
 };
+
+// Inner corners move up to a tenth of a cell each way, so that no cut runs straight
+// across the puzzle; corners on the border slide along it; the picture's own corners stay.
+void move_corners(Cuts* k, Rng* rng) {
+    const double jitter = 0.1;
+    for (int32_t r = 0; r <= k->rows; r++) {
+        for (int32_t c = 0; c <= k->cols; c++) {
+            Pt p = {(double)c * k->cw, (double)r * k->ch};
+            if (c > 0 && c < k->cols) p.x += rng_range(rng, -jitter, jitter) * k->cw;
+            if (r > 0 && r < k->rows) p.y += rng_range(rng, -jitter, jitter) * k->ch;
+            k->corner.push_back(p);
+        }
+    }
+}
+
+// An inner edge drawn until its knob keeps clear of every edge already drawn around the
+// two cells it separates, and their knobs keep clear of it; each redraw is calmer, and
+// the last is a plain knob in the middle, which is kept whatever happens.
+void draw_inner_edge(Edge* e, Pt a, Pt b, const std::vector<const Edge*>& around, double u, Rng* rng) {
+    const int32_t tries = 12;
+    double clear = std::max(2.5, 0.07 * u);
+    for (int32_t t = 0; t < tries; t++) {
+        *e = make_edge(a, b, u, (double)t / (tries - 1), rng);
+        bool near = false;
+        for (const Edge* o : around)
+            if (o->made && (knob_near(*e, *o, clear) || knob_near(*o, *e, clear))) { near = true; break; }
+        if (!near) return;
+    }
+}
 
 Cuts make_cuts(int32_t rows, int32_t cols, int32_t cw, int32_t ch, uint32_t seed) {
     Cuts k;
@@ -306,18 +413,24 @@ Cuts make_cuts(int32_t rows, int32_t cols, int32_t cw, int32_t ch, uint32_t seed
     Rng rng;
     rng.s = ((uint64_t)seed << 32) ^ ((uint64_t)rows << 16) ^ (uint64_t)cols ^ 0x5EED0F0ECE5ull;
     double u = std::min(cw, ch);
-    for (int32_t r = 0; r <= rows; r++) {
-        for (int32_t c = 0; c < cols; c++) {
-            Pt a = {(double)c * cw, (double)r * ch}, b = {(double)(c + 1) * cw, (double)r * ch};
-            k.hedge.push_back(r == 0 || r == rows ? Path{a, b} : make_edge(a, b, u, &rng));
-        }
-    }
-    for (int32_t r = 0; r < rows; r++) {
-        for (int32_t c = 0; c <= cols; c++) {
-            Pt a = {(double)c * cw, (double)r * ch}, b = {(double)c * cw, (double)(r + 1) * ch};
-            k.vedge.push_back(c == 0 || c == cols ? Path{a, b} : make_edge(a, b, u, &rng));
-        }
-    }
+    move_corners(&k, &rng);
+    k.hedge.resize((size_t)(rows + 1) * cols);
+    k.vedge.resize((size_t)rows * (cols + 1));
+    for (int32_t c = 0; c < cols; c++)
+        for (int32_t r : {0, rows}) k.hx(r, c) = straight_edge(k.at(r, c), k.at(r, c + 1));
+    for (int32_t r = 0; r < rows; r++)
+        for (int32_t c : {0, cols}) k.vx(r, c) = straight_edge(k.at(r, c), k.at(r + 1, c));
+    // Each inner edge is checked against the other edges of the two cells beside it.
+    for (int32_t r = 1; r < rows; r++)
+        for (int32_t c = 0; c < cols; c++)
+            draw_inner_edge(&k.hx(r, c), k.at(r, c), k.at(r, c + 1),
+                            {&k.hx(r - 1, c), &k.hx(r + 1, c), &k.vx(r - 1, c), &k.vx(r - 1, c + 1), &k.vx(r, c), &k.vx(r, c + 1)},
+                            u, &rng);
+    for (int32_t r = 0; r < rows; r++)
+        for (int32_t c = 1; c < cols; c++)
+            draw_inner_edge(&k.vx(r, c), k.at(r, c), k.at(r + 1, c),
+                            {&k.vx(r, c - 1), &k.vx(r, c + 1), &k.hx(r, c - 1), &k.hx(r + 1, c - 1), &k.hx(r, c), &k.hx(r + 1, c)},
+                            u, &rng);
     return k;
 }
 
@@ -415,7 +528,7 @@ uint8_t raster_alpha(const Raster& ras, size_t i) {
     return (uint8_t)(ras.centre[i] ? std::max(a, 128) : std::min(a, 127));
 }
 
-// ---- 5. the bevel ------------------------------------------------------------------------------
+// ---- 5. the bevel and the rim ----------------------------------------------------------------------
 
 // Box blur along rows or columns; values outside the image count as 0.
 void box_blur(std::vector<int32_t>* v, int32_t w, int32_t h, int32_t radius, bool along_rows) {
@@ -460,10 +573,52 @@ void apply_bevel(PixelMap* pm, int32_t radius) {
     }
 }
 
+// The smallest alpha within `radius` of each pixel (a square), outside the image 0.
+std::vector<int32_t> min_alpha(const PixelMap* pm, int32_t radius) {
+    int32_t w = pm->w, h = pm->h;
+    std::vector<int32_t> across((size_t)w * h), out((size_t)w * h);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            int32_t m = 255;
+            for (int32_t k = x - radius; k <= x + radius; k++)
+                m = std::min<int32_t>(m, (k < 0 || k >= w) ? 0 : pm->rgba[((size_t)y * w + k) * 4 + 3]);
+            across[(size_t)y * w + x] = m;
+        }
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            int32_t m = 255;
+            for (int32_t k = y - radius; k <= y + radius; k++)
+                m = std::min<int32_t>(m, (k < 0 || k >= h) ? 0 : across[(size_t)k * w + x]);
+            out[(size_t)y * w + x] = m;
+        }
+    return out;
+}
+
+// A thin rim along the cut, over the bevel: the pixels on the cut are darkened and the
+// ones just inside them lightened a little, like the edge of a cut card. The dark line
+// keeps a piece's outline against the picture it lies on and against a light table, the
+// light one against a dark table. Pixels three or more away from the cut are untouched.
+void apply_rim(PixelMap* pm) {
+    std::vector<int32_t> near = min_alpha(pm, 1), next = min_alpha(pm, 2);
+    for (size_t i = 0; i < near.size(); i++) {
+        uint8_t* p = &pm->rgba[i * 4];
+        if (p[3] == 0 || next[i] == 255) continue;
+        double outer = (255 - near[i]) / 255.0, inner = (255 - next[i]) / 255.0;
+        if (near[i] < 255) {
+            double dark = 0.22 * outer + 0.18 * inner;
+            for (int32_t ch = 0; ch < 3; ch++) p[ch] = (uint8_t)std::lround(p[ch] * (1.0 - dark));
+        } else {
+            double light = 0.2 * inner;
+            for (int32_t ch = 0; ch < 3; ch++) p[ch] = (uint8_t)std::lround(p[ch] + (255 - p[ch]) * light);
+        }
+    }
+}
+
 // Small pieces get a narrower rim, so that the picture still shows through.
 int32_t bevel_radius(int32_t cw, int32_t ch) { return std::min(cw, ch) < 56 ? 1 : 2; }
 
-// A piece image: the picture where the piece is, transparent black elsewhere, bevelled.
+// A piece image: the picture where the piece is, transparent black elsewhere, bevelled
+// and rimmed.
 PixelMap* piece_image(const PixelMap* pic, const Raster& ras, int32_t bevel_radius) {
     PixelMap* pm = create_pixmap(ras.w, ras.h);
     for (int32_t j = 0; j < ras.h; j++) {
@@ -477,6 +632,7 @@ PixelMap* piece_image(const PixelMap* pic, const Raster& ras, int32_t bevel_radi
         }
     }
     apply_bevel(pm, bevel_radius);
+    apply_rim(pm);
     return pm;
 }
 
@@ -564,6 +720,19 @@ bool read_source(const CutOptions& opt, PixelMapPtr* holder, const PixelMap** sr
 }
 
 }  // namespace
+
+PixelMap* scale_picture(const PixelMap* src, int32_t w, int32_t h) { return crop_and_scale(src, w, h); }
+
+void cut_shape(int32_t rows, int32_t cols, uint32_t seed, CutShape* out) {
+    int32_t w, h;
+    picture_size(rows, cols, &w, &h);
+    Cuts k = make_cuts(rows, cols, w / cols, h / rows, seed);
+    *out = CutShape();
+    out->rows = rows; out->cols = cols; out->cw = k.cw; out->ch = k.ch;
+    for (const Pt& p : k.corner) { out->x.push_back(p.x); out->y.push_back(p.y); }
+    for (const Edge& e : k.hedge) out->hknob.push_back(e.side);
+    for (const Edge& e : k.vedge) out->vknob.push_back(e.side);
+}
 
 bool cut_puzzle(const CutOptions& opt, std::string* error) {
     Puzzle pz;

@@ -6,9 +6,12 @@
 //
 // The picture (PNG or JPEG) is cropped about its centre to the assembled picture's shape
 // (4:3 within a pixel or two per cell) and scaled by area averaging to about 760×570,
-// centred in the 800×600 play area. Border edges are straight; every inner edge is one
-// knob-and-hole curve shared by both pieces, so neighbours interlock exactly. The same
-// picture, grid and seed give the same bytes.
+// centred in the 800×600 play area. The grid's inner corners are moved at random by up
+// to a tenth of a cell; border edges are straight; every inner edge is one gently bent
+// knob-and-hole curve shared by both pieces, so neighbours interlock exactly, with the
+// knob's place, size, neck and lean drawn at random. Each piece is bevelled and carries
+// a thin rim along its cut: a darker line on the cut, a lighter one just inside. The
+// same picture, grid and seed give the same bytes.
 //
 // Failure contract: cut_puzzle returns false with one line in *error and leaves no
 // folder behind; it writes into a temporary sibling folder and renames it at the end.
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct PixelMap;
 
@@ -43,6 +47,18 @@ enum : int32_t {
 
 bool cut_puzzle(const CutOptions& opt, std::string* error);
 
+// The shape of a cut without the picture, for checking it. Corners row by row,
+// (rows + 1) × (cols + 1) of them, in picture pixels, after their random move. The knob
+// of each edge: +1 when it sticks out down or right, -1 up or left, 0 on the border.
+// Horizontal edge (r, c), r = 0..rows, lies above row r under column c; vertical edge
+// (r, c), c = 0..cols, left of column c beside row r.
+struct CutShape {
+    int32_t rows = 0, cols = 0, cw = 0, ch = 0;     // grid and cell size
+    std::vector<double> x, y;                       // the corners
+    std::vector<int8_t> hknob, vknob;               // (rows + 1) × cols, rows × (cols + 1)
+};
+void cut_shape(int32_t rows, int32_t cols, uint32_t seed, CutShape* out);
+
 // The near-square grid closest to n pieces for a 4:3 picture (cells about square),
 // with 2 <= rows × cols <= 300. False when n is outside 2..300.
 bool choose_grid(int32_t n, int32_t* rows, int32_t* cols);
@@ -53,6 +69,9 @@ void picture_size(int32_t rows, int32_t cols, int32_t* w, int32_t* h);
 
 // A puzzle name is usable as a folder name: not empty, no "/", not "." or "..".
 bool valid_puzzle_name(const std::string& name, std::string* error);
+
+// The middle of a picture in the shape w:h, scaled to w × h by area averaging; opaque.
+PixelMap* scale_picture(const PixelMap* src, int32_t w, int32_t h);
 
 // Reads a JPEG file into RGBA (opaque); nullptr when it is not a readable JPEG.
 PixelMap* load_jpeg(const std::string& path);

@@ -1,15 +1,20 @@
 // main_data.cpp — velmora-data: builds the game's data folder.
 //
 //   velmora-data [--out DIR] [--collection FILE] [--jobs N] [--no-puzzles]
+//   velmora-data --measure PICTURE...
 //
-// Writes images/, fonts/, sounds/ and jigsaws/ into DIR (by default the bundle beside
-// this program: velmora.app/Contents/Resources/data). Everything is made the same way
+// Writes images/, fonts/, sounds/, jigsaws/ and CREDITS into DIR (by default the bundle
+// beside this program: velmora.app/Contents/Resources/data). CREDITS is copied from the
+// CREDITS file beside the collection list, and every picture the list names must be
+// credited there. --measure prints the figures by which a picture is chosen for the
+// collection (measures.h) and whether it passes. Everything is made the same way
 // every time, and a file is only rewritten when its bytes change, so a second run is
 // quick; the puzzles, the slow part, are cut only when missing or out of date.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +23,9 @@
 
 #include "platform/files.h"
 #include "tools/collection.h"
+#include "tools/cutter.h"
 #include "tools/icons.h"
+#include "tools/measures.h"
 #include "tools/paint.h"
 #include "tools/sounds.h"
 #include "tools/ui_images.h"
@@ -29,6 +36,7 @@ struct Options {
     std::string out, collection;
     int32_t jobs = 2;
     bool puzzles = true;
+    std::vector<std::string> measure;       // pictures to measure only
 };
 
 // Debian's files for the two fonts the game names; the first readable one is taken.
@@ -50,12 +58,15 @@ std::string dir_of(const std::string& path) {
 void usage() {
     std::printf(
         "usage: velmora-data [--out DIR] [--collection FILE] [--jobs N] [--no-puzzles]\n"
+        "       velmora-data --measure PICTURE...\n"
         "  --out DIR          the data folder to build (default: velmora.app/Contents/Resources/data\n"
         "                     beside this program)\n"
         "  --collection FILE  the list of included puzzles (default: ../data/collection.txt from\n"
         "                     this program's folder)\n"
         "  --jobs N           puzzles cut at the same time (default 2)\n"
-        "  --no-puzzles       build images, fonts and sounds only\n");
+        "  --no-puzzles       build images, fonts and sounds only\n"
+        "  --measure          print the measures of each picture and whether it is fit for\n"
+        "                     the collection; build nothing\n");
 }
 
 // False (after printing why) when the command line is wrong.
@@ -70,6 +81,7 @@ bool parse_options(int argc, char** argv, Options* o) {
         else if (a == "--collection" && has_value) o->collection = argv[++i];
         else if (a == "--jobs" && has_value) o->jobs = std::max(1, to_int(argv[++i]));
         else if (a == "--no-puzzles") o->puzzles = false;
+        else if (a == "--measure") { for (i++; i < argc; i++) o->measure.push_back(argv[i]); }
         else if (a == "--help" || a == "-h") { usage(); std::exit(0); }
         else {
             std::fprintf(stderr, "velmora-data: unknown or incomplete option \"%s\"\n", a.c_str());
@@ -131,6 +143,54 @@ bool build_media(const std::string& out) {
     return ok && sounds_ok;
 }
 
+// Prints each picture's figures and verdict; false when any could not be read.
+bool measure_pictures(const std::vector<std::string>& pictures) {
+    bool ok = true;
+    for (const std::string& path : pictures) {
+        std::unique_ptr<PixelMap, void (*)(PixelMap*)> pm(load_picture(path), free_pixmap);
+        if (!pm) {
+            std::fprintf(stderr, "velmora-data: cannot read the picture %s\n", path.c_str());
+            ok = false;
+            continue;
+        }
+        PictureMeasures m = measure_picture(pm.get());
+        std::string verdict = picture_verdict(m);
+        std::printf("%s  %dx%d  %s  %s\n", measures_text(m).c_str(), pm->w, pm->h,
+                    verdict.empty() ? "fit" : verdict.c_str(), path.c_str());
+    }
+    return ok;
+}
+
+// CREDITS beside the collection list goes into the data folder; a listed picture that
+// it does not name is an error, so no picture comes in without its credit.
+bool copy_credits(const Options& o) {
+    std::string from = dir_of(o.collection) + "/CREDITS", to = o.out + "/CREDITS";
+    std::vector<uint8_t> bytes;
+    if (!read_file_bytes(from, &bytes)) {
+        std::fprintf(stderr, "velmora-data: cannot read %s\n", from.c_str());
+        return false;
+    }
+    std::string text(bytes.begin(), bytes.end()), error;
+    std::vector<CollectionEntry> entries;
+    if (!read_collection(o.collection, &entries, &error)) {
+        std::fprintf(stderr, "velmora-data: %s\n", error.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (const CollectionEntry& e : entries)
+        if (text.find(e.picture) == std::string::npos) {
+            std::fprintf(stderr, "velmora-data: %s does not credit %s (%s)\n", from.c_str(), e.picture.c_str(), e.name.c_str());
+            ok = false;
+        }
+    bool changed = false;
+    if (ok && !write_if_changed(to, bytes, &changed)) {
+        std::fprintf(stderr, "velmora-data: cannot write %s\n", to.c_str());
+        return false;
+    }
+    if (ok) std::printf("credits: %s%s\n", to.c_str(), changed ? " rewritten" : "");
+    return ok;
+}
+
 bool build_collection(const Options& o) {
     auto t0 = std::chrono::steady_clock::now();
     std::printf("puzzles: from %s, %d at a time\n", o.collection.c_str(), o.jobs);
@@ -149,6 +209,7 @@ bool build_collection(const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse_options(argc, argv, &o)) return 2;
+    if (!o.measure.empty()) return measure_pictures(o.measure) ? 0 : 1;
     if (o.puzzles && !file_readable(o.collection)) {
         std::fprintf(stderr,
                      "velmora-data: cannot read the puzzle list %s\n"
@@ -165,7 +226,7 @@ int main(int argc, char** argv) {
     std::printf("velmora-data: building %s\n", o.out.c_str());
     std::fflush(stdout);
     bool ok = build_media(o.out);
-    if (o.puzzles) ok = build_collection(o) && ok;
+    if (o.puzzles) ok = copy_credits(o) && build_collection(o) && ok;
     if (o.puzzles) ok = build_icons(o.out) && ok;
     std::printf("velmora-data: %s in %.1f s\n", ok ? "done" : "FAILED", seconds_since(t0));
     return ok ? 0 : 1;
