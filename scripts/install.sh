@@ -158,7 +158,7 @@ do_install() {
     local icons="$BUILD/velmora.app/Contents/Resources/icons" n rel
     [ -x "$exe" ] || die "no game at $exe: build it first (make build)"
     [ -x "$BUILD/velmora-cut" ] || die "no $BUILD/velmora-cut: build it first (make build)"
-    [ -f "$data/jigsaws/0000quill/pieces.txt" ] || die "no data folder at $data: make it first (make data)"
+    [ -f "$data/jigsaws/0000quill/pieces.txt" ] && [ -f "$data/CREDITS" ] || die "no data folder at $data: make it first (make data)"
     for n in $ICON_SIZES; do
         [ -f "$icons/velmora-$n.png" ] || die "no icon $icons/velmora-$n.png: make the data folder first (make data)"
     done
@@ -166,7 +166,8 @@ do_install() {
     read_old_manifest
     # Everything that could stop the install is looked at before anything is written.
     for rel in $lib/velmora-cut bin/velmora bin/velmora-cut share/applications/$APP_ID.desktop \
-               share/metainfo/$APP_ID.metainfo.xml share/man/man6/velmora.6 share/man/man6/velmora-cut.6; do
+               share/metainfo/$APP_ID.metainfo.xml share/man/man6/velmora.6 share/man/man6/velmora-cut.6 \
+               share/doc/velmora/CREDITS; do
         may_write "$rel"
     done
     for n in $ICON_SIZES; do may_write "share/icons/hicolor/${n}x$n/apps/velmora.png"; done
@@ -184,6 +185,7 @@ do_install() {
     put_text "$here/desktop/velmora.metainfo.xml" "share/metainfo/$APP_ID.metainfo.xml"
     put_file "$here/desktop/velmora.6" share/man/man6/velmora.6 644
     put_file "$here/desktop/velmora-cut.6" share/man/man6/velmora-cut.6 644
+    put_file "$data/CREDITS" share/doc/velmora/CREDITS 644
     for n in $ICON_SIZES; do
         put_file "$icons/velmora-$n.png" "share/icons/hicolor/${n}x$n/apps/velmora.png" 644
     done

@@ -114,7 +114,7 @@ TEST(GameRunInstalled, InstallStartsFromTheLauncherAndUninstallLeavesThePrefixAs
                             app + "Resources/data/jigsaws/0000quill/pieces.txt", app + "Resources/data/fonts/Tahoma.ttf",
                             "share/applications/com.tarrowind.Velmora.desktop",
                             "share/metainfo/com.tarrowind.Velmora.metainfo.xml", "share/man/man6/velmora.6",
-                            "share/man/man6/velmora-cut.6", "lib/", "lib/velmora/"})
+                            "share/man/man6/velmora-cut.6", "share/doc/velmora/CREDITS", "lib/", "lib/velmora/"})
         EXPECT_EQ(list_set.count(rel), 1u) << rel;
     EXPECT_EQ(list_set.count("share/applications/"), 0u);          // there before: not the install's
     for (int32_t n : ICON_SIZES) {
