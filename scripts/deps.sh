@@ -11,6 +11,8 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   fonts-wine fonts-liberation
   plasma-workspace-wallpapers mate-backgrounds
+  # make fuzz: clang 14 and its libFuzzer runtime (libclang_rt.fuzzer, with the sanitizers)
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
