@@ -617,7 +617,7 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
     const std::set<std::string> names = {"p\r\n", "q\r\n"};
 
     std::mt19937 rng(12);
-    int32_t rounds = kill_rounds();
+    int32_t rounds = kill_rounds(), mid_write = 0;
     for (int32_t round = 0; round < rounds; round++) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -635,6 +635,7 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
+        mid_write += temp_files(gshell.gsave_dir) > 0;
         for (const char* name : {"p", "q"}) {
             EXPECT_TRUE(txts.count(read_file(saved(std::string(name) + ".txt")))) << "round " << round;
             EXPECT_TRUE(pngs.count(read_file(saved(std::string(name) + ".png")))) << "round " << round;
@@ -647,6 +648,7 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
     gpuzzle.gname = "p";
     save1();
     EXPECT_EQ(temp_files(gshell.gsave_dir), 0);
+    std::printf("kill test: %d kills, %d of them in the middle of writing a file\n", rounds, mid_write);
 }
 
 }  // namespace
