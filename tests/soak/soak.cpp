@@ -386,6 +386,10 @@ int main(int argc, char** argv) {
                 (unsigned long long)g_run.on_big, (unsigned long long)g_run.joins);
     for (const auto& [state, n] : g_run.states) std::printf(" %s %llu", state.c_str(), (unsigned long long)n);
     std::printf("\n");
+    std::fflush(stdout);
+    // Everything the records own is given back, so that the leak check at exit reports
+    // only what the game lost on the way.
+    reset_all_globals();
     script_end();
     delete_tree(tmp);
     return 0;
