@@ -55,6 +55,7 @@ struct soak_run {
     uint64_t saves = 0, puts_back = 0;
     uint64_t returns = 0;         // times the 300-piece puzzle was started again
     uint64_t on_big = 0, joins = 0;   // passes on the 300-piece puzzle; drops that joined
+    uint64_t in_flight = 0;       // passes whose groups were not compared (pieces in flight)
     std::map<std::string, uint64_t> states;   // passes in each game state
     std::string data;             // the soak's copy of the data folder, ending in "/"
     std::string source;           // the game's data folder it is copied from
@@ -246,9 +247,11 @@ void push_random_event() {
 }
 
 // The fly-together moves every piece on its own, so groups lie apart while it runs, also
-// under help opened over it.
+// under help opened over it, and after a global key (L, N, K, I, ...) left it in flight:
+// the pieces stay where the flight stopped until each group is next moved.
 bool pieces_at_rest() {
-    return gloop.gstate != "anim" && !(gloop.gstate == "help" && gloop.gstate1 == "anim");
+    bool in_flight = ganim.ganim_state == 2 || ganim.ganim_state == 3;
+    return gloop.gstate != "anim" && !(gloop.gstate == "help" && gloop.gstate1 == "anim") && !in_flight;
 }
 
 // The border command J moves border pieces out of their groups, which stay so until the
@@ -288,6 +291,7 @@ void each_pass() {
     if (gpuzzle.gp_curr > last_gp_curr) g_run.joins += (uint64_t)(gpuzzle.gp_curr - last_gp_curr);
     last_gp_curr = gpuzzle.gp_curr;
     follow_just();
+    g_run.in_flight += !pieces_at_rest();
     std::string fault = table_fault(pieces_at_rest(), g_border_moved);
     if (!fault.empty()) fail(fault);
     if (!file_readable(g_run.data + "jigsaws/" + BIG_PUZZLE + "/pieces.txt")) {
@@ -382,8 +386,9 @@ int main(int argc, char** argv) {
                 (unsigned long long)(g_run.pushed - script_pending()), (unsigned long long)g_run.passes, seconds,
                 (unsigned long long)g_run.ends, (unsigned long long)g_run.saves, (unsigned long long)g_run.puts_back,
                 (unsigned long long)g_run.returns);
-    std::printf("soak: %llu passes on the 300-piece puzzle, %llu joins; passes by state:",
-                (unsigned long long)g_run.on_big, (unsigned long long)g_run.joins);
+    std::printf("soak: %llu passes on the 300-piece puzzle, %llu joins, %llu passes with pieces in flight "
+                "(groups not compared); passes by state:",
+                (unsigned long long)g_run.on_big, (unsigned long long)g_run.joins, (unsigned long long)g_run.in_flight);
     for (const auto& [state, n] : g_run.states) std::printf(" %s %llu", state.c_str(), (unsigned long long)n);
     std::printf("\n");
     std::fflush(stdout);
