@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: deps build data play test test-asan bench clean
+.PHONY: deps build data play test test-asan bench clean fuzz soak
 
 deps:
 	@bash scripts/deps.sh
@@ -32,11 +32,37 @@ test-asan: deps
 	@cmake --build $(BUILD)-asan -j $(JOBS) --target velmora_tests
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ./velmora_tests --gtest_filter='*Readers*:*Crasher*:*Fuzz*'
 
+# ---- fuzzing and the soak ------------------------------------------------------------
+# make fuzz: every reader of outside files under libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer, FUZZ_SECONDS each (FUZZ_TARGETS="png bmp" runs only those).
+# Fails on any crash, leak, undefined behaviour or timeout; prints each target's runs.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+fuzz: deps
+	@cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	@bash scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS) "$(FUZZ_TARGETS)"
+
+# make soak: SOAK_EVENTS random player events (default 100,000) through the real main
+# loop on a 300-piece puzzle, under AddressSanitizer and UndefinedBehaviorSanitizer, with
+# the table's invariants checked every pass (SOAK_SEED=n replays a run); then the kill
+# test, KILL_ROUNDS kills (default 1,000) of a child saving a 300-piece game.
+SOAK_EVENTS ?= 100000
+SOAK_SEED ?=
+KILL_ROUNDS ?= 1000
+soak: data
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS) --target velmora_soak
+	@cd $(BUILD)-asan && SOAK_DATA=$(abspath $(BUILD))/velmora.app/Contents/Resources/data \
+	  SOAK_EVENTS=$(SOAK_EVENTS) SOAK_SEED=$(SOAK_SEED) ./velmora_soak
+	@cd $(BUILD) && KILL_ROUNDS=$(KILL_ROUNDS) ./velmora_tests --gtest_filter='SaveFiles.KillDuringSaving*'
+
 bench: build
 	@cd $(BUILD) && $(XVFB) ./velmora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
 
 # ---- install and uninstall -------------------------------------------------------------
 # The game as a desktop game under PREFIX (default $HOME/.local: no root needed), with

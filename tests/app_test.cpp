@@ -63,16 +63,18 @@ TEST(Startup, FreshAccountGetsBothSaveFoldersPrivately) {
     EXPECT_FALSE(is_dir(acc.dir / "Shared/Tarrowind"));
 }
 
-TEST(Startup, ExistingSaveFolderIsLeftAsItIs) {
+TEST(Startup, ExistingSaveFolderIsLeftAsItIsLessAKilledSavesTemporaryFile) {
     FreshAccount acc;
     acc.add_quill();
     startup();
     ASSERT_TRUE(set_mode(acc.save_folder(), 0750));
     write_file(acc.save_folder() + "/keep.txt", "x");
+    write_file(acc.save_folder() + "/keep.txt.tmp4194305", "half");   // a save killed mid-write
     gshell.gsave_dir.clear();
     startup();
     EXPECT_EQ(mode_of(acc.save_folder()), 0750u);
     EXPECT_EQ(read_file(acc.save_folder() + "/keep.txt"), "x");
+    EXPECT_FALSE(file_readable(acc.save_folder() + "/keep.txt.tmp4194305"));
     std::string before = gshell.gsave_dir;
     gshell.gmac_home = "/elsewhere";
     save_dir();                       // does nothing the second time

@@ -378,12 +378,15 @@ TEST_F(Browser, KeysAAndUMarkThePageButTheTitlePuzzle) {
 
 // ---- deleting -------------------------------------------------------------------------------
 
-TEST_F(Browser, KillWithNothingMarkedDeletesNothingAndLoadsTheTitlePuzzle) {
+// A piece carried into the browser (K on the table) is put down with its puzzle.
+TEST_F(Browser, KillWithNothingMarkedDeletesNothingAndLoadsTheTitlePuzzleWithNothingCarried) {
     playable("a");
     saved_game("a");
     gpuzzle.gname = "a";
     gloop.gstate = "delete1";
+    gtable.gmov = 3;
     run_main_loop({key('K')});   // K on the delete browser
+    EXPECT_EQ(gtable.gmov, 0);
     EXPECT_TRUE(is_dir(jigsaws() + "a"));
     EXPECT_TRUE(file_readable(gshell.gsave_dir + "a.txt"));
     EXPECT_EQ(gpuzzle.gname, "0000quill");

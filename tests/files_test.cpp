@@ -102,6 +102,31 @@ TEST(Files, CopyTreeNeverFollowsLinks) {
     EXPECT_FALSE(file_readable(d / "dst/link.txt"));
 }
 
+// A save killed mid-write leaves NAME.tmpPID behind; only such plain files of processes
+// that no longer run are removed. PID 4194305 is above the kernel's largest.
+TEST(Files, StaleTemporaryFilesOfDeadProcessesAreRemovedAndNothingElse) {
+    TempDir dir, outside;
+    write_file(outside / "target", "kept");
+    std::string own = ".tmp" + std::to_string((long)getpid());
+    struct Case { std::string name; bool removed; };
+    const Case cases[] = {
+        {"p.txt.tmp4194305", true}, {"working_on.txt.tmp4194305", true}, {"p.png.tmp4194306", true},
+        {"p.txt" + own, false},                // our own save in progress
+        {"p.txt.tmp1", false},                 // a process that runs (init)
+        {"p.txt.tmp", false}, {"p.txt.tmpx4194305", false}, {".tmp4194305", false}, {"p.txt", false},
+        {"notes.tmp4194305.txt", false},
+    };
+    for (const Case& c : cases) write_file(dir / c.name, "x");
+    ASSERT_EQ(symlink((outside / "target").c_str(), (dir / "link.tmp4194305").c_str()), 0);
+    ASSERT_TRUE(create_dir(dir / "folder.tmp4194305"));
+
+    EXPECT_EQ(delete_stale_temps(dir.path), 3);
+    for (const Case& c : cases) EXPECT_EQ(file_readable(dir / c.name), !c.removed) << c.name;
+    EXPECT_EQ(mode_of(dir / "link.tmp4194305") != 0, true);   // the link itself stays
+    EXPECT_EQ(read_file(outside / "target"), "kept");
+    EXPECT_TRUE(is_dir(dir / "folder.tmp4194305"));
+}
+
 TEST(Files, DeleteSucceedsWhenThePathIsGone) {
     TempDir d;
     ASSERT_TRUE(create_dir(d / "t"));

@@ -538,6 +538,25 @@ TEST_F(ReadersFont, TrueTypeTextStandsOnItsBaselineInsideItsBox) {
     EXPECT_EQ(get_font(), builtin_font());
 }
 
+// A damaged face (found by the font fuzz target) whose outlines span thousands of pixels
+// took seconds and hundreds of megabytes to render: its oversized glyphs are left out,
+// at both sizes the game loads, and what remains stays within the bound.
+TEST_F(ReadersFont, GlyphsThousandsOfPixelsWideAreLeftOut) {
+    const std::string path = std::string(VELMORA_SOURCE_DIR) + "/tests/data/font/glyphs-thousands-of-pixels-wide.ttf";
+    for (int32_t size : {14, 22}) {
+        Font* f = load_font(path, size, size == 22);
+        ASSERT_NE(f, nullptr) << size;
+        int32_t present = 0;
+        for (const Glyph& g : f->glyphs) {
+            present += g.present;
+            EXPECT_LE(g.w, max_glyph_side(size));
+            EXPECT_LE(g.h, max_glyph_side(size));
+        }
+        EXPECT_GT(present, 0) << "the glyphs that fit are kept";
+        free_font(f);
+    }
+}
+
 // The celebration frees its font after drawing with it, before the frame is shown.
 TEST_F(ReadersFont, FreeingTheFontLeavesItsTextDrawn) {
     Font* f = load_font(kSans, 22, false);

@@ -12,6 +12,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 #include <iterator>
@@ -546,6 +548,35 @@ TEST(ReadersBmpFiles, ShortOrDamagedFilesNeverFault) {
     std::remove(path.c_str());
 }
 
+// A PNG whose first header claims 16384 x 16384 and whose second, after a little data,
+// claims 32 x 32 (found by the PNG fuzz target): libpng sizes the picture by the first,
+// so the size check must too, or 1 GB is cleared before the data runs out. The decoder
+// runs in a child whose memory is capped well below that: it must refuse the file
+// without running out. (Not under AddressSanitizer, whose shadow memory a cap breaks.)
+TEST(ReadersLimits, SecondHeaderDoesNotHideTheSizeTheFirstClaims) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory caps do not mix with AddressSanitizer";
+#else
+    std::string path = testdata("png/oversized/second-header-hides-16384x16384.png");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit cap{256u << 20, 256u << 20};
+        setrlimit(RLIMIT_DATA, &cap);
+        try {
+            PixelMap pm;
+            _exit(decode_png_file(path, pm, nullptr) ? 1 : 0);
+        } catch (const std::bad_alloc&) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: decoded, 2: ran out of memory";
+#endif
+}
+
 // The game's own readers refuse a picture larger than it can draw, and every reader
 // refuses a header whose size the file's data could never fill, before allocating it.
 TEST(ReadersLimits, PicturesBeyondWhatTheGameDrawsOrTheDataHoldsAreRefused) {
@@ -564,6 +595,7 @@ TEST(ReadersLimits, PicturesBeyondWhatTheGameDrawsOrTheDataHoldsAreRefused) {
     write_bytes(tall_path, tall);
     struct Case { std::string path; bool cutter_reads, game_reads; } cases[] = {
         {testdata("png/oversized/declares-16384x16384.png"), false, false},
+        {testdata("png/oversized/second-header-hides-16384x16384.png"), false, false},
         {tall_path, false, false},
         {save_wide(GAME_PICTURE_MAX_SIDE, "side4096.png"), true, true},
         {save_wide(GAME_PICTURE_MAX_SIDE + 1, "side4097.png"), true, false},
@@ -589,7 +621,7 @@ TEST(ReadersLimits, PicturesBeyondWhatTheGameDrawsOrTheDataHoldsAreRefused) {
     Image* img = load_image(bmp, 0);
     EXPECT_EQ(img, nullptr);
     free_image(img);
-    for (size_t i = 1; i < std::size(cases); i++) std::remove(cases[i].path.c_str());
+    for (size_t i = 2; i < std::size(cases); i++) std::remove(cases[i].path.c_str());   // not the two of tests/data
     std::remove(bmp.c_str());
 }
 

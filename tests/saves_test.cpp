@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <set>
@@ -221,6 +223,24 @@ TEST_F(SaveFile, SavedLoadedAndSavedAgainGivesTheSameFiles) {
     EXPECT_EQ(read_file(saved("p.png")), png);
 }
 
+// The fly-together puts every piece in group 1 and leaves gp_curr at 0; the finished
+// puzzle saved then comes back whole.
+TEST_F(SaveFile, PuzzleFinishedByTheFlyTogetherLoadsBack) {
+    start("p", 3, 4);
+    ASSERT_EQ(gpuzzle.gp_curr, 0);
+    solve();
+    save1();
+    edge_check();   // a load spreads the border's mark through the one group
+    Fields before = fields();
+    seed_rnd(7);
+    shuffle();
+    reset();
+    load_fixed("p");
+    EXPECT_EQ(load_it(), 1);
+    EXPECT_TRUE(fields() == before);
+    EXPECT_EQ(complete(), 1);
+}
+
 // ---- the thumbnail ----------------------------------------------------------------------
 
 using SaveThumbnail = Saves;
@@ -391,6 +411,14 @@ TEST_F(SavedGameReaders, DamagedGameIsRefusedWholeAndTheTableStaysPlayable) {
              l[line_of(5, 3)] = "3"; l[line_of(5, 7)] = "5"; l[line_of(5, 5)] = "2"; }, true},
         {"two slots of the order swapped", [](Lines& l) { std::swap(l[line_of(3, 6)], l[line_of(8, 6)]); }, true},
         {"lines past the end", [](Lines& l) { l.push_back("7"); l.push_back("junk"); }, true},
+        // The fly-together's finished puzzle: every piece in group 1, gp_curr left at 0.
+        {"every piece in group 1, gp_curr 0", [](Lines& l) {
+             for (int32_t i = 1; i <= 12; i++) l[line_of(i, 5)] = "1";
+             l[GP_CURR_LINE] = "0"; }, true},
+        {"group 1 above gp_curr 0 with a piece loose", [](Lines& l) {
+             for (int32_t i = 1; i <= 11; i++) l[line_of(i, 5)] = "1";
+             l[line_of(12, 5)] = "0";
+             l[GP_CURR_LINE] = "0"; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -533,10 +561,27 @@ TEST_F(SaveFiles, AFileThatCannotBeWrittenKeepsItsOldVersion) {
     }
 }
 
-// A child saves two games of two names over and over and is killed at random moments:
-// every file of the save folder is always one whole version, old or new.
+// The rounds of the kill test: KILL_ROUNDS in the environment, else 50. make soak runs
+// 1,000.
+int32_t kill_rounds() {
+    int32_t n = to_int(get_env("KILL_ROUNDS"));
+    return n > 0 ? n : 50;
+}
+
+// Files of the save folder that a killed save left behind.
+int32_t temp_files(const std::string& dir) {
+    std::vector<std::string> names;
+    list_dir(dir, &names);
+    return (int32_t)std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find(".tmp") != std::string::npos; });
+}
+
+// A child saves a 300-piece game in two states under two names over and over, and is
+// killed at random moments through its saves: every file of the save folder is always
+// one whole version, old or new, and the game loads it. The temporary files the kills
+// leave are gone after the next save.
 TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
-    start("p", 3, 4);
+    start("p", 15, 20);
+    ASSERT_EQ(gpuzzle.gtot, 300);
     std::vector<int32_t> state_a, state_b;
     auto keep = [](std::vector<int32_t>* s) {
         s->clear();
@@ -554,14 +599,17 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
     shuffle();
     keep(&state_b);
 
-    // The two versions of each file.
+    // The two versions of each file, and how long one save takes: the kills fall anywhere
+    // in the first two saves of a child.
     std::set<std::string> txts, pngs;
+    auto t0 = std::chrono::steady_clock::now();
     for (const auto* s : {&state_a, &state_b}) {
         put(*s);
         save1();
         txts.insert(read_file(saved("p.txt")));
         pngs.insert(read_file(saved("p.png")));
     }
+    int64_t save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 2;
     gpuzzle.gname = "q";
     save1();
     ASSERT_EQ(txts.size(), 2u);
@@ -569,7 +617,8 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
     const std::set<std::string> names = {"p\r\n", "q\r\n"};
 
     std::mt19937 rng(12);
-    for (int32_t round = 0; round < 50; round++) {
+    int32_t rounds = kill_rounds(), mid_write = 0;
+    for (int32_t round = 0; round < rounds; round++) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -581,17 +630,25 @@ TEST_F(SaveFiles, KillDuringSavingLeavesEveryFileWhole) {
                         save1();
                     }
         }
-        usleep(1000 + rng() % 20000);
+        usleep((useconds_t)(rng() % (uint32_t)(2 * save_us + 1000)));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
+        mid_write += temp_files(gshell.gsave_dir) > 0;
         for (const char* name : {"p", "q"}) {
             EXPECT_TRUE(txts.count(read_file(saved(std::string(name) + ".txt")))) << "round " << round;
             EXPECT_TRUE(pngs.count(read_file(saved(std::string(name) + ".png")))) << "round " << round;
+            gpuzzle.gname = name;
+            EXPECT_EQ(load_it(), 1) << "round " << round;
         }
         EXPECT_TRUE(names.count(read_file(saved("working_on.txt")))) << "round " << round;
+        if (HasFailure()) break;
     }
+    gpuzzle.gname = "p";
+    save1();
+    EXPECT_EQ(temp_files(gshell.gsave_dir), 0);
+    std::printf("kill test: %d kills, %d of them in the middle of writing a file\n", rounds, mid_write);
 }
 
 }  // namespace

@@ -445,6 +445,7 @@ void main_loop() {
         gloop.g_my = mouse_y();
         unclaimed_click();                    // help closes, or auto help opens
         completion();                         // the finished puzzle's replay
+        if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
         handle_event(wait_event());           // exactly one event
         follow_pointer();                     // the carried preview and piece, the pop-up's click
         if (terminate_pending()) end_program();

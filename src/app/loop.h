@@ -15,6 +15,9 @@ extern const std::string gweb;
 // ProgramEnd, which main() and the tests catch). Called once by run_game.
 [[noreturn]] void main_loop();
 
+// gloop.gpass_hook (shell/state.h), when set, is called every pass right before the wait
+// for its event (the soak checks the table there).
+//
 // gloop.gfirst_frame_hook (shell/state.h) is called once, right after the first frame of
 // the state "anim" is presented; the start-up benchmark's build of the game sets it (see
 // main_game.cpp).

@@ -119,6 +119,7 @@ void save_dir() {
     // When a folder cannot be made, the one inside it cannot be either: one message.
     if (make_dir(path)) make_dir(path + "/Velmora");
     gshell.gsave_dir = path + "/Velmora/";
+    delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
 }
 
 // Makes sure the folder of the save folder's path exists; one it makes is never writable

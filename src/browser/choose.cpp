@@ -16,6 +16,7 @@
 #include "shell/error.h"
 #include "shell/screen.h"
 #include "shell/state.h"
+#include "table/state.h"
 
 // ---- hit tests -----------------------------------------------------------------------
 // The cells are those of the page just drawn: a record whose thumbnail is not shown takes
@@ -111,7 +112,8 @@ static void empty_boxes() {
 
 // K on the delete browser: every marked puzzle goes with its saved game, both lists are
 // built again before they are next shown, and the title puzzle is put on the table, even
-// when nothing was marked.
+// when nothing was marked. Like every start of a puzzle, it drops what was carried; it
+// calls no reset.
 void delete_k() {
     int32_t k = marked_count();
     message(0.5f, "Killing " + std::to_string(k) + " jigsaw" + (k == 1 ? "" : "s") + " - please wait", 0);
@@ -122,6 +124,7 @@ void delete_k() {
     for (const std::string& name : doomed) delete0(name);
     gshell.gnew_page = 0;
     gshell.gload_page = 0;
+    gtable.gmov = 0;   // a piece carried into the browser is put down: it belongs to the old puzzle
     gpuzzle.gname = TITLE_PUZZLE;
     load_fixed(gpuzzle.gname);
     shuffle();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -378,6 +379,40 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size, u
     if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) unlink(tmp.c_str());
     return ok;
+}
+
+// The process id of a temporary name NAME.tmpPID, or 0 when the name is not one.
+static long temp_owner(const char* name) {
+    const char* tag = std::strstr(name, ".tmp");
+    if (tag == nullptr || tag == name) return 0;
+    while (const char* later = std::strstr(tag + 1, ".tmp")) tag = later;
+    const char* digits = tag + 4;
+    size_t n = std::strlen(digits);
+    if (n == 0 || n > 9 || std::strspn(digits, "0123456789") != n) return 0;
+    return std::strtol(digits, nullptr, 10);
+}
+
+// A process that may still be writing its temporary file: our own, or any that exists
+// (EPERM: it runs under another user).
+static bool process_runs(long pid) {
+    if (pid == (long)getpid()) return true;
+    return kill((pid_t)pid, 0) == 0 || errno == EPERM;
+}
+
+int32_t delete_stale_temps(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return 0;
+    int fd = dirfd(d);
+    int32_t removed = 0;
+    while (dirent* e = readdir(d)) {
+        long pid = temp_owner(e->d_name);
+        if (pid <= 0 || process_runs(pid)) continue;
+        struct stat st;
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlinkat(fd, e->d_name, 0) == 0) removed++;
+    }
+    closedir(d);
+    return removed;
 }
 
 bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode) {

@@ -81,6 +81,10 @@ bool close_write(LineWriter* w);                         // false when any write
 bool write_file_atomic(const std::string& path, const void* data, size_t size, uint32_t mode);
 // The same for text lines.
 bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode);
+// Removes what a write_file_atomic killed mid-write leaves in dir: plain files named
+// NAME.tmpPID whose process no longer runs. Links (never followed), folders, other names
+// and the temporary files of running processes stay. Gives the number removed.
+int32_t delete_stale_temps(const std::string& dir);
 
 // The text-to-number rule: leading blanks skipped, an optional sign, digits up to the
 // first other character; "$" reads base 16 and "%" base 2; anything else gives 0.

@@ -87,13 +87,28 @@ static GlyphBits slot_bits(FT_GlyphSlot slot, uint32_t code, bool smooth) {
     return b;
 }
 
+// The widest and tallest glyph kept, in pixels, at a pixel size: far beyond any letter.
+// A damaged face can give outlines thousands of pixels across, which would take seconds
+// and hundreds of megabytes to render, letter after letter; such a glyph is left out.
+int32_t max_glyph_side(int32_t pixel_size) { return 8 * pixel_size + 16; }
+
+// An outline's size in whole pixels, checked before it is rendered.
+static bool outline_fits(FT_GlyphSlot slot, int32_t pixel_size) {
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;   // a bitmap already: its size is the file's
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    int64_t w = ((int64_t)box.xMax - box.xMin) >> 6, h = ((int64_t)box.yMax - box.yMin) >> 6;
+    return w <= max_glyph_side(pixel_size) && h <= max_glyph_side(pixel_size);
+}
+
 // Renders one character into the font's table and the list of bitmaps to pack.
 static void render_char(FT_Face face, Font* f, uint32_t code, bool smooth, std::vector<GlyphBits>& bits) {
     FT_UInt index = FT_Get_Char_Index(face, code);
     if (index == 0) return;
-    FT_Int32 load = FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL | (smooth ? FT_LOAD_NO_BITMAP : 0);
+    FT_Int32 load = FT_LOAD_TARGET_NORMAL | (smooth ? FT_LOAD_NO_BITMAP : 0);
     if (FT_Load_Glyph(face, index, load) != 0) return;
     FT_GlyphSlot slot = face->glyph;
+    if (!outline_fits(slot, f->size) || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
     Glyph& g = f->glyphs[code];
     g.present = true;
     g.adv = (int32_t)((slot->advance.x + 32) >> 6);

@@ -23,6 +23,10 @@ struct Font {
     Glyph glyphs[256];                    // by Latin-1 code
 };
 
+// The largest glyph bitmap a font keeps, in pixels a side, at a pixel size; a larger one
+// (a damaged face) is left out as if the face lacked it.
+int32_t max_glyph_side(int32_t pixel_size);
+
 // The glyph drawn for a character code: control codes draw nothing and take no room;
 // a printable code the font lacks (or beyond Latin-1) is drawn as '?'.
 const Glyph& font_glyph(const Font* f, uint32_t code);

@@ -358,6 +358,8 @@ void script_events(const std::deque<Event>& events) {
 
 void script_push(const Event& ev) { g_script.push_back(ev); }
 
+size_t script_pending() { return g_script.size(); }
+
 void script_end() {
     g_script.clear();
     g_scripting = false;

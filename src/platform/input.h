@@ -64,6 +64,7 @@ void post_event(const Event& ev);
 // When the script runs dry, wait_event() returns EV_QUIT.
 void script_events(const std::deque<Event>& events);
 void script_push(const Event& ev);
+size_t script_pending();            // events still waiting in the script
 void script_end();                  // back to the real event source
 bool scripting();
 

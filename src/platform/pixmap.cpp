@@ -86,7 +86,8 @@ static uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | p[1] << 1
 // damaged length at its word and clear a buffer of that size (up to 2 GiB) before it
 // notices the file is short. The picture's size must also be one that the file's pixel
 // data can hold even at deflate's best, so a header that claims a huge picture with
-// little or no data behind it is refused before its pixels are allocated.
+// little or no data behind it is refused before its pixels are allocated. A header that
+// is not the first chunk, or a second one, is refused.
 static bool png_chunks_fit(const uint8_t* data, size_t size, int32_t max_side) {
     size_t pos = 8;
     int64_t w = 0, h = 0, bits = 0, idat = 0;
@@ -94,7 +95,11 @@ static bool png_chunks_fit(const uint8_t* data, size_t size, int32_t max_side) {
         const uint8_t* p = data + pos;
         uint32_t len = be32(p);
         if (len > 0x7fffffffu || (size_t)len + 12 > size - pos) return false;
-        if (std::memcmp(p + 4, "IHDR", 4) == 0 && len >= 13) {
+        // The header is the first chunk and comes once: libpng sizes the picture by the
+        // first, so a second one must not stand in for it here.
+        bool header = std::memcmp(p + 4, "IHDR", 4) == 0;
+        if (header != (pos == 8)) return false;
+        if (header && len >= 13) {
             w = be32(p + 8);
             h = be32(p + 12);
             static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};

@@ -6,6 +6,7 @@
 // saving; resuming.
 #include "saves/saves.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "boxes/boxes.h"
@@ -96,11 +97,15 @@ static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_
     g->full = next();
     g->top_group = next();
 
+    // The fly-together ends with every piece in group 1 and leaves gp_curr as it was, so
+    // a finished puzzle may be saved with groups above gp_curr: that one case is whole.
+    bool all_in_group_1 = std::all_of(g->piece.begin() + 1, g->piece.end(), [](const saved_piece_type& p) { return p.gp == 1; });
+    int32_t top_group = all_in_group_1 ? std::max(g->top_group, 1) : g->top_group;
     std::vector<bool> drawn((size_t)tot + 1, false);
     for (int32_t i = 1; i <= tot; i++) {
         const saved_piece_type& p = g->piece[i];
         if (p.a < 0 || p.a > 3 || p.box < 0 || p.box > NUM_BOXES) return false;
-        if (p.gp < 0 || p.gp > g->top_group) return false;
+        if (p.gp < 0 || p.gp > top_group) return false;
         if (p.z < 1 || p.z > tot || drawn[p.z]) return false;
         drawn[p.z] = true;
     }
@@ -182,8 +187,10 @@ void save() {
 }
 
 // Whatever screen is up, the table is drawn into the frame for the thumbnail; the frame
-// is never presented, the loop's next pass draws the current screen over it.
+// is never presented, the loop's next pass draws the current screen over it. Temporary
+// files that a killed game left in the save folder go first.
 void save1() {
+    delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
     std::string path = gshell.gsave_dir + "working_on.txt";
     if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
     display();

@@ -91,6 +91,7 @@ struct loop_state {
     int32_t gmx = -1, gmy = 0;    // pointer when help was opened; gmx = -1 marks a keyed tidy
     bool gfirst_frame_done = false;        // the first frame of "anim" has been presented
     void (*gfirst_frame_hook)() = nullptr; // called then, once; set by the start-up benchmark's build
+    void (*gpass_hook)() = nullptr;        // called every pass before its wait; set by the soak (tests/soak)
 
     // Field by field; the reset test holds a record against a freshly constructed one.
     bool operator==(const loop_state&) const = default;

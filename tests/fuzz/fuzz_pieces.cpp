@@ -1,0 +1,24 @@
+// "pieces.txt" through load_fixed, in a puzzle folder with six tiny piece pictures and a
+// preview beside it. Whatever the file says, the piece table stays inside its bounds:
+// either the puzzle is refused (and the grid is the one before) or rows x columns
+// pieces, at most MAX_PIECES, each with its picture.
+#include "fuzz_support.h"
+#include "puzzle/loader.h"
+#include "puzzle/state.h"
+#include "shell/state.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_start();
+    gshell.gnew = fuzz_dir() + "data/";
+    write_tiny_puzzle(gshell.gnew, "fz", 2, 3);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = gshell.gnew + "jigsaws/fz/pieces.txt";
+    write_input(path, data, size);
+    load_fixed("fz");
+    fuzz_check(gpuzzle.gtot >= 0 && gpuzzle.gtot <= MAX_PIECES, "the piece count left the table");
+    fuzz_check(gpuzzle.gtot == gpuzzle.gnr * gpuzzle.gnc, "the piece count is not rows times columns");
+    return 0;
+}
