@@ -43,7 +43,7 @@
 
 namespace {
 
-const char* const BIG_PUZZLE = "0400altai_300";
+const char* const BIG_PUZZLE = "0135fig_bowl_300";
 
 struct soak_run {
     uint64_t events = 0;          // events the soak wants to run
