@@ -158,10 +158,18 @@ static std::vector<int16_t> resample(const std::vector<int16_t>& in, int rate) {
     return out;
 }
 
+// The longest sound read whole, in seconds: the game's clips last a second or two, and
+// the largest WAV read (64 MB) of CD-quality stereo lasts about six minutes. Checked
+// before decoding, since a tiny rate stretches a small file into hours of samples at the
+// mixer's rate (a 2 Hz, 8 KB file became 350 MB).
+static const double MAX_SOUND_SECONDS = 600.0;
+
 // Turns any PCM that SDL knows into the mixer's format.
 static bool to_mix_format(const uint8_t* data, size_t len, SDL_AudioFormat fmt, int channels,
                           int rate, Sound* out) {
-    if (rate <= 0 || rate > 1000000) return false;
+    if (rate <= 0 || rate > 1000000 || channels < 1) return false;
+    size_t frame_bytes = (size_t)SDL_AUDIO_BITSIZE(fmt) / 8 * (size_t)channels;
+    if (frame_bytes == 0 || (double)(len / frame_bytes) / rate > MAX_SOUND_SECONDS) return false;
     SDL_AudioStream* st = SDL_NewAudioStream(fmt, (Uint8)channels, rate, AUDIO_S16SYS, MIX_CHANNELS, rate);
     if (!st) return false;
     bool ok = SDL_AudioStreamPut(st, data, (int)len) == 0 && SDL_AudioStreamFlush(st) == 0;
