@@ -71,6 +71,12 @@ static std::map<int32_t, Channel> g_channels;   // the live channels by number
 static int32_t g_next_channel = 1;              // channel numbers only grow
 static SDL_AudioDeviceID g_device = 0;          // 0 = no device (silent)
 static bool g_device_tried = false;
+// The mixer's buffers; only SDL's audio thread touches them. They are defined here, not
+// inside the callback, so that they too outlive the device at exit: a static inside the
+// callback would be made at its first call, after the closer below, and destroyed at
+// exit before it, while the thread still mixed into it.
+static std::vector<int32_t> g_mix_acc;
+static std::vector<int16_t> g_mix_block;
 // The device is closed before the channels go at exit: SDL's thread mixes from them.
 namespace {
 struct DeviceAtExit {
@@ -87,11 +93,11 @@ static DeviceAtExit g_device_at_exit;
 static void mix_callback(void*, Uint8* stream, int len) {
     int16_t* out = (int16_t*)stream;
     size_t frames = (size_t)len / (sizeof(int16_t) * MIX_CHANNELS);
-    static std::vector<int32_t> acc;        // only this thread touches it
+    std::vector<int32_t>& acc = g_mix_acc;
     acc.assign(frames * MIX_CHANNELS, 0);
     {
         std::lock_guard<std::mutex> lock(g_mix_lock);
-        static std::vector<int16_t> block;     // only this thread touches it
+        std::vector<int16_t>& block = g_mix_block;
         for (auto& [id, ch] : g_channels) {
             if (ch.done) continue;
             const int16_t* src = nullptr;
@@ -152,10 +158,18 @@ static std::vector<int16_t> resample(const std::vector<int16_t>& in, int rate) {
     return out;
 }
 
+// The longest sound read whole, in seconds: the game's clips last a second or two, and
+// the largest WAV read (64 MB) of CD-quality stereo lasts about six minutes. Checked
+// before decoding, since a tiny rate stretches a small file into hours of samples at the
+// mixer's rate (a 2 Hz, 8 KB file became 350 MB).
+static const double MAX_SOUND_SECONDS = 600.0;
+
 // Turns any PCM that SDL knows into the mixer's format.
 static bool to_mix_format(const uint8_t* data, size_t len, SDL_AudioFormat fmt, int channels,
                           int rate, Sound* out) {
-    if (rate <= 0 || rate > 1000000) return false;
+    if (rate <= 0 || rate > 1000000 || channels < 1) return false;
+    size_t frame_bytes = (size_t)SDL_AUDIO_BITSIZE(fmt) / 8 * (size_t)channels;
+    if (frame_bytes == 0 || (double)(len / frame_bytes) / rate > MAX_SOUND_SECONDS) return false;
     SDL_AudioStream* st = SDL_NewAudioStream(fmt, (Uint8)channels, rate, AUDIO_S16SYS, MIX_CHANNELS, rate);
     if (!st) return false;
     bool ok = SDL_AudioStreamPut(st, data, (int)len) == 0 && SDL_AudioStreamFlush(st) == 0;
