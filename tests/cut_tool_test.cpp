@@ -27,21 +27,7 @@ PixelMapPtr own(PixelMap* pm) { return PixelMapPtr(pm, free_pixmap); }
 
 const std::string CUT = std::string(VELMORA_BINARY_DIR) + "/velmora-cut";
 
-struct Outcome {
-    int status = -1;
-    std::string out;      // standard output and error together
-};
-
-Outcome run_cut(const std::string& args) {
-    Outcome r;
-    FILE* p = popen((CUT + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) r.out += buf;
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+Outcome run_cut(const std::string& args) { return run_command(CUT + " " + args); }
 
 // The upright picture's quadrants, top-left, top-right, bottom-left, bottom-right.
 const uint32_t RED = 0xDC1E1E, GREEN = 0x1EC81E, BLUE = 0x1E1EDC, YELLOW = 0xE6DC1E;

@@ -35,6 +35,18 @@ std::vector<Event> take_all() {
     return out;
 }
 
+// The timer at 100 Hz for 300 ms gives about 30 ticks through wait_event.
+void expect_ticks_at_100_hz() {
+    start_timer(100);
+    uint32_t t0 = millisecs();
+    int ticks = 0;
+    while (millisecs() - t0 < 300)
+        if (wait_event().kind == EV_TIMER) ticks++;
+    stop_timer();
+    EXPECT_GE(ticks, 10);      // 30 at the exact rate; wide slack for a busy machine
+    EXPECT_LE(ticks, 32);
+}
+
 class PlatformInput : public ::testing::Test {
 protected:
     void SetUp() override { fresh_system_queue(); }
@@ -167,14 +179,7 @@ TEST_F(PlatformInput, FlushKeysDropsWaitingKeysOnly) {
 // ---- the timer -------------------------------------------------------------------------
 
 TEST_F(PlatformInput, TimerTicksAtItsRate) {
-    start_timer(100);
-    uint32_t t0 = millisecs();
-    int ticks = 0;
-    while (millisecs() - t0 < 300)
-        if (wait_event().kind == EV_TIMER) ticks++;
-    stop_timer();
-    EXPECT_GE(ticks, 10);      // 30 at the exact rate; wide slack for a busy machine
-    EXPECT_LE(ticks, 32);
+    expect_ticks_at_100_hz();
 }
 
 TEST_F(PlatformInput, TicksPileUpAsOne) {
@@ -197,14 +202,7 @@ TEST_F(PlatformInput, WindowWaitGivesTicksAndOtherThreadsEvents) {
     gfx_set_backend(BACKEND_SOFTWARE_WINDOW);
     ASSERT_TRUE(open_display(320, 240, 0, 60));
     for (uint32_t t0 = millisecs(); millisecs() - t0 < 200;) take_all();   // the window's own events
-    start_timer(100);
-    uint32_t t0 = millisecs();
-    int ticks = 0;
-    while (millisecs() - t0 < 300)
-        if (wait_event().kind == EV_TIMER) ticks++;
-    stop_timer();
-    EXPECT_GE(ticks, 10);      // 30 at the exact rate; wide slack for a busy machine
-    EXPECT_LE(ticks, 32);
+    expect_ticks_at_100_hz();
 
     take_all();
     std::thread poster([] {

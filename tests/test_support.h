@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +48,23 @@ inline uint32_t mode_of(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return 0;
     return st.st_mode & 07777;
+}
+
+// What a shell command printed (standard output and error together) and its exit status.
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+inline Outcome run_command(const std::string& cmd) {
+    Outcome r;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) r.out += buf;
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
 }
 
 // Every global back to its start value, the software renderer at the given size, and no
