@@ -11,14 +11,35 @@
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    return out;
+// What a command printed, its errors dropped.
+std::string run(const std::string& cmd) { return run_command("{ " + cmd + " 2>/dev/null; }").out; }
+
+// The game's window, waited for up to 10 s: xdotool's window id, or empty.
+std::string wait_for_window() {
+    std::string found;
+    for (int i = 0; i < 100 && found.empty(); i++) {
+        usleep(100 * 1000);
+        found = run("xdotool search --name '^Velmora v6\\.9$'");
+    }
+    return found;
+}
+
+// Presses Escape in the game's window until the game ends, up to `attempts` times, 2 s
+// apart; then kills it. The pid waited for (0 when Escape did not end it).
+pid_t escape_until_ended(pid_t pid, int attempts, int* status) {
+    pid_t done = 0;
+    for (int attempt = 0; attempt < attempts && done == 0; attempt++) {
+        run("xdotool search --name '^Velmora v6\\.9$' windowfocus --sync key Escape");
+        for (int i = 0; i < 20 && done == 0; i++) {
+            usleep(100 * 1000);
+            done = waitpid(pid, status, WNOHANG);
+        }
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, status, 0);
+    }
+    return done;
 }
 
 }  // namespace
@@ -38,29 +59,13 @@ TEST(GameRun, FreshHomeShowsTheTitledWindowAndMakesTheSaveFolder) {
         execl(exe.c_str(), exe.c_str(), (char*)nullptr);
         _exit(127);
     }
-    std::string found;
-    for (int i = 0; i < 100 && found.empty(); i++) {
-        usleep(100 * 1000);
-        found = run("xdotool search --name '^Velmora v6\\.9$' 2>/dev/null");
-    }
-    EXPECT_FALSE(found.empty()) << "no window titled \"Velmora v6.9\"";
+    EXPECT_FALSE(wait_for_window().empty()) << "no window titled \"Velmora v6.9\"";
     EXPECT_TRUE(is_dir(home / "Library/Application Support/Tarrowind/Velmora"));
 
     // Escape ends the game during the start animation; after it, Escape asks first and a
     // second Escape ends it.
     int status = 0;
-    pid_t done = 0;
-    for (int attempt = 0; attempt < 3 && done == 0; attempt++) {
-        run("xdotool search --name '^Velmora v6\\.9$' windowfocus --sync key Escape 2>/dev/null");
-        for (int i = 0; i < 20 && done == 0; i++) {
-            usleep(100 * 1000);
-            done = waitpid(pid, &status, WNOHANG);
-        }
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    pid_t done = escape_until_ended(pid, 3, &status);
     EXPECT_NE(done, 0) << "the game did not end on Escape";
     if (done != 0) {
         EXPECT_TRUE(WIFEXITED(status));
@@ -88,12 +93,7 @@ TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
         execl(exe.c_str(), exe.c_str(), (char*)nullptr);
         _exit(127);
     }
-    std::string found;
-    for (int i = 0; i < 100 && found.empty(); i++) {
-        usleep(100 * 1000);
-        found = run("xdotool search --name '^Velmora v6\\.9$' 2>/dev/null");
-    }
-    EXPECT_FALSE(found.empty()) << "no window for the message";
+    EXPECT_FALSE(wait_for_window().empty()) << "no window for the message";
     std::string err;
     for (int i = 0; i < 50 && err.empty(); i++) {
         usleep(100 * 1000);
@@ -102,22 +102,11 @@ TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
     EXPECT_EQ(err, "Unable to access " + (dir / "home") + "/Library/Application Support/Tarrowind\n");
 
     // One key goes on to the game; it runs on until Escape ends it.
-    run("xdotool search --name '^Velmora v6\\.9$' windowfocus --sync key space 2>/dev/null");
+    run("xdotool search --name '^Velmora v6\\.9$' windowfocus --sync key space");
     usleep(1000 * 1000);
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the game ended after the message";
-    pid_t done = 0;
-    for (int attempt = 0; attempt < 4 && done == 0; attempt++) {
-        run("xdotool search --name '^Velmora v6\\.9$' windowfocus --sync key Escape 2>/dev/null");
-        for (int i = 0; i < 20 && done == 0; i++) {
-            usleep(100 * 1000);
-            done = waitpid(pid, &status, WNOHANG);
-        }
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    pid_t done = escape_until_ended(pid, 4, &status);
     EXPECT_NE(done, 0) << "the game did not end on Escape";
     EXPECT_EQ(read_file(err_file), err) << "more than one message";
 }
