@@ -49,12 +49,6 @@ std::vector<int32_t> box_list(int32_t k) {
     return v;
 }
 
-int32_t ord_slot_of(int32_t p) {
-    for (int32_t i = 1; i <= gboxes.gord_pce_n; i++)
-        if (gboxes.gord_pce[i].n == p) return i;
-    return 0;
-}
-
 // ---- the order list -----------------------------------------------------------------
 
 struct LayoutCase {

@@ -27,6 +27,7 @@
 #include "tools/collection.h"
 #include "tools/cutter.h"
 #include "tools/measures.h"
+#include "tools/paint.h"
 
 namespace {
 
@@ -749,7 +750,11 @@ TEST(ReadersCollection, MalformedLinesAreRefusedWithTheirLineNumber) {
         {"0000quill " + pic + " 301 1", "2..300"},
         {"0000quill " + pic + " twelve 1", "2..300"},
         {"0000quill " + pic + " 12", "seed"},
-        {"0000quill " + pic + " 12 1 more", "more than"},
+        {"0000quill " + pic + " 12 1 more", "part=X,Y,W,H"},
+        {"0000quill " + pic + " 12 1 part=1,2,300", "part=X,Y,W,H"},
+        {"0000quill " + pic + " 12 1 part=0,0,63,100", "part=X,Y,W,H"},
+        {"0000quill " + pic + " 12 1 part=0,0,100,100 more", "more than"},
+        {"0000quill " + pic + " 12 1 part=0,0,100,100", "must not overlap"},     // 0001first shows it whole
         {"0001first " + pic + " 12 1", "listed twice"},
     };
     for (const Case& c : cases) {
@@ -761,6 +766,55 @@ TEST(ReadersCollection, MalformedLinesAreRefusedWithTheirLineNumber) {
         EXPECT_NE(error.find("line 4"), std::string::npos) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.line << ": " << error;
     }
+}
+
+// The parts of one picture may repeat (another piece count) but never overlap, so each
+// part is a picture of its own; the count of pictures counts each part once.
+TEST(ReadersCollection, PartsOfOnePictureMustNotOverlap) {
+    TempDir tmp;
+    std::string pic = tmp.path + "/p.png", other = tmp.path + "/q.png", path = tmp.path + "/collection.txt";
+    std::vector<std::string> lines = {"0000left " + pic + " 12 1 part=0,0,200,150",
+                                      "0100right " + pic + " 12 2 part=200,0,200,150",
+                                      "0200left_big " + pic + " 99 3 part=0,0,200,150",
+                                      "0300whole " + other + " 20 4"};
+    ASSERT_TRUE(write_lines_atomic(path, lines, 0644));
+    std::vector<CollectionEntry> entries;
+    std::string error;
+    ASSERT_TRUE(read_collection(path, &entries, &error)) << error;
+    EXPECT_EQ(entries[1].part, (PictureRegion{200, 0, 200, 150}));
+    EXPECT_TRUE(entries[3].part.whole());
+    int32_t parts = 0;
+    EXPECT_EQ(count_pictures(entries, &parts), 3);
+    EXPECT_EQ(parts, 2);
+
+    for (const std::string& bad : {"0400middle " + pic + " 12 5 part=199,149,100,100", "0400all " + pic + " 12 5"}) {
+        std::vector<std::string> more = lines;
+        more.push_back(bad);
+        ASSERT_TRUE(write_lines_atomic(path, more, 0644));
+        EXPECT_FALSE(read_collection(path, &entries, &error)) << bad;
+        EXPECT_NE(error.find("line 5"), std::string::npos) << error;
+        EXPECT_NE(error.find("0000left"), std::string::npos) << error;
+    }
+}
+
+// The included list itself: at least 150 puzzles from at least 50 pictures, from 12 to
+// 300 pieces, with the title puzzle and the three market puzzles.
+TEST(ReadersCollection, TheIncludedCollectionIsWideEnough) {
+    std::vector<CollectionEntry> entries;
+    std::string error;
+    ASSERT_TRUE(read_collection(VELMORA_SOURCE_DIR "/data/collection.txt", &entries, &error)) << error;
+    int32_t parts = 0, smallest = 300, largest = 0;
+    EXPECT_GE(entries.size(), 150u);
+    EXPECT_GE(count_pictures(entries, &parts), 50);
+    std::set<std::string> names;
+    for (const CollectionEntry& e : entries) {
+        smallest = std::min(smallest, e.pieces);
+        largest = std::max(largest, e.pieces);
+        names.insert(e.name);
+    }
+    EXPECT_EQ(smallest, 12);
+    EXPECT_EQ(largest, 300);
+    for (const char* n : {"0000quill", "9995market1", "8985market2", "4870market3"}) EXPECT_EQ(names.count(n), 1u) << n;
 }
 
 namespace {
@@ -847,6 +901,32 @@ TEST(CollectionBuild, UnreadableOrUnfitPictureFailsOnlyItsOwnPuzzles) {
     std::vector<std::string> names;
     ASSERT_TRUE(list_dir(jig, &names));
     EXPECT_EQ(names, std::vector<std::string>{"0000quill"});
+}
+
+// A puzzle cut from a part of a picture is the very puzzle that part gives when saved
+// as a picture of its own; a part outside the picture fails only its own puzzle.
+TEST(CollectionBuild, PartCutsLikeThatPartSavedAlone) {
+    TempDir tmp;
+    PixelMapPtr a = make_busy_picture(640, 240, 27);
+    std::string error;
+    PixelMapPtr left = own(copy_region(a.get(), PictureRegion{0, 0, 320, 240}, &error));
+    ASSERT_TRUE(left) << error;
+    std::string pa = write_picture(tmp, "a.png", a.get()), pl = write_picture(tmp, "left.png", left.get());
+    std::string list = tmp.path + "/collection.txt", jig = tmp.path + "/jigsaws";
+    ASSERT_TRUE(write_lines_atomic(list, {"0000quill " + pa + " 12 1 part=0,0,320,240", "0100right " + pa + " 12 1 part=320,0,320,240",
+                                          "0200alone " + pl + " 12 1", "0300outside " + pa + " 12 1 part=640,0,100,100"}, 0644));
+    EXPECT_FALSE(build_puzzles(list, jig, 2, &error));
+    EXPECT_NE(error.find("1 of 4"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not lie inside the 640x240 picture"), std::string::npos) << error;
+    std::vector<uint8_t> quill, right, alone;
+    for (const char* file : {"tn.png", "1.png", "12.png"}) {
+        ASSERT_TRUE(read_file_bytes(jig + "/0000quill/" + file, &quill));
+        ASSERT_TRUE(read_file_bytes(jig + "/0100right/" + file, &right));
+        ASSERT_TRUE(read_file_bytes(jig + "/0200alone/" + file, &alone));
+        EXPECT_EQ(quill, alone) << file;
+        EXPECT_NE(quill, right) << file;
+    }
+    EXPECT_FALSE(is_dir(jig + "/0300outside"));
 }
 
 // ---- picture measures --------------------------------------------------------------------------

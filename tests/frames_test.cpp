@@ -137,7 +137,9 @@ TEST_P(DamageRule, PartialRedrawEqualsAWholeFrame) {
     std::vector<Rect> rects;
     EXPECT_EQ(last_present_damage(&rects), c.want) << c.what;
     EXPECT_EQ(frames_presented() - presented, c.want == DAMAGE_NONE ? 0 : 1) << c.what;
-    if (c.want == DAMAGE_RECTS) EXPECT_EQ((int32_t)rects.size(), c.rects) << c.what;
+    if (c.want == DAMAGE_RECTS) {
+        EXPECT_EQ((int32_t)rects.size(), c.rects) << c.what;
+    }
     std::unique_ptr<PixelMap> partial = grab_all();
 
     draw_table(Table{}, p);                     // something else on screen first

@@ -63,14 +63,17 @@ bool collection_name(const std::string& name) {
 
 bool parse_entry(const std::string& line, CollectionEntry* e, std::string* why) {
     std::istringstream in(line);
-    std::string pieces, seed, extra;
-    in >> e->name >> e->picture >> pieces >> seed;
+    std::string pieces, seed, part, extra;
+    in >> e->name >> e->picture >> pieces >> seed >> part;
     int64_t n = 0, s = 0;
+    const std::string part_key = "part=";
     if (!collection_name(e->name)) *why = "the name must be four digits and a word";
     else if (e->picture.empty() || e->picture[0] != '/') *why = "the picture must be a full path";
     else if (!parse_number(pieces, &n) || n < CUT_MIN_PIECES || n > CUT_MAX_PIECES) *why = "the piece count must be 2..300";
     else if (!parse_number(seed, &s) || s > 0xFFFFFFFFll) *why = "the seed must be a number";
-    else if (in >> extra) *why = "there is more than name, picture, count and seed";
+    else if (!part.empty() && (part.rfind(part_key, 0) != 0 || !parse_region(part.substr(part_key.size()), &e->part)))
+        *why = "the fifth word must be part=X,Y,W,H (W and H at least " + std::to_string(CUT_MIN_PICTURE) + ")";
+    else if (in >> extra) *why = "there is more than name, picture, count, seed and part";
     else {
         e->pieces = (int32_t)n;
         e->seed = (uint32_t)s;
@@ -158,15 +161,36 @@ std::string check_picture(Run* run, const std::string& path, const PixelMap* sou
     return verdict;
 }
 
+std::string region_text(const std::string& picture, const PictureRegion& r) {
+    if (r.whole()) return picture;
+    return picture + " part=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
+           std::to_string(r.h);
+}
+
+using PixelMapHolder = std::unique_ptr<PixelMap, void (*)(PixelMap*)>;
+
+// The picture is read once; each distinct part of it is copied out, measured and cut.
 void run_job(Run* run, const Job& job) {
-    std::unique_ptr<PixelMap, void (*)(PixelMap*)> source(load_picture(job.picture), free_pixmap);
-    std::string verdict = source ? check_picture(run, job.picture, source.get()) : "";
-    for (const CollectionEntry& e : job.entries) {
-        std::string error;
+    PixelMapHolder source(load_picture(job.picture), free_pixmap);
+    std::vector<bool> done(job.entries.size(), false);
+    for (size_t i = 0; i < job.entries.size(); i++) {
+        if (done[i]) continue;
+        const PictureRegion& region = job.entries[i].part;
+        std::string what = region_text(job.picture, region), error;
+        PixelMapHolder part(nullptr, free_pixmap);
         if (!source) error = "cannot read the picture " + job.picture;
-        else if (!verdict.empty()) error = "the picture " + job.picture + " is " + verdict;
-        else cut_entry(e, source.get(), run->jigsaws_dir, &error);
-        report(run, e, error);
+        else if (!region.whole()) part.reset(copy_region(source.get(), region, &error));
+        const PixelMap* pm = region.whole() ? source.get() : part.get();
+        std::string verdict = pm ? check_picture(run, what, pm) : "";
+        if (!verdict.empty()) error = "the picture " + what + " is " + verdict;
+        for (size_t j = i; j < job.entries.size(); j++) {
+            const CollectionEntry& e = job.entries[j];
+            if (done[j] || !(e.part == region)) continue;
+            done[j] = true;
+            std::string why = error;
+            if (why.empty()) cut_entry(e, pm, run->jigsaws_dir, &why);
+            report(run, e, why);
+        }
     }
 }
 
@@ -209,7 +233,59 @@ int32_t remove_unlisted(const std::vector<CollectionEntry>& entries, const std::
     return removed;
 }
 
+bool overlap(const PictureRegion& a, const PictureRegion& b) {
+    if (a.whole() || b.whole()) return true;
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The name of a puzzle that shows an overlapping, different view of e's picture, or "".
+std::string overlapping(const std::vector<CollectionEntry>& seen, const CollectionEntry& e) {
+    for (const CollectionEntry& o : seen)
+        if (o.picture == e.picture && !(o.part == e.part) && overlap(o.part, e.part)) return o.name;
+    return "";
+}
+
 }  // namespace
+
+bool parse_region(const std::string& text, PictureRegion* out) {
+    int64_t v[4];
+    size_t at = 0;
+    for (int32_t i = 0; i < 4; i++) {
+        size_t end = i < 3 ? text.find(',', at) : text.size();
+        if (end == std::string::npos || !parse_number(text.substr(at, end - at), &v[i]) || v[i] > 1000000) return false;
+        at = end + 1;
+    }
+    if (v[2] < CUT_MIN_PICTURE || v[3] < CUT_MIN_PICTURE) return false;
+    *out = {(int32_t)v[0], (int32_t)v[1], (int32_t)v[2], (int32_t)v[3]};
+    return true;
+}
+
+PixelMap* copy_region(const PixelMap* pm, PictureRegion r, std::string* error) {
+    if (r.whole()) r = PictureRegion{0, 0, pm->w, pm->h};
+    if (r.x < 0 || r.y < 0 || r.w < 1 || r.h < 1 || r.x > pm->w - r.w || r.y > pm->h - r.h) {
+        fail(error, "the part " + std::to_string(r.w) + "x" + std::to_string(r.h) + " at " + std::to_string(r.x) +
+                        "," + std::to_string(r.y) + " does not lie inside the " + std::to_string(pm->w) + "x" +
+                        std::to_string(pm->h) + " picture");
+        return nullptr;
+    }
+    PixelMap* out = create_pixmap(r.w, r.h);
+    if (!out) return nullptr;
+    for (int32_t y = 0; y < r.h; y++)
+        std::copy_n(&pm->rgba[(((size_t)(r.y + y) * pm->w) + r.x) * 4], (size_t)r.w * 4, &out->rgba[(size_t)y * r.w * 4]);
+    return out;
+}
+
+int32_t count_pictures(const std::vector<CollectionEntry>& entries, int32_t* parts) {
+    std::vector<std::pair<std::string, PictureRegion>> seen;
+    *parts = 0;
+    for (const CollectionEntry& e : entries) {
+        bool known = std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return s.first == e.picture && s.second == e.part; });
+        if (known) continue;
+        seen.push_back({e.picture, e.part});
+        *parts += !e.part.whole();
+    }
+    return (int32_t)seen.size();
+}
 
 bool read_collection(const std::string& path, std::vector<CollectionEntry>* out, std::string* error) {
     std::vector<std::string> lines;
@@ -224,6 +300,11 @@ bool read_collection(const std::string& path, std::vector<CollectionEntry>* out,
         if (!parse_entry(l, &e, &why)) return fail(error, where + ": " + why);
         for (const CollectionEntry& seen : entries)
             if (seen.name == e.name) return fail(error, where + ": " + e.name + " is listed twice");
+        std::string other = overlapping(entries, e);
+        if (!other.empty())
+            return fail(error, where + ": " + e.name + " shows part of what " + other +
+                                   " shows of the same picture; the parts of a picture must not overlap, and a"
+                                   " picture used whole has no parts");
         entries.push_back(e);
     }
     *out = std::move(entries);

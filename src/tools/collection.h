@@ -1,22 +1,37 @@
 // collection.h — the included puzzles, as listed in data/collection.txt.
 //
 // One puzzle a line: name (four digits and a word), source picture path, piece count,
-// seed, separated by blanks. Blank lines and lines starting with "#" are ignored.
-// Used by velmora-data to fill the data folder's jigsaws folder.
+// seed, and optionally part=X,Y,W,H, separated by blanks. Blank lines and lines starting
+// with "#" are ignored. Used by velmora-data to fill the data folder's jigsaws folder.
+//
+// A part is a rectangle of the picture, in its pixels, that the puzzle shows instead of
+// the whole: a large photograph can give several pictures of its own, one per part.
+// The parts of one picture must not overlap, and a picture used whole has no parts, so
+// that every (picture, part) is a picture no other puzzle shows.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct PixelMap;
+
+struct PictureRegion {
+    int32_t x = 0, y = 0, w = 0, h = 0;     // w == 0: the whole picture
+    bool whole() const { return w == 0; }
+    bool operator==(const PictureRegion& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+
 struct CollectionEntry {
     std::string name;
     std::string picture;
+    PictureRegion part;
     int32_t pieces = 0;
     uint32_t seed = 0;
     std::string line;               // the line as written, kept as the folder's stamp
 };
 
-// Reads the list; false with a message naming the line when one is malformed.
+// Reads the list; false with a message naming the line when one is malformed, or when a
+// part overlaps another part, or the whole, of the same picture.
 bool read_collection(const std::string& path, std::vector<CollectionEntry>* out, std::string* error);
 
 // Cuts every listed puzzle whose folder in jigsaws_dir is missing or out of date (its
@@ -28,3 +43,15 @@ bool read_collection(const std::string& path, std::vector<CollectionEntry>* out,
 // others are still done.
 bool build_puzzles(const std::string& collection_path, const std::string& jigsaws_dir,
                    int32_t jobs, std::string* error);
+
+// Reads "X,Y,W,H" (the text after "part="); false unless four whole numbers with W and
+// H at least the smallest picture side the cutter takes.
+bool parse_region(const std::string& text, PictureRegion* out);
+
+// A copy of `region` of `pm` (the whole picture when the region is whole); nullptr with
+// a message when the region does not lie inside the picture.
+PixelMap* copy_region(const PixelMap* pm, PictureRegion region, std::string* error);
+
+// How many distinct pictures the list shows: each picture used whole counts once, and so
+// does each distinct part; `parts` receives how many of them are parts.
+int32_t count_pictures(const std::vector<CollectionEntry>& entries, int32_t* parts);

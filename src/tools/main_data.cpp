@@ -58,15 +58,15 @@ std::string dir_of(const std::string& path) {
 void usage() {
     std::printf(
         "usage: velmora-data [--out DIR] [--collection FILE] [--jobs N] [--no-puzzles]\n"
-        "       velmora-data --measure PICTURE...\n"
+        "       velmora-data --measure PICTURE [part=X,Y,W,H]...\n"
         "  --out DIR          the data folder to build (default: velmora.app/Contents/Resources/data\n"
         "                     beside this program)\n"
         "  --collection FILE  the list of included puzzles (default: ../data/collection.txt from\n"
         "                     this program's folder)\n"
         "  --jobs N           puzzles cut at the same time (default 2)\n"
         "  --no-puzzles       build images, fonts and sounds only\n"
-        "  --measure          print the measures of each picture and whether it is fit for\n"
-        "                     the collection; build nothing\n");
+        "  --measure          print the measures of each picture (or of the part that follows\n"
+        "                     it) and whether it is fit for the collection; build nothing\n");
 }
 
 // False (after printing why) when the command line is wrong.
@@ -143,20 +143,35 @@ bool build_media(const std::string& out) {
     return ok && sounds_ok;
 }
 
-// Prints each picture's figures and verdict; false when any could not be read.
-bool measure_pictures(const std::vector<std::string>& pictures) {
+// Prints each picture's figures and verdict, or those of the part given after it;
+// false when any could not be read.
+bool measure_pictures(const std::vector<std::string>& args) {
     bool ok = true;
-    for (const std::string& path : pictures) {
+    const std::string part_key = "part=";
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string& path = args[i];
+        PictureRegion region;
+        if (i + 1 < args.size() && args[i + 1].rfind(part_key, 0) == 0) {
+            if (!parse_region(args[++i].substr(part_key.size()), &region)) {
+                std::fprintf(stderr, "velmora-data: %s is not part=X,Y,W,H\n", args[i].c_str());
+                ok = false;
+                continue;
+            }
+        }
         std::unique_ptr<PixelMap, void (*)(PixelMap*)> pm(load_picture(path), free_pixmap);
+        std::string error;
+        if (pm && !region.whole()) pm.reset(copy_region(pm.get(), region, &error));
         if (!pm) {
-            std::fprintf(stderr, "velmora-data: cannot read the picture %s\n", path.c_str());
+            std::fprintf(stderr, "velmora-data: cannot read the picture %s%s%s\n", path.c_str(),
+                         error.empty() ? "" : ": ", error.c_str());
             ok = false;
             continue;
         }
         PictureMeasures m = measure_picture(pm.get());
         std::string verdict = picture_verdict(m);
-        std::printf("%s  %dx%d  %s  %s\n", measures_text(m).c_str(), pm->w, pm->h,
-                    verdict.empty() ? "fit" : verdict.c_str(), path.c_str());
+        std::printf("%s  %dx%d  %s  %s%s\n", measures_text(m).c_str(), pm->w, pm->h,
+                    verdict.empty() ? "fit" : verdict.c_str(), path.c_str(),
+                    region.whole() ? "" : (" " + args[i]).c_str());
     }
     return ok;
 }
@@ -193,9 +208,16 @@ bool copy_credits(const Options& o) {
 
 bool build_collection(const Options& o) {
     auto t0 = std::chrono::steady_clock::now();
-    std::printf("puzzles: from %s, %d at a time\n", o.collection.c_str(), o.jobs);
-    std::fflush(stdout);
     std::string error;
+    std::vector<CollectionEntry> entries;
+    if (!read_collection(o.collection, &entries, &error)) {
+        std::fprintf(stderr, "velmora-data: %s\n", error.c_str());
+        return false;
+    }
+    int32_t parts = 0, pictures = count_pictures(entries, &parts);
+    std::printf("puzzles: %zu from %d pictures (%d of them parts of a larger photograph), listed in %s, %d at a time\n",
+                entries.size(), pictures, parts, o.collection.c_str(), o.jobs);
+    std::fflush(stdout);
     if (!build_puzzles(o.collection, o.out + "/jigsaws", o.jobs, &error)) {
         std::fprintf(stderr, "velmora-data: %s\n", error.c_str());
         return false;
