@@ -181,6 +181,7 @@ void run_job(Run* run, const Job& job) {
         if (!source) error = "cannot read the picture " + job.picture;
         else if (!region.whole()) part.reset(copy_region(source.get(), region, &error));
         const PixelMap* pm = region.whole() ? source.get() : part.get();
+        if (!pm && error.empty()) error = "cannot read " + what;     // never cut without the picture in hand
         std::string verdict = pm ? check_picture(run, what, pm) : "";
         if (!verdict.empty()) error = "the picture " + what + " is " + verdict;
         for (size_t j = i; j < job.entries.size(); j++) {
@@ -269,7 +270,10 @@ PixelMap* copy_region(const PixelMap* pm, PictureRegion r, std::string* error) {
         return nullptr;
     }
     PixelMap* out = create_pixmap(r.w, r.h);
-    if (!out) return nullptr;
+    if (!out) {
+        fail(error, "no memory for a " + std::to_string(r.w) + "x" + std::to_string(r.h) + " part of the picture");
+        return nullptr;
+    }
     for (int32_t y = 0; y < r.h; y++)
         std::copy_n(&pm->rgba[(((size_t)(r.y + y) * pm->w) + r.x) * 4], (size_t)r.w * 4, &out->rgba[(size_t)y * r.w * 4]);
     return out;
