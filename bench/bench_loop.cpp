@@ -21,20 +21,15 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/reset_all.h"
-#include "bench_support.h"
-#include "platform/backend.h"
+#include "bench_table.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
-#include "puzzle/model.h"
-#include "puzzle/scatter.h"
 #include "shell/state.h"
 #include "table/table.h"
 
@@ -42,47 +37,14 @@ extern char** environ;
 
 namespace {
 
-constexpr int kPieces = 300;
-constexpr int kSize = 70;
-
-bool have_display(benchmark::State& state) {
-    const char* d = std::getenv("DISPLAY");
-    if (d && *d) return true;
-    state.SkipWithError("no X display");
-    return false;
-}
-
-Image* make_piece(int index) { return bench::knob_piece(index, IMG_MASK | IMG_FILTER); }
-
-// The table as the loader and shuffle leave it: 300 loose pieces scattered and turned.
+// The table as the loader and shuffle leave it, first drawn outside the timing (the
+// textures are made then).
 bool open_table(benchmark::State& state) {
-    if (!have_display(state)) return false;
-    reset_all_globals();
-    gfx_set_backend(BACKEND_OPENGL);
-    if (!open_display(1024, 768, 0, 60)) {
-        state.SkipWithError("OpenGL display did not open");
-        return false;
-    }
-    gpuzzle.gnr = 15; gpuzzle.gnc = 20; gpuzzle.gtot = kPieces;
-    for (int n = 1; n <= kPieces; n++) {
-        gpuzzle.gpiece[n].img = make_piece(n);
-        gpuzzle.gpiece[n].x0 = 40 + ((n - 1) % 20) * 48;
-        gpuzzle.gpiece[n].y0 = 40 + ((n - 1) / 20) * 46;
-        gpuzzle.gz[n] = n;
-    }
-    gshell.gred = 115; gshell.green = 8; gshell.gblue = 33;
-    seed_rnd(1);
-    shuffle();
-    jigsaw();                       // the textures are made outside the timing
+    if (!bench::open_gl_table(state, 1024, 768)) return false;
+    jigsaw();
     present(false);
     gl_finish();
     return true;
-}
-
-void close_table() {
-    reset_all_globals();
-    close_display();
-    gfx_set_backend(BACKEND_SOFTWARE);
 }
 
 // A table whose picture changes every pass (gfx_invalidate stands in for the change), so
@@ -94,7 +56,7 @@ void BM_JigsawPass300(benchmark::State& state) {
         jigsaw();
         present(false);
     }
-    close_table();
+    bench::close_gl_table();
 }
 
 // An idle table: every pass after the first equals the frame on screen and is skipped.
@@ -106,7 +68,7 @@ void BM_JigsawPass300Idle(benchmark::State& state) {
         present(false);
     }
     state.counters["skipped_share"] = (double)(frames_skipped() - skipped0) / (double)state.iterations();
-    close_table();
+    bench::close_gl_table();
 }
 
 void BM_JigsawPass300Finish(benchmark::State& state) {
@@ -117,7 +79,7 @@ void BM_JigsawPass300Finish(benchmark::State& state) {
         present(false);
         gl_finish();
     }
-    close_table();
+    bench::close_gl_table();
 }
 
 // ---- start-up ------------------------------------------------------------------------
@@ -174,7 +136,7 @@ double one_start(const std::string& exe, const std::string& home) {
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-    if (!have_display(state)) return;
+    if (!bench::have_display(state)) return;
     std::string bin = VELMORA_BINARY_DIR;
     std::string exe = bin + "/trace/velmora.app/Contents/MacOS/velmora";
     if (!file_readable(bin + "/velmora.app/Contents/Resources/data/jigsaws/0000quill/pieces.txt")) {
