@@ -25,20 +25,23 @@ static int32_t* row_value(int32_t r) {
     return rows[r];
 }
 
+// The five settings edited on working copies: each live setting and its copy.
+struct CopiedSetting {
+    int32_t* live;
+    int32_t* copy;
+};
+static const CopiedSetting COPIED[] = {
+    {&gshell.gauto_help, &gshell.gauto_helpk},     {&gshell.gfull_screen0, &gscreens.gfull_screenk},
+    {&gshell.gsound, &gscreens.gsoundk},           {&gshell.gwindow0, &gscreens.gwindowk},
+    {&gshell.ghelp_popup, &gscreens.ghelp_popupk},
+};
+
 static void load_copies() {
-    gshell.gauto_helpk = gshell.gauto_help;
-    gscreens.gfull_screenk = gshell.gfull_screen0;
-    gscreens.gsoundk = gshell.gsound;
-    gscreens.gwindowk = gshell.gwindow0;
-    gscreens.ghelp_popupk = gshell.ghelp_popup;
+    for (const CopiedSetting& s : COPIED) *s.copy = *s.live;
 }
 
 static void accept() {
-    gshell.gauto_help = gshell.gauto_helpk;
-    gshell.gfull_screen0 = gscreens.gfull_screenk;
-    gshell.gsound = gscreens.gsoundk;
-    gshell.gwindow0 = gscreens.gwindowk;
-    gshell.ghelp_popup = gscreens.ghelp_popupk;
+    for (const CopiedSetting& s : COPIED) *s.live = *s.copy;
     save_prefer();
     gloop.gstate = "jigsaw";
 }
