@@ -218,11 +218,7 @@ protected:
     void start(Backend backend) {
         fresh_game();
         gfx_set_backend(backend);
-        setenv("HOME", (dir / "home").c_str(), 1);
-        std::string save = dir / "home/Library/Application Support/Tarrowind/Velmora";
-        for (std::string p : {dir / "home", dir / "home/Library", dir / "home/Library/Application Support",
-                              dir / "home/Library/Application Support/Tarrowind", save})
-            create_dir(p);
+        std::string save = enter_home(dir / "home");
         write_file(save + "/prefer.txt", "0\r\n0\r\n0\r\n1\r\n0\r\n");   // window, no help, no sound
         std::string data = dir / "data/";
         write_fixture_quill(data);
@@ -230,11 +226,7 @@ protected:
         for (int32_t y = 0; y < 18; y++)
             for (int32_t x = y * 2 / 3 + 1; x < 12; x++) write_pixel(arrow, x, y, 0);
         write_png(data + "images/pointer.bmp", arrow);
-        gshell.gdata = data;
-        gshell.gshared_root = dir / "Shared";
-        startup();
-        stop_timer();
-        seed_rnd(11);
+        start_up_scripted(data, dir / "Shared");
     }
     void TearDown() override {
         setenv("HOME", old_home.c_str(), 1);

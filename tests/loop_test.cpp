@@ -63,18 +63,10 @@ protected:
 
     void start(const std::string& prefer = "") {
         fresh_game();
-        setenv("HOME", (dir / "home").c_str(), 1);
-        std::string save = dir / "home/Library/Application Support/Tarrowind/Velmora";
-        for (std::string p : {dir / "home", dir / "home/Library", dir / "home/Library/Application Support",
-                              dir / "home/Library/Application Support/Tarrowind", save})
-            create_dir(p);
+        std::string save = enter_home(dir / "home");
         if (!prefer.empty()) write_file(save + "/prefer.txt", prefer);
         make_data(dir / "data/");
-        gshell.gdata = dir / "data/";
-        gshell.gshared_root = dir / "Shared";
-        startup();
-        stop_timer();          // the script is the only source of events here
-        seed_rnd(11);          // the same scatter every run
+        start_up_scripted(dir / "data/", dir / "Shared");
         ganim.ganim_clock = stepping_clock;
     }
     void TearDown() override {

@@ -516,11 +516,7 @@ protected:
         setenv("HOME", (dir / "home").c_str(), 1);
         create_dir(dir / "home");
         make_quill(dir / "data/");
-        gshell.gdata = dir / "data/";
-        gshell.gshared_root = dir / "Shared";
-        startup();
-        stop_timer();
-        seed_rnd(11);
+        start_up_scripted(dir / "data/", dir / "Shared");
         ganim.ganim_clock = stepping_clock;
     }
     void TearDown() override {

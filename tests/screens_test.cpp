@@ -413,11 +413,7 @@ protected:
 
     void start(const std::string& prefer = "") {
         fresh_game();
-        setenv("HOME", (dir / "home").c_str(), 1);
-        save = dir / "home/Library/Application Support/Tarrowind/Velmora";
-        for (std::string p : {dir / "home", dir / "home/Library", dir / "home/Library/Application Support",
-                              dir / "home/Library/Application Support/Tarrowind", save})
-            create_dir(p);
+        save = enter_home(dir / "home");
         if (!prefer.empty()) write_file(save + "/prefer.txt", prefer);
         std::string data = dir / "data/";
         if (!file_readable(data + "images/exit.png")) {
@@ -429,11 +425,7 @@ protected:
             write_png(data + "images/exit.png", filled(EXIT_W, EXIT_H, POP_RGB));
             write_prefer_images(data);
         }
-        gshell.gdata = data;
-        gshell.gshared_root = dir / "Shared";
-        startup();
-        stop_timer();
-        seed_rnd(11);
+        start_up_scripted(data, dir / "Shared");
     }
     void TearDown() override {
         setenv("HOME", old_home.c_str(), 1);

@@ -13,6 +13,7 @@
 
 #include "app/loop.h"
 #include "app/reset_all.h"
+#include "app/startup.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
@@ -74,6 +75,29 @@ inline void fresh_game(int32_t w = 800, int32_t h = 600) {
     gfx_set_backend(BACKEND_SOFTWARE);
     open_display(w, h, 0, 60);
     script_events({});
+}
+
+// Points HOME at `home` and makes the game's save folder in it, with every folder on
+// the way; gives the save folder's path.
+inline std::string enter_home(const std::string& home) {
+    setenv("HOME", home.c_str(), 1);
+    std::string path = home;
+    for (const char* sub : {"", "/Library", "/Application Support", "/Tarrowind", "/Velmora"}) {
+        path += sub;
+        create_dir(path);
+    }
+    return path;
+}
+
+// The real start-up sequence over the data folder `data` (ending in a slash) and the
+// shared root `shared`; then the timer is stopped, so that a test's script is the only
+// source of events, and the random numbers are seeded alike every run.
+inline void start_up_scripted(const std::string& data, const std::string& shared) {
+    gshell.gdata = data;
+    gshell.gshared_root = shared;
+    startup();
+    stop_timer();
+    seed_rnd(11);
 }
 
 // A w x h pixel map of one opaque colour.
