@@ -318,6 +318,9 @@ bool read_collection(const std::string& path, std::vector<CollectionEntry>* out,
 bool build_puzzles(const std::string& collection_path, const std::string& jigsaws_dir, int32_t jobs, std::string* error) {
     std::vector<CollectionEntry> entries;
     if (!read_collection(collection_path, &entries, error)) return false;
+    int32_t parts = 0, pictures = count_pictures(entries, &parts);
+    std::printf("puzzles: %zu listed, from %d pictures (%d of them parts of a larger photograph)\n", entries.size(),
+                pictures, parts);
     if (!is_dir(jigsaws_dir) && !create_dir(jigsaws_dir)) return fail(error, "cannot create " + jigsaws_dir);
     if (int32_t removed = remove_unlisted(entries, jigsaws_dir))
         std::printf("puzzles: %d no longer listed, removed\n", removed);

@@ -208,16 +208,9 @@ bool copy_credits(const Options& o) {
 
 bool build_collection(const Options& o) {
     auto t0 = std::chrono::steady_clock::now();
-    std::string error;
-    std::vector<CollectionEntry> entries;
-    if (!read_collection(o.collection, &entries, &error)) {
-        std::fprintf(stderr, "velmora-data: %s\n", error.c_str());
-        return false;
-    }
-    int32_t parts = 0, pictures = count_pictures(entries, &parts);
-    std::printf("puzzles: %zu from %d pictures (%d of them parts of a larger photograph), listed in %s, %d at a time\n",
-                entries.size(), pictures, parts, o.collection.c_str(), o.jobs);
+    std::printf("puzzles: from %s, %d at a time\n", o.collection.c_str(), o.jobs);
     std::fflush(stdout);
+    std::string error;
     if (!build_puzzles(o.collection, o.out + "/jigsaws", o.jobs, &error)) {
         std::fprintf(stderr, "velmora-data: %s\n", error.c_str());
         return false;
