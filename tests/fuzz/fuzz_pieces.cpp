@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_start();
-    gshell.gnew = fuzz_dir() + "data/";
-    write_tiny_puzzle(gshell.gnew, "fz", 2, 3);
+    fuzz_folders_with_tiny_puzzle();
     return 0;
 }
 

@@ -17,10 +17,7 @@ static shell_state g_shell;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_start();
-    gshell.gnew = fuzz_dir() + "data/";
-    gshell.gsave_dir = fuzz_dir() + "save/";
-    create_dir(gshell.gsave_dir);
-    write_tiny_puzzle(gshell.gnew, "fz", 2, 3);
+    fuzz_folders_with_tiny_puzzle();
     gpuzzle.gname = "fz";
     load_fixed("fz");
     if (gpuzzle.gtot != 6) std::abort();

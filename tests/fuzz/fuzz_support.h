@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "shell/state.h"
 
 // The target's temporary folder, ending in "/"; made on first use and removed at exit.
 inline const std::string& fuzz_dir() {
@@ -89,4 +90,13 @@ inline void write_tiny_puzzle(const std::string& data, const std::string& name, 
     save_png(tn, dir + "tn.png", 1);
     free_pixmap(tn);
     write_lines_atomic(dir + "pieces.txt", lines, 0644);
+}
+
+// The game's two folders in the target's temporary folder: the data folder (gnew) with
+// the tiny 2 x 3 puzzle "fz" in it, and an empty save folder (gsave_dir).
+inline void fuzz_folders_with_tiny_puzzle() {
+    gshell.gnew = fuzz_dir() + "data/";
+    gshell.gsave_dir = fuzz_dir() + "save/";
+    create_dir(gshell.gsave_dir);
+    write_tiny_puzzle(gshell.gnew, "fz", 2, 3);
 }

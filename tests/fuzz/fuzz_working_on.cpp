@@ -8,10 +8,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_start();
-    gshell.gnew = fuzz_dir() + "data/";
-    gshell.gsave_dir = fuzz_dir() + "save/";
-    create_dir(gshell.gsave_dir);
-    write_tiny_puzzle(gshell.gnew, "fz", 2, 3);
+    fuzz_folders_with_tiny_puzzle();
     std::vector<std::string> game;
     for (int32_t i = 1; i <= 6; i++)
         for (int32_t v : {100 + 20 * i, 200, i % 4, 1, 0, 7 - i, 0}) game.push_back(std::to_string(v));
