@@ -19,6 +19,7 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/played.h"
 #include "saves/reload.h"
 #include "saves/saves.h"
 #include "screens/help.h"
@@ -124,9 +125,11 @@ static void unclaimed_click() {
     gloop.gleft_click = 0;
 }
 
-// A finished picture is scattered again and flies together once more.
+// A finished picture is scattered again and flies together once more, with a line that
+// names the puzzle and tells the time it took.
 static void completion() {
     if (complete() == 0 || gloop.gfinale != 0) return;
+    gloop.gmessage = finish_line();
     music_start();
     shuffle();
     wow();
@@ -159,7 +162,7 @@ static bool is_browser(const std::string& s) { return s == "new1" || s == "delet
 // and from the preferences.
 static void escape_key() {
     if (gloop.gstate == "anim" && gloop.gstart != 0) end_program();
-    if (gloop.gpop == "X") end_program();
+    if (gloop.gpop == "X") quit_game();
     if (is_browser(gloop.gstate)) gloop.gstate = "jigsaw";
     if (gloop.gstate == "box") {   // back to the table, showing the box just worked on
         box_visible();
@@ -401,14 +404,44 @@ static void key_command(int32_t k) {
     pop_key(k);
 }
 
+// ---- dragging -----------------------------------------------------------------------
+// Press on a piece (or the preview), move more than DRAG_PX with the button held and
+// release: the release drops it there as a second click would. A press and release in
+// place keeps today's pick-up and carry, and a press that drops what was carried starts
+// no drag.
+
+static const int32_t DRAG_PX = 4;
+
+static bool carrying() {
+    return (gtable.gmov != 0 && gloop.gstate == "jigsaw") || gpuzzle.gpic_carrying != 0;
+}
+
+static void drag_press() {
+    gloop.gdrag = carrying() ? 0 : 1;
+    gloop.gdrag_x = mouse_x();
+    gloop.gdrag_y = mouse_y();
+    gloop.gdragged = 0;
+}
+
+static void drag_move() {
+    int32_t dx = mouse_x() - gloop.gdrag_x, dy = mouse_y() - gloop.gdrag_y;
+    if (gloop.gdrag != 0 && dx * dx + dy * dy > DRAG_PX * DRAG_PX) gloop.gdragged = 1;
+}
+
+static void drag_release() {
+    if (gloop.gdrag != 0 && gloop.gdragged != 0 && carrying()) gloop.gleft_click = 1;
+    gloop.gdrag = 0;
+}
+
 // ---- events -------------------------------------------------------------------------
 
 // A button press only leaves a pending click for the next pass; a Control-click counts
 // as a right click, which only the table and the box screen take.
 static void handle_event(const Event& ev) {
+    if (ev.kind == EV_KEY_DOWN || ev.kind == EV_MOUSE_DOWN || ev.kind == EV_MOUSE_UP || ev.kind == EV_MOUSE_MOVE) note_activity();
     switch (ev.kind) {
     case EV_QUIT:
-        end_program();
+        quit_game();
     case EV_KEY_DOWN:
         key_command(ev.data);
         break;
@@ -425,7 +458,14 @@ static void handle_event(const Event& ev) {
             if (gloop.gstate == "jigsaw" || gloop.gstate == "box") gloop.gright_click = 1;
         } else if (ev.data == 1) {
             gloop.gleft_click = 1;
+            drag_press();
         }
+        break;
+    case EV_MOUSE_MOVE:
+        drag_move();
+        break;
+    case EV_MOUSE_UP:
+        if (ev.data == 1) drag_release();
         break;
     default:
         break;   // a tick, a move or a key's auto-repeat only causes the next pass
@@ -448,7 +488,7 @@ void main_loop() {
         if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
         handle_event(wait_event());           // exactly one event
         follow_pointer();                     // the carried preview and piece, the pop-up's click
-        if (terminate_pending()) end_program();
+        if (terminate_pending()) quit_game();
     }
 }
 

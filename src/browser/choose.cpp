@@ -2,6 +2,8 @@
 // deleting puzzles, and every way a puzzle is started from the browser or its shortcuts.
 //
 // Sections: hit tests; the three screens; marking and deleting; starting a puzzle.
+#include <algorithm>
+
 #include "boxes/boxes.h"
 #include "browser/browser.h"
 #include "browser/page_walk.h"
@@ -11,6 +13,7 @@
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/played.h"
 #include "saves/reload.h"
 #include "saves/saves.h"
 #include "shell/error.h"
@@ -22,7 +25,7 @@
 // The cells are those of the page just drawn: a record whose thumbnail is not shown takes
 // no cell and no click, so a click only ever reaches a thumbnail the player can see.
 
-static tn3_type* record_under_pointer(std::vector<tn3_type>& list, const page_grid& g, int32_t page) {
+tn3_type* record_under_pointer(std::vector<tn3_type>& list, const page_grid& g, int32_t page) {
     int32_t mx = mouse_x(), my = mouse_y();
     tn3_type* hit = nullptr;
     walk_page(list, g, page, [&](tn3_type& t, int32_t, int32_t) {
@@ -63,6 +66,7 @@ void new1() {
     }
     gloop.gleft_click = 0;
     please_wait("please wait");
+    save_before_leaving();
     new_fetch(name);
     gloop.gstate = "jigsaw";
 }
@@ -89,6 +93,7 @@ void load1() {
         if (try_arrow() != 0) gloop.gleft_click = 0;
         return;
     }
+    save_before_leaving();
     gpuzzle.gname = name;
     load2();
 }
@@ -121,6 +126,7 @@ void delete_k() {
     std::vector<std::string> doomed;
     for (const tn3_type& t : gbrowser.gnew_list)
         if (t.marked != 0) doomed.push_back(t.vl);
+    if (std::find(doomed.begin(), doomed.end(), gpuzzle.gname) == doomed.end()) save_before_leaving();
     for (const std::string& name : doomed) delete0(name);
     gshell.gnew_page = 0;
     gshell.gload_page = 0;
@@ -129,6 +135,8 @@ void delete_k() {
     load_fixed(gpuzzle.gname);
     shuffle();
     empty_boxes();
+    mark_not_saved();
+    played_from_start();
     gloop.gstate = "jigsaw";
 }
 
@@ -137,16 +145,16 @@ static bool plain_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// The puzzle folder, then its saved game's thumbnail, then the saved game; a path that is
-// already missing counts as deleted. The first failure is shown and ends this puzzle's
-// deletion. Links inside the folder are removed, never followed.
+// The puzzle folder, then its saved game's thumbnail, the saved game and its time played;
+// a path that is already missing counts as deleted. The first failure is shown and ends
+// this puzzle's deletion. Links inside the folder are removed, never followed.
 void delete0(const std::string& name) {
     std::string folder = gshell.gnew + "jigsaws/" + name;
     if (!plain_name(name) || !delete_tree(folder)) {
         error_exit("Unable to delete " + folder);
         return;
     }
-    for (const char* ext : {".png", ".txt"}) {
+    for (const char* ext : {".png", ".txt", ".time"}) {
         std::string file = gshell.gsave_dir + name + ext;
         if (!delete_file(file)) {
             error_exit("Unable to delete " + file);
@@ -168,6 +176,8 @@ void new_fetch(const std::string& name) {
         gshell.green = gshell.greenk;
         gshell.gblue = gshell.gbluek;
     }
+    played_from_start();
+    mark_unchanged();
 }
 
 // With every other puzzle gone there is nothing to choose: the player is told, and the
@@ -195,19 +205,24 @@ void quick_pick() {
     std::string name;
     do name = list[(size_t)rnd_int(1, (int32_t)list.size()) - 1].vl;
     while (name == gpuzzle.gname);
+    save_before_leaving();
     gpuzzle.gname = name;
     reset();
     load_fixed(gpuzzle.gname);
     shuffle();
     empty_boxes();
+    played_from_start();
+    mark_unchanged();
     gloop.gstate = "jigsaw";
 }
 
-// The first puzzle of the list without a saved game. Both lists are in the same order and
+// The first puzzle of the list without a saved game; the one on the table has one once it
+// is saved, so it is never started afresh over its own progress. Both lists are in the same order and
 // a saved game bears its puzzle's name, so the first place where they differ names it;
 // with as many saved games as puzzles the choice is random.
 void dont_look_first() {
     please_wait("please wait");
+    save_before_leaving();   // first, so that the puzzle on the table counts as saved
     if (gshell.gload_page == 0) load_init();
     if (gshell.gnew_page == 0) new_init();
     const std::vector<tn3_type>& puzzles = gbrowser.gnew_list;

@@ -160,7 +160,8 @@ static void translate(const SDL_Event& e) {
         note_control(ev);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        ev.kind = EV_MOUSE_DOWN;
+    case SDL_MOUSEBUTTONUP:
+        ev.kind = e.type == SDL_MOUSEBUTTONUP ? EV_MOUSE_UP : EV_MOUSE_DOWN;
         ev.data = game_button(e.button.button);
         if (!ev.data) return;
         window_to_game(e.button.x, e.button.y, &ev.x, &ev.y);
@@ -256,10 +257,10 @@ static Pump wait_for_more() {
 }
 
 // What the game sees of an event it takes: the pointer follows the moves handed out,
-// and a real click carries the place it happened.
+// and a real press or release carries the place it happened.
 static Event deliver(const Event& ev) {
     bool from_system = !g_scripting;
-    if (ev.kind == EV_MOUSE_MOVE || (ev.kind == EV_MOUSE_DOWN && from_system)) {
+    if (ev.kind == EV_MOUSE_MOVE || ((ev.kind == EV_MOUSE_DOWN || ev.kind == EV_MOUSE_UP) && from_system)) {
         g_mouse_x = ev.x;
         g_mouse_y = ev.y;
     }

@@ -18,6 +18,7 @@ enum EventKind : int32_t {
     EV_MOUSE_MOVE,      // x, y = new pointer position in game pixels
     EV_TIMER,           // one tick of the 50 Hz timer
     EV_QUIT,            // terminate request (window closed, quit command)
+    EV_MOUSE_UP,        // data = button, as EV_MOUSE_DOWN; x, y = where it was released
 };
 
 struct Event {

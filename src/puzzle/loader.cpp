@@ -136,3 +136,45 @@ void load_fixed(const std::string& name) {
     if (!load_preview()) return;
     gpuzzle.gp_curr = 0;
 }
+
+// ---- what the browsers tell of a puzzle ------------------------------------------------
+
+std::string title_of_folder(const std::string& name) {
+    size_t i = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') i++;
+    if (i == name.size()) return name;
+    std::string t = name.substr(i);
+    for (char& c : t)
+        if (c == '_') c = ' ';
+    return t;
+}
+
+// title.txt is outside input that is drawn as text: one line, no control characters,
+// cut at a character boundary so it fits the heading line.
+std::string puzzle_title(const std::string& name) {
+    LineReader f;
+    std::string line;
+    if (open_read(&f, gshell.gnew + "jigsaws/" + name + "/title.txt")) {
+        line = read_line(&f);
+        close_read(&f);
+    }
+    std::string t;
+    for (unsigned char c : line)
+        if (c >= 0x20 && c != 0x7F) t.push_back((char)c);
+    if (t.size() > TITLE_MAX) {
+        size_t cut = TITLE_MAX;
+        while (cut > 0 && ((uint8_t)t[cut] & 0xC0) == 0x80) cut--;
+        t.resize(cut);
+    }
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t.empty() ? title_of_folder(name) : t;
+}
+
+int32_t puzzle_pieces(const std::string& name) {
+    LineReader f;
+    if (!open_read(&f, gshell.gnew + "jigsaws/" + name + "/pieces.txt")) return 0;
+    int32_t rows = to_int(read_line(&f));
+    int32_t cols = to_int(read_line(&f));
+    close_read(&f);
+    return grid_fits(rows, cols) ? rows * cols : 0;
+}

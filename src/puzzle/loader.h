@@ -23,3 +23,15 @@
 // x, y, a and box of every piece alone: the caller scatters (shuffle) or restores a
 // saved game right after. Callers: the title, the browser, the saved-game fetch.
 void load_fixed(const std::string& name);
+
+// The title a player sees for the named puzzle: the first line of its folder's
+// "title.txt" (control characters dropped, at most TITLE_MAX bytes of whole characters);
+// without one, the folder's name without its leading digits, underscores as spaces.
+inline constexpr size_t TITLE_MAX = 60;
+std::string puzzle_title(const std::string& name);
+// The title a folder name gives: "0120Fig_bowl" -> "Fig bowl". A name of digits only
+// stays as it is.
+std::string title_of_folder(const std::string& name);
+// The pieces of the named puzzle by its pieces.txt (rows x columns), 0 when it cannot be
+// read or holds no grid the game can load.
+int32_t puzzle_pieces(const std::string& name);

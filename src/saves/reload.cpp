@@ -5,6 +5,9 @@
 #include "boxes/boxes.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/played.h"
+#include "saves/saves.h"
+#include "saves/state.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -40,10 +43,15 @@ void reload() {
     reset();
     shuffle();
     for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
+    played_from_start();
+    if (gsaves.gleave_saves != 0) mark_unchanged();   // the restart is the new start
 }
 
+// The puzzle is taken off the table for a fresh one, so what was done on it is saved first.
 void very() {
+    save_before_leaving();
     very_screen();
     reload();
     very_layout();
+    if (gsaves.gleave_saves != 0) mark_unchanged();
 }

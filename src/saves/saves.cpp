@@ -12,23 +12,25 @@
 #include "boxes/boxes.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "platform/input.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
+#include "saves/played.h"
 #include "saves/reload.h"
+#include "saves/state.h"
 #include "shell/error.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
 #include "table/table.h"
 
-// The player's own files, like the save folder: the umask may take rights away, but no
-// other local user may ever write them.
-static const uint32_t SAVE_FILE_MODE = 0644;
-
 // The thumbnail: the top-left 800 x 600 of the frame at a third of its size, 264 x 198.
 static const int32_t GRAB_W = 800, GRAB_H = 600;
 static const float THUMB_SCALE = 0.33f;
 static const int32_t PNG_LEVEL = 5;
+
+// How long a failed save on the way out stays on screen before the game ends.
+static const uint32_t QUIT_NOTICE_MS = 1500;
 
 static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to fetch";
 
@@ -42,7 +44,7 @@ static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to f
 static const int32_t LINES_PER_PIECE = 7;
 static const int32_t TAIL_LINES = 5;
 
-static std::vector<std::string> game_lines() {
+std::vector<std::string> game_lines() {
     std::vector<std::string> lines;
     lines.reserve((size_t)LINES_PER_PIECE * gpuzzle.gtot + TAIL_LINES);
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
@@ -171,33 +173,86 @@ static bool copy_picture(const std::string& from, const std::string& to) {
 
 // ---- saving ----------------------------------------------------------------------------
 
-// The saved game first: when it cannot be written, the thumbnail is left as it was. A
-// finished puzzle whose picture cannot be read gets a grab of the table instead.
-void save() {
+// S waits for the player to read a failure; a save on the way out keeps the first one for
+// a message and goes on, so that nothing ever stops the player leaving.
+static void save_failed(const std::string& text) {
+    if (gsaves.gleaving == 0) error_exit(text);
+    else if (gsaves.gleave_failure.empty()) gsaves.gleave_failure = text;
+}
+
+// The saved game first: when it cannot be written, the thumbnail and the time played are
+// left as they were. A finished puzzle whose picture cannot be read gets a grab of the
+// table instead. Gives true when the saved game was written.
+bool save() {
     std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
-    if (!write_lines_atomic(path, game_lines(), SAVE_FILE_MODE)) {
-        error_exit("Unable to save to " + path);
-        return;
+    std::vector<std::string> lines = game_lines();
+    if (!write_lines_atomic(path, lines, SAVE_FILE_MODE)) {
+        save_failed("Unable to save to " + path);
+        return false;
     }
+    gsaves.gsaved_lines = std::move(lines);
     std::string png = gshell.gsave_dir + gpuzzle.gname + ".png";
     bool ok = complete() != 0 && copy_picture(gpuzzle.gjigsaw_dir + "/tn.png", png);
     if (!ok) ok = savebuffer(png, GRAB_W, GRAB_H, THUMB_SCALE);
-    if (!ok) error_exit("Unable to save to " + png);
+    if (!ok) save_failed("Unable to save to " + png);
+    if (!save_played()) save_failed("Unable to save to " + gshell.gsave_dir + gpuzzle.gname + ".time");
     gshell.gload_page = 0;   // the saved-games browser builds its list anew
+    return true;
 }
 
-// Whatever screen is up, the table is drawn into the frame for the thumbnail; the frame
-// is never presented, the loop's next pass draws the current screen over it. Temporary
-// files that a killed game left in the save folder go first.
-void save1() {
+// S and every way of leaving a puzzle save through here. Whatever screen is up, the table
+// is drawn into the frame for the thumbnail; the frame is never presented, the loop's
+// next pass draws the current screen over it. Temporary files that a killed game left in
+// the save folder go first.
+static void save_table() {
     delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
     std::string path = gshell.gsave_dir + "working_on.txt";
-    if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
+    if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) save_failed("Unable to save to " + path);
     display();
     if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     save();
+}
+
+void save1() {
+    save_table();
     if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
     magic();
+}
+
+// ---- leaving a puzzle ------------------------------------------------------------------
+
+void mark_unchanged() {
+    gsaves.gsaved_lines = game_lines();
+    gsaves.gleave_saves = 1;
+}
+
+void mark_not_saved() {
+    gsaves.gsaved_lines.clear();
+    gsaves.gleave_saves = 0;
+}
+
+bool changed_since_save() { return gsaves.gleave_saves != 0 && game_lines() != gsaves.gsaved_lines; }
+
+// No message and no sound: the player is on the way elsewhere. Only a failure is said.
+void save_before_leaving() {
+    gsaves.gleave_failure.clear();
+    if (!changed_since_save()) return;
+    gsaves.gleaving = 1;
+    save_table();
+    gsaves.gleaving = 0;
+    if (!gsaves.gleave_failure.empty()) gloop.gmessage = gpuzzle.gname + " was not saved: " + gsaves.gleave_failure;
+}
+
+// The failure of the last save stays on screen for a moment, over the table that was
+// drawn for it; the game ends whatever happened.
+void quit_game() {
+    save_before_leaving();
+    if (!gsaves.gleave_failure.empty()) {
+        message(0.5f, "", 0);
+        present();
+        delay_ms(QUIT_NOTICE_MS);
+    }
+    end_program();
 }
 
 // ---- resuming --------------------------------------------------------------------------
@@ -215,6 +270,8 @@ int32_t load_it() {
         return 0;
     }
     apply_game(g);
+    played_from_save();
+    mark_unchanged();
     return 1;
 }
 
@@ -223,7 +280,7 @@ void load2() {
     please_wait("please wait");
     reset();
     load_fixed(gpuzzle.gname);
-    load_it();
+    if (load_it() == 0) mark_not_saved();   // never saved over the game that failed to load
     gloop.gstate = "jigsaw";
     gloop.gleft_click = 0;
 }
@@ -237,18 +294,38 @@ static bool plain_name(const std::string& s) {
     return true;
 }
 
-void fetch_working_on() {
+// The plain name working_on.txt holds, "" when there is none.
+static std::string working_on_name() {
     LineReader f;
-    if (!open_read(&f, gshell.gsave_dir + "working_on.txt")) {
-        gloop.gmessage = NOTHING_TO_FETCH;
-        return;
-    }
+    if (gshell.gsave_dir.empty() || !open_read(&f, gshell.gsave_dir + "working_on.txt")) return "";
     std::string name = read_line(&f);
     close_read(&f);
-    if (!plain_name(name)) {
+    return plain_name(name) ? name : "";
+}
+
+std::string working_on_title() {
+    std::string name = working_on_name();
+    int32_t tot = name.empty() ? 0 : puzzle_pieces(name);
+    std::vector<std::string> lines;
+    saved_game_type g;
+    if (tot == 0 || !read_game_lines(gshell.gsave_dir + name + ".txt", tot, &lines) || !read_game(lines, tot, &g)) return "";
+    return puzzle_title(name);
+}
+
+int32_t joined_in_saved_game(const std::string& name, int32_t tot) {
+    std::vector<std::string> lines;
+    saved_game_type g;
+    if (tot == 0 || !read_game_lines(gshell.gsave_dir + name + ".txt", tot, &lines) || !read_game(lines, tot, &g)) return -1;
+    return (int32_t)std::count_if(g.piece.begin() + 1, g.piece.end(), [](const saved_piece_type& p) { return p.gp > 0; });
+}
+
+void fetch_working_on() {
+    std::string name = working_on_name();
+    if (name.empty()) {
         gloop.gmessage = NOTHING_TO_FETCH;
         return;
     }
+    save_before_leaving();   // after the name is read: the save rewrites working_on.txt
     gpuzzle.gname = name;
     load2();
 }

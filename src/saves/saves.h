@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "saves/reload.h"   // reload: restarting the puzzle on the table
 
@@ -21,15 +22,40 @@
 // frame (with the preview when shown) for the thumbnail, saves, says "jigsaw saved" when
 // that preference is on, and plays the save sound.
 void save1();
-// Writes gname.txt and gname.png: the puzzle's tn.png when the puzzle is finished, else
-// a 264 x 198 grab of the frame.
-void save();
+// Writes gname.txt, gname.png (the puzzle's tn.png when the puzzle is finished, else a
+// 264 x 198 grab of the frame) and gname.time. False when gname.txt was not written.
+bool save();
+// The saved-game lines of the table as it is now (the record is described in saves.cpp).
+std::vector<std::string> game_lines();
+
+// The player's own files, like the save folder: the umask may take rights away, but no
+// other local user may ever write them.
+inline constexpr uint32_t SAVE_FILE_MODE = 0644;
+
+// ---- leaving a puzzle ---------------------------------------------------------------
+// Whoever takes the puzzle off the table (quitting, another puzzle, the very easy start)
+// calls save_before_leaving first; a restart and a kill do not.
+
+// The table as it is now counts as saved: every save, load and start of a puzzle.
+void mark_unchanged();
+// The title puzzle, or a table that no longer holds a whole puzzle: leaving saves nothing.
+void mark_not_saved();
+bool changed_since_save();
+// When the puzzle changed since its last save, load or start: the same files as S, without
+// "jigsaw saved" and the sound. A failure goes into gmessage and the game goes on.
+void save_before_leaving();
+// Ends the game after save_before_leaving; a failed save is shown for a moment first.
+[[noreturn]] void quit_game();
 // The top-left w x h pixels of the frame being drawn, scaled by scale (when below 1.0) and
 // written to file as PNG at compression level 5. False when it cannot be written.
 bool savebuffer(const std::string& file, int32_t w, int32_t h, float scale);
 // Reads gname.txt into the puzzle load_fixed has just loaded. A file that is damaged
 // anywhere is refused whole, before anything changes. Gives 1 when the game was applied.
 int32_t load_it();
+// The title of the puzzle working_on.txt names when its saved game can be loaded, else "".
+std::string working_on_title();
+// The joined pieces of the saved game name of a tot-piece puzzle; -1 when it cannot be read.
+int32_t joined_in_saved_game(const std::string& name, int32_t tot);
 // Resumes the puzzle named in working_on.txt (the "=" pop-up's yes).
 void fetch_working_on();
 // Please wait, reset, load gname, load its saved game, back to the table.
