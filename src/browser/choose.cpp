@@ -2,6 +2,8 @@
 // deleting puzzles, and every way a puzzle is started from the browser or its shortcuts.
 //
 // Sections: hit tests; the three screens; marking and deleting; starting a puzzle.
+#include <set>
+
 #include "boxes/boxes.h"
 #include "browser/browser.h"
 #include "browser/page_walk.h"
@@ -16,7 +18,7 @@
 #include "shell/error.h"
 #include "shell/screen.h"
 #include "shell/state.h"
-#include "table/state.h"
+#include "table/pickup.h"
 
 // ---- hit tests -----------------------------------------------------------------------
 // The cells are those of the page just drawn: a record whose thumbnail is not shown takes
@@ -124,7 +126,7 @@ void delete_k() {
     for (const std::string& name : doomed) delete0(name);
     gshell.gnew_page = 0;
     gshell.gload_page = 0;
-    gtable.gmov = 0;   // a piece carried into the browser is put down: it belongs to the old puzzle
+    put_down_carried();   // it belongs to the old puzzle
     gpuzzle.gname = TITLE_PUZZLE;
     load_fixed(gpuzzle.gname);
     shuffle();
@@ -203,25 +205,20 @@ void quick_pick() {
     gloop.gstate = "jigsaw";
 }
 
-// The first puzzle of the list without a saved game. Both lists are in the same order and
-// a saved game bears its puzzle's name, so the first place where they differ names it;
-// with as many saved games as puzzles the choice is random.
+// The first puzzle of the list without a saved game. Each name is looked up among the
+// saved games' names: a saved game may outlive its puzzle, so the two lists cannot be
+// paired by position. With every puzzle saved the choice is random.
 void dont_look_first() {
     please_wait("please wait");
     if (gshell.gload_page == 0) load_init();
     if (gshell.gnew_page == 0) new_init();
-    const std::vector<tn3_type>& puzzles = gbrowser.gnew_list;
-    const std::vector<tn3_type>& saved = gbrowser.gload_list;
-    if (!saved.empty() && puzzles.size() == saved.size()) {
-        quick_pick();
-        return;
-    }
-    size_t i = 0;
-    while (i < saved.size() && i < puzzles.size() && puzzles[i].vl == saved[i].vl) i++;
-    if (i >= puzzles.size()) {   // every puzzle listed has its saved game
-        gloop.gmessage = NO_OTHER_PUZZLE;
-        return;
-    }
-    gloop.gstate = "jigsaw";
-    new_fetch(puzzles[i].vl);
+    std::set<std::string> saved;
+    for (const tn3_type& t : gbrowser.gload_list) saved.insert(t.vl);
+    for (const tn3_type& t : gbrowser.gnew_list)
+        if (saved.count(t.vl) == 0) {
+            gloop.gstate = "jigsaw";
+            new_fetch(t.vl);
+            return;
+        }
+    quick_pick();
 }

@@ -1,6 +1,8 @@
 // puzzle/model.cpp — the model helpers.
 #include "puzzle/model.h"
 
+#include <algorithm>
+
 #include "platform/gfx.h"
 
 int32_t num(int32_t r, int32_t c) {
@@ -63,4 +65,11 @@ int32_t complete() {
     for (int32_t i = 1; i <= gpuzzle.gtot; i++)
         if (gpuzzle.gpiece[i].gp != g) return 0;
     return 1;
+}
+
+int32_t large_piece_step() {
+    int32_t largest = 0;
+    for (int32_t p = 1; p <= gpuzzle.gtot && p <= MAX_PIECES; p++)
+        largest = std::max({largest, gpuzzle.gpiece[p].wd, gpuzzle.gpiece[p].ht});
+    return largest > FIXED_SPACING_MAX ? largest + 2 : 0;
 }

@@ -14,6 +14,7 @@
 #include "platform/gfx.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
+#include "puzzle/scatter.h"
 #include "saves/reload.h"
 #include "shell/error.h"
 #include "shell/screen.h"
@@ -193,9 +194,17 @@ void save1() {
     delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
     std::string path = gshell.gsave_dir + "working_on.txt";
     if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
+    // A fly-together (a replay, 7-7-7, the start run) always ends with the picture solved:
+    // while one runs, that is the game saved, never the pieces in mid-flight.
+    std::vector<piece_type> flying;
+    if (gloop.gstate == "anim" || (gloop.gstate == "help" && gloop.gstate1 == "anim")) {
+        flying.assign(gpuzzle.gpiece, gpuzzle.gpiece + gpuzzle.gtot + 1);
+        solve();
+    }
     display();
     if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     save();
+    std::copy(flying.begin(), flying.end(), gpuzzle.gpiece);
     if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
     magic();
 }

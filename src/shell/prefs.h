@@ -2,3 +2,4 @@
 #pragma once
 void fetch_prefer();               // read both files at start-up
 void save_prefer();                // write prefer.txt (accepting the preferences screen)
+void keep_table_colour();          // the table colour now becomes the one new puzzles get
