@@ -14,6 +14,7 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/reload.h"
+#include "saves/save_names.h"
 #include "saves/saves.h"
 #include "shell/error.h"
 #include "shell/screen.h"
@@ -127,10 +128,7 @@ void delete_k() {
     gshell.gnew_page = 0;
     gshell.gload_page = 0;
     put_down_carried();   // it belongs to the old puzzle
-    gpuzzle.gname = TITLE_PUZZLE;
-    load_fixed(gpuzzle.gname);
-    shuffle();
-    empty_boxes();
+    title_table();
     gloop.gstate = "jigsaw";
 }
 
@@ -148,6 +146,9 @@ void delete0(const std::string& name) {
         error_exit("Unable to delete " + folder);
         return;
     }
+    // Without a save folder there is no saved game; a name that is one of the save
+    // folder's own files never had one either, and its file is not the puzzle's.
+    if (gshell.gsave_dir.empty() || !saved_game_name(name)) return;
     for (const char* ext : {".png", ".txt"}) {
         std::string file = gshell.gsave_dir + name + ext;
         if (!delete_file(file)) {
@@ -162,14 +163,7 @@ void delete0(const std::string& name) {
 void new_fetch(const std::string& name) {
     gpuzzle.gname = name;
     reset();
-    load_fixed(gpuzzle.gname);
-    shuffle();
-    empty_boxes();
-    if (gshell.gbgd_save != 0) {   // the player's own table colour, not the puzzle's
-        gshell.gred = gshell.gredk;
-        gshell.green = gshell.greenk;
-        gshell.gblue = gshell.gbluek;
-    }
+    if (load_puzzle(name) != 0) fresh_start();
 }
 
 // With every other puzzle gone there is nothing to choose: the player is told, and the
@@ -199,9 +193,10 @@ void quick_pick() {
     while (name == gpuzzle.gname);
     gpuzzle.gname = name;
     reset();
-    load_fixed(gpuzzle.gname);
-    shuffle();
-    empty_boxes();
+    if (load_puzzle(name) != 0) {
+        shuffle();
+        empty_boxes();
+    }
     gloop.gstate = "jigsaw";
 }
 
