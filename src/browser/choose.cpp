@@ -14,6 +14,7 @@
 #include "saves/reload.h"
 #include "saves/saves.h"
 #include "shell/error.h"
+#include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/state.h"
@@ -146,6 +147,7 @@ void delete0(const std::string& name) {
         error_exit("Unable to delete " + folder);
         return;
     }
+    if (!may_save()) return;          // the saved game stays: this run changes nothing there
     for (const char* ext : {".png", ".txt"}) {
         std::string file = gshell.gsave_dir + name + ext;
         if (!delete_file(file)) {

@@ -16,6 +16,7 @@
 #include "puzzle/model.h"
 #include "saves/reload.h"
 #include "shell/error.h"
+#include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -174,6 +175,7 @@ static bool copy_picture(const std::string& from, const std::string& to) {
 // The saved game first: when it cannot be written, the thumbnail is left as it was. A
 // finished puzzle whose picture cannot be read gets a grab of the table instead.
 void save() {
+    if (!may_save()) return;
     std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
     if (!write_lines_atomic(path, game_lines(), SAVE_FILE_MODE)) {
         error_exit("Unable to save to " + path);
@@ -190,6 +192,7 @@ void save() {
 // is never presented, the loop's next pass draws the current screen over it. Temporary
 // files that a killed game left in the save folder go first.
 void save1() {
+    if (!may_save()) return;
     delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
     std::string path = gshell.gsave_dir + "working_on.txt";
     if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);

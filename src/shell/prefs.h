@@ -2,3 +2,5 @@
 #pragma once
 void fetch_prefer();               // read both files at start-up
 void save_prefer();                // write prefer.txt (accepting the preferences screen)
+// True when this run may write in the save folder; otherwise the message says why not.
+bool may_save();
