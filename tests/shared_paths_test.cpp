@@ -92,8 +92,9 @@ std::string install(const std::string& action, const std::string& prefix) {
     return std::to_string(o.status) + ": " + o.out;
 }
 
-// The game's start-up with HOME at home over a fixture data folder; keys answer any message.
-void start_game(const Root& r, const std::string& home) {
+// The game's start-up with HOME at home over a fixture data folder; keys answer any
+// message. Gives what it said on standard error.
+std::string start_game(const Root& r, const std::string& home) {
     fresh_game();
     setenv("HOME", home.c_str(), 1);
     write_fixture_quill(r / "data/");
@@ -102,19 +103,20 @@ void start_game(const Root& r, const std::string& home) {
     script_events({key('A'), key('A'), key('A')});
     testing::internal::CaptureStderr();
     startup();
-    testing::internal::GetCapturedStderr();
+    std::string said = testing::internal::GetCapturedStderr();
     stop_timer();
+    return said;
 }
 
-const char* const NOT_SAFE = " is a link, another user's, or open to other users, so nothing will be saved";
-
-// The game refused the save folder at path: it names it, S writes nothing and says why.
-void expect_no_saving(const std::string& path) {
+// The game refused the save folder at path: it named it at start, and S writes nothing
+// and says why.
+void expect_no_saving(const std::string& said, const std::string& path) {
+    EXPECT_NE(said.find(path + " is a link, another user's, or open to other users, so nothing will be saved"),
+              std::string::npos) << said;
     EXPECT_EQ(gshell.gsave_dir, "");
-    EXPECT_EQ(gshell.gno_save, path + NOT_SAFE);
     gloop.gmessage = "";
     save1();
-    EXPECT_EQ(gloop.gmessage, path + NOT_SAFE);
+    EXPECT_EQ(gloop.gmessage, "The save folder is not yours alone: nothing is saved");
 }
 
 struct Case {
@@ -211,19 +213,19 @@ TEST(SharedPaths, PlantedLinksAndForeignFoldersLeadNowhere) {
              ASSERT_TRUE(make_folder(tarrowind, 0777));
              ASSERT_TRUE(as_other([&] { return plant_link(r.priv, tarrowind + "/Velmora"); }));
              chmod(tarrowind.c_str(), 0755);          // closed again, the link left in it
-             start_game(r, home);
-             expect_no_saving(home + save_path);
+             std::string said = start_game(r, home);
+             expect_no_saving(said, home + save_path);
          }},
-        {"game: a folder on the way open to others", [save_path](Root& r) {
+        {"game: a folder on the way open to others", [](Root& r) {
              std::string home = r / "home";
              std::string tarrowind = home + "/Library/Application Support/Tarrowind";
              for (const std::string& d : {home, home + "/Library", home + "/Library/Application Support"})
                  ASSERT_TRUE(make_folder(d, 0755));
              ASSERT_TRUE(make_folder(tarrowind, 0777));
-             start_game(r, home);
-             expect_no_saving(tarrowind);
+             std::string said = start_game(r, home);
+             expect_no_saving(said, tarrowind);
          }},
-        {"game: a home others can write, its folders made by another user", [save_path](Root& r) {
+        {"game: a home others can write, its folders made by another user", [](Root& r) {
              std::string home = r.shared;
              ASSERT_TRUE(as_other([&] {
                  std::string p = home;
@@ -231,8 +233,8 @@ TEST(SharedPaths, PlantedLinksAndForeignFoldersLeadNowhere) {
                      if (!make_folder(p += d, 0755)) return false;
                  return plant_link(r.priv, p + "/Velmora");
              }));
-             start_game(r, home);
-             expect_no_saving(home);
+             std::string said = start_game(r, home);
+             expect_no_saving(said, home);
          }},
         {"game: a save folder of another user's", [save_path](Root& r) {
              std::string home = r / "home";
@@ -242,11 +244,11 @@ TEST(SharedPaths, PlantedLinksAndForeignFoldersLeadNowhere) {
              ASSERT_TRUE(make_folder(tarrowind, 0777));
              ASSERT_TRUE(as_other([&] { return make_folder(tarrowind + "/Velmora", 0755); }));
              chmod(tarrowind.c_str(), 0755);
-             start_game(r, home);
-             expect_no_saving(home + save_path);
+             std::string said = start_game(r, home);
+             expect_no_saving(said, home + save_path);
              EXPECT_FALSE(path_taken(home + save_path + "/working_on.txt"));
          }},
-        {"game: temporary-looking files in a sound save folder", [save_path](Root& r) {
+        {"game: temporary-looking files in a sound save folder", [](Root& r) {
              std::string home = r / "home";
              ASSERT_TRUE(make_folder(home, 0755));
              std::string saves = enter_home(home);

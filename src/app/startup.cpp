@@ -116,6 +116,8 @@ static const char* const SAVE_CHAIN[] = {"Library", "Application Support", "Tarr
 // The lock a running copy holds in its save folder; hidden, so never taken for a puzzle.
 static const char* const SAVE_LOCK = ".velmora.lock";
 static const char* const ALREADY_RUNNING = "Velmora is already running: this copy will not save";
+// Said at each S: short enough for one line of the message bar (the path was named at start).
+static const char* const SAVE_FOLDER_UNSAFE = "The save folder is not yours alone: nothing is saved";
 
 // Saves and the clean-up of temporary files happen in the save folder, so every folder on
 // its way is opened one inside the other, never through a link, and must be the player's
@@ -168,8 +170,8 @@ void save_dir() {
 // other users: the game reads and writes nothing there.
 void refuse_save_dir(const std::string& path) {
     gshell.gsave_dir = "";
-    gshell.gno_save = path + " is a link, another user's, or open to other users, so nothing will be saved";
-    error_exit(gshell.gno_save);
+    gshell.gno_save = SAVE_FOLDER_UNSAFE;
+    error_exit(path + " is a link, another user's, or open to other users, so nothing will be saved");
 }
 
 // Makes sure the folder of the save folder's path exists; one it makes is never writable
