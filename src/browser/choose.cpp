@@ -17,6 +17,7 @@
 #include "saves/save_names.h"
 #include "saves/saves.h"
 #include "shell/error.h"
+#include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/pickup.h"
@@ -146,9 +147,9 @@ void delete0(const std::string& name) {
         error_exit("Unable to delete " + folder);
         return;
     }
-    // Without a save folder there is no saved game; a name that is one of the save
-    // folder's own files never had one either, and its file is not the puzzle's.
-    if (gshell.gsave_dir.empty() || !saved_game_name(name)) return;
+    // Without a save folder this run may write in there is no saved game to delete; a name
+    // that is one of the save folder's own files never had one, and its file is not the puzzle's.
+    if (!may_save() || !saved_game_name(name)) return;
     for (const char* ext : {".png", ".txt"}) {
         std::string file = gshell.gsave_dir + name + ext;
         if (!delete_file(file)) {

@@ -18,6 +18,7 @@
 #include "saves/reload.h"
 #include "saves/save_names.h"
 #include "shell/error.h"
+#include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -181,6 +182,7 @@ static bool copy_picture(const std::string& from, const std::string& to) {
 // Why nothing can be saved now, or "" when a save can go ahead: the game needs a save
 // folder, a puzzle on the table, and a name that is not one of the save folder's own files.
 static std::string save_refusal() {
+    if (!gshell.gno_save.empty()) return gshell.gno_save;   // a folder not the player's alone, or a second copy
     if (gshell.gsave_dir.empty()) return NO_SAVE_FOLDER;
     if (gpuzzle.gtot < 1 || gpuzzle.gname.empty()) return NOTHING_ON_THE_TABLE;
     if (!saved_game_name(gpuzzle.gname))

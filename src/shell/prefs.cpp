@@ -36,6 +36,7 @@ void save_prefer() {
         error_exit("No home folder, so nothing will be saved");
         return;
     }
+    if (!may_save()) return;
     std::string path = gshell.gsave_dir + "prefer.txt";
     std::vector<std::string> lines;
     for (int32_t v : {gshell.gauto_help, gshell.gfull_screen0, gshell.gsound, gshell.gwindow0, gshell.ghelp_popup, gshell.gsave, gshell.gbgd_save})
@@ -51,4 +52,10 @@ void keep_table_colour() {
     gshell.gredk = gshell.gred;
     gshell.greenk = gshell.green;
     gshell.gbluek = gshell.gblue;
+}
+
+bool may_save() {
+    if (gshell.gno_save.empty() && !gshell.gsave_dir.empty()) return true;
+    gloop.gmessage = gshell.gno_save.empty() ? "No home folder, so nothing will be saved" : gshell.gno_save;
+    return false;
 }
