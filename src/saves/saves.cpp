@@ -15,10 +15,13 @@
 #include "platform/input.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
+#include "puzzle/scatter.h"
 #include "saves/played.h"
 #include "saves/reload.h"
+#include "saves/save_names.h"
 #include "saves/state.h"
 #include "shell/error.h"
+#include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -33,6 +36,8 @@ static const int32_t PNG_LEVEL = 5;
 static const uint32_t QUIT_NOTICE_MS = 1500;
 
 static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to fetch";
+static const char* const NO_SAVE_FOLDER = "There is no save folder, so nothing can be saved";
+static const char* const NOTHING_ON_THE_TABLE = "There is no jigsaw on the table to save";
 
 // ---- the saved-game record ------------------------------------------------------------
 // gname + ".txt", one value a line, each line ending in CR LF:
@@ -43,6 +48,9 @@ static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to f
 
 static const int32_t LINES_PER_PIECE = 7;
 static const int32_t TAIL_LINES = 5;
+// Far more joins than any game makes; every join hands out the next group number, so a
+// saved count near the top of its type would overflow at the next one.
+static const int32_t MAX_GROUP_NUMBER = 1000000000;
 
 std::vector<std::string> game_lines() {
     std::vector<std::string> lines;
@@ -64,21 +72,19 @@ struct saved_game_type {
     int32_t red = 0, grn = 0, blue = 0, full = 0, top_group = 0;   // the tail lines
 };
 
-// The lines a puzzle of tot pieces needs, and no more. False when the file cannot be
-// opened or ends early.
-static bool read_game_lines(const std::string& path, int32_t tot, std::vector<std::string>* lines) {
-    LineReader f;
-    if (!open_read(&f, path)) return false;
+// The lines of a saved game for a puzzle of tot pieces; a file with fewer or more lines
+// belongs to another puzzle or is damaged. At most one line past those is read.
+static bool read_game_lines(LineReader* f, int32_t tot, std::vector<std::string>* lines) {
     size_t need = (size_t)LINES_PER_PIECE * tot + TAIL_LINES;
     lines->clear();
-    while (lines->size() < need && !eof(&f)) lines->push_back(read_line(&f));
-    close_read(&f);
+    while (lines->size() <= need && !eof(f)) lines->push_back(read_line(f));
     return lines->size() == need;
 }
 
-// Every value that indexes a table or ties pieces together is checked at the door: a
-// rotation 0..3, a box 0..5, a group 0..gp_curr, and a drawing order that names every
-// piece exactly once. False leaves the game refused whole.
+// Every value that indexes a table, ties pieces together or grows is checked at the door:
+// a place on or near the table, a rotation 0..3, a box 0..5, a group 0..gp_curr with
+// gp_curr far from overflowing, and a drawing order that names every piece exactly once.
+// False leaves the game refused whole.
 static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_game_type* g) {
     size_t k = 0;
     auto next = [&]() { return to_int(lines[k++]); };
@@ -101,11 +107,13 @@ static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_
 
     // The fly-together ends with every piece in group 1 and leaves gp_curr as it was, so
     // a finished puzzle may be saved with groups above gp_curr: that one case is whole.
+    if (g->top_group < 0 || g->top_group > MAX_GROUP_NUMBER) return false;
     bool all_in_group_1 = std::all_of(g->piece.begin() + 1, g->piece.end(), [](const saved_piece_type& p) { return p.gp == 1; });
     int32_t top_group = all_in_group_1 ? std::max(g->top_group, 1) : g->top_group;
     std::vector<bool> drawn((size_t)tot + 1, false);
     for (int32_t i = 1; i <= tot; i++) {
         const saved_piece_type& p = g->piece[i];
+        if (p.x < -FAR_OFF_TABLE || p.x > FAR_OFF_TABLE || p.y < -FAR_OFF_TABLE || p.y > FAR_OFF_TABLE) return false;
         if (p.a < 0 || p.a > 3 || p.box < 0 || p.box > NUM_BOXES) return false;
         if (p.gp < 0 || p.gp > top_group) return false;
         if (p.z < 1 || p.z > tot || drawn[p.z]) return false;
@@ -173,6 +181,17 @@ static bool copy_picture(const std::string& from, const std::string& to) {
 
 // ---- saving ----------------------------------------------------------------------------
 
+// Why nothing can be saved now, or "" when a save can go ahead: the game needs a save
+// folder, a puzzle on the table, and a name that is not one of the save folder's own files.
+static std::string save_refusal() {
+    if (!gshell.gno_save.empty()) return gshell.gno_save;   // a folder not the player's alone, or a second copy
+    if (gshell.gsave_dir.empty()) return NO_SAVE_FOLDER;
+    if (gpuzzle.gtot < 1 || gpuzzle.gname.empty()) return NOTHING_ON_THE_TABLE;
+    if (!saved_game_name(gpuzzle.gname))
+        return "The jigsaw " + gpuzzle.gname + " can't be saved: its name is that of one of the game's own files";
+    return "";
+}
+
 // S waits for the player to read a failure; a save on the way out keeps the first one for
 // a message and goes on, so that nothing ever stops the player leaving.
 static void save_failed(const std::string& text) {
@@ -184,6 +203,7 @@ static void save_failed(const std::string& text) {
 // left as they were. A finished puzzle whose picture cannot be read gets a grab of the
 // table instead. Gives true when the saved game was written.
 bool save() {
+    if (!save_refusal().empty()) return false;
     std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
     std::vector<std::string> lines = game_lines();
     if (!write_lines_atomic(path, lines, SAVE_FILE_MODE)) {
@@ -200,21 +220,37 @@ bool save() {
     return true;
 }
 
-// S and every way of leaving a puzzle save through here. Whatever screen is up, the table
-// is drawn into the frame for the thumbnail; the frame is never presented, the loop's
-// next pass draws the current screen over it. Temporary files that a killed game left in
-// the save folder go first.
-static void save_table() {
+// S and every way of leaving a puzzle save through here; false when the save was refused
+// (said in gmessage by S, kept as the failure by a save on the way out). Whatever screen
+// is up, the table is drawn into the frame for the thumbnail; the frame is never
+// presented, the loop's next pass draws the current screen over it. Temporary files that
+// a killed game left in the save folder go first.
+static bool save_table() {
+    std::string refusal = save_refusal();
+    if (!refusal.empty()) {   // nothing is written
+        if (gsaves.gleaving == 0) gloop.gmessage = refusal;
+        else gsaves.gleave_failure = refusal;
+        return false;
+    }
     delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
     std::string path = gshell.gsave_dir + "working_on.txt";
     if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) save_failed("Unable to save to " + path);
+    // A fly-together (a replay, 7-7-7, the start run) always ends with the picture solved:
+    // while one runs, that is the game saved, never the pieces in mid-flight.
+    std::vector<piece_type> flying;
+    if (gloop.gstate == "anim" || (gloop.gstate == "help" && gloop.gstate1 == "anim")) {
+        flying.assign(gpuzzle.gpiece, gpuzzle.gpiece + gpuzzle.gtot + 1);
+        solve();
+    }
     display();
     if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     save();
+    std::copy(flying.begin(), flying.end(), gpuzzle.gpiece);
+    return true;
 }
 
 void save1() {
-    save_table();
+    if (!save_table()) return;   // the save sound stays quiet
     if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
     magic();
 }
@@ -258,15 +294,23 @@ void quit_game() {
 // ---- resuming --------------------------------------------------------------------------
 
 // The puzzle load_fixed has just loaded takes the saved game's state. A file that cannot
-// be read, ends early or holds a damaged value changes nothing, and the puzzle stays as
-// the loader left it.
+// be opened says so with its path; one with the wrong number of lines or a damaged value
+// is refused in plain words and left on disk as it is. Either way nothing changes.
 int32_t load_it() {
     std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
+    LineReader f;
+    bool opened = !gshell.gsave_dir.empty() && saved_game_name(gpuzzle.gname) && open_read(&f, path);
+    if (!opened) {
+        error_exit("Unable to access " + path);
+        return 0;
+    }
     std::vector<std::string> lines;
     saved_game_type g;
-    bool ok = gpuzzle.gtot >= 1 && gpuzzle.gtot <= MAX_PIECES && read_game_lines(path, gpuzzle.gtot, &lines) && read_game(lines, gpuzzle.gtot, &g);
+    bool ok = gpuzzle.gtot >= 1 && gpuzzle.gtot <= MAX_PIECES && read_game_lines(&f, gpuzzle.gtot, &lines) &&
+              read_game(lines, gpuzzle.gtot, &g);
+    close_read(&f);
     if (!ok) {
-        error_exit("Unable to access " + path);
+        error_exit("The saved game of " + gpuzzle.gname + " is damaged and was not loaded");
         return 0;
     }
     apply_game(g);
@@ -275,47 +319,47 @@ int32_t load_it() {
     return 1;
 }
 
-// Called by fetch_working_on; the saved-games browser does the same steps for a click.
+// Called by fetch_working_on and by a click on the saved-games browser. A puzzle that
+// cannot be loaded leaves the title puzzle on the table, with nothing of the saved game;
+// a saved game that is refused leaves its puzzle as a new start.
 void load2() {
     please_wait("please wait");
     reset();
-    load_fixed(gpuzzle.gname);
-    if (load_it() == 0) mark_not_saved();   // never saved over the game that failed to load
+    if (load_puzzle(gpuzzle.gname) != 0 && load_it() == 0) fresh_start();
     gloop.gstate = "jigsaw";
     gloop.gleft_click = 0;
 }
 
-// working_on.txt is outside input that becomes part of a path: only a plain name in the
-// save folder is taken, never one that leads out of it.
-static bool plain_name(const std::string& s) {
-    if (s.empty() || s == "." || s == "..") return false;
-    for (unsigned char c : s)
-        if (c == '/' || c < 0x20 || c == 0x7F) return false;
-    return true;
-}
-
-// The plain name working_on.txt holds, "" when there is none.
+// The name working_on.txt holds when a saved game can bear it, "" otherwise:
+// working_on.txt is outside input that becomes part of a path, and a name that leads out
+// of the save folder is never taken.
 static std::string working_on_name() {
     LineReader f;
     if (gshell.gsave_dir.empty() || !open_read(&f, gshell.gsave_dir + "working_on.txt")) return "";
     std::string name = read_line(&f);
     close_read(&f);
-    return plain_name(name) ? name : "";
+    return saved_game_name(name) ? name : "";
+}
+
+// The saved game name of a tot-piece puzzle, read and checked as load_it does.
+static bool read_saved_game(const std::string& name, int32_t tot, saved_game_type* g) {
+    LineReader f;
+    if (tot < 1 || tot > MAX_PIECES || !saved_game_name(name) || !open_read(&f, gshell.gsave_dir + name + ".txt")) return false;
+    std::vector<std::string> lines;
+    bool ok = read_game_lines(&f, tot, &lines) && read_game(lines, tot, g);
+    close_read(&f);
+    return ok;
 }
 
 std::string working_on_title() {
     std::string name = working_on_name();
-    int32_t tot = name.empty() ? 0 : puzzle_pieces(name);
-    std::vector<std::string> lines;
     saved_game_type g;
-    if (tot == 0 || !read_game_lines(gshell.gsave_dir + name + ".txt", tot, &lines) || !read_game(lines, tot, &g)) return "";
-    return puzzle_title(name);
+    return !name.empty() && read_saved_game(name, puzzle_pieces(name), &g) ? puzzle_title(name) : "";
 }
 
 int32_t joined_in_saved_game(const std::string& name, int32_t tot) {
-    std::vector<std::string> lines;
     saved_game_type g;
-    if (tot == 0 || !read_game_lines(gshell.gsave_dir + name + ".txt", tot, &lines) || !read_game(lines, tot, &g)) return -1;
+    if (gshell.gsave_dir.empty() || !read_saved_game(name, tot, &g)) return -1;
     return (int32_t)std::count_if(g.piece.begin() + 1, g.piece.end(), [](const saved_piece_type& p) { return p.gp > 0; });
 }
 
