@@ -575,6 +575,10 @@ INSTANTIATE_TEST_SUITE_P(Browser, FirstUnsaved,
                          ::testing::Values(FirstUnsavedCase{{}, "b", "a"}, FirstUnsavedCase{{"a", "b"}, "a", "c"},
                                            FirstUnsavedCase{{"a", "b", "c"}, "a", "0000quill"},
                                            // as many saved games as puzzles: a random other one
-                                           FirstUnsavedCase{{"a", "b", "c", "0000quill"}, "c", ""}));
+                                           FirstUnsavedCase{{"a", "b", "c", "0000quill"}, "c", ""},
+                                           // saved games whose puzzles are gone break any pairing
+                                           // by position: each name is looked up
+                                           FirstUnsavedCase{{"a", "aa_gone", "b"}, "a", "c"},
+                                           FirstUnsavedCase{{"a", "b", "c", "gone"}, "a", "0000quill"}));
 
 }  // namespace

@@ -77,3 +77,10 @@ int32_t complete() {
         if (gpuzzle.gpiece[i].gp != g) return 0;
     return 1;
 }
+
+int32_t large_piece_step() {
+    int32_t largest = 0;
+    for (int32_t p = 1; p <= gpuzzle.gtot && p <= MAX_PIECES; p++)
+        largest = std::max({largest, gpuzzle.gpiece[p].wd, gpuzzle.gpiece[p].ht});
+    return largest > FIXED_SPACING_MAX ? largest + 2 : 0;
+}

@@ -11,6 +11,7 @@
 #include "shell/sound.h"
 #include "shell/state.h"
 #include "table/commands.h"
+#include "table/pickup.h"
 #include "table/state.h"
 
 // Called before a new puzzle is loaded, a saved game is loaded, and the puzzle on the
@@ -21,7 +22,7 @@ void reset() {
     gloop.gpop = "";
     gpuzzle.gpic_visible = 0;
     gtable.gswatch_visible = 0;
-    gtable.gmov = 0;
+    put_down_carried();
     gloop.gfinale = 0;   // the next finish of this puzzle is celebrated again
     gboxes.gbox = 1;
 

@@ -14,9 +14,11 @@
 #include "platform/gfx.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
+#include "puzzle/scatter.h"
 #include "saves/reload.h"
 #include "saves/save_names.h"
 #include "shell/error.h"
+#include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -180,6 +182,7 @@ static bool copy_picture(const std::string& from, const std::string& to) {
 // Why nothing can be saved now, or "" when a save can go ahead: the game needs a save
 // folder, a puzzle on the table, and a name that is not one of the save folder's own files.
 static std::string save_refusal() {
+    if (!gshell.gno_save.empty()) return gshell.gno_save;   // a folder not the player's alone, or a second copy
     if (gshell.gsave_dir.empty()) return NO_SAVE_FOLDER;
     if (gpuzzle.gtot < 1 || gpuzzle.gname.empty()) return NOTHING_ON_THE_TABLE;
     if (!saved_game_name(gpuzzle.gname))
@@ -215,9 +218,17 @@ void save1() {
     delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
     std::string path = gshell.gsave_dir + "working_on.txt";
     if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
+    // A fly-together (a replay, 7-7-7, the start run) always ends with the picture solved:
+    // while one runs, that is the game saved, never the pieces in mid-flight.
+    std::vector<piece_type> flying;
+    if (gloop.gstate == "anim" || (gloop.gstate == "help" && gloop.gstate1 == "anim")) {
+        flying.assign(gpuzzle.gpiece, gpuzzle.gpiece + gpuzzle.gtot + 1);
+        solve();
+    }
     display();
     if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     save();
+    std::copy(flying.begin(), flying.end(), gpuzzle.gpiece);
     if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
     magic();
 }

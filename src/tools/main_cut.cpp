@@ -10,6 +10,7 @@
 // for an installed velmora-cut, whose link on the PATH leads here), so the game's browser
 // offers it at its next start. Exits with 1 (after saying why) when nothing was made.
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -284,6 +285,9 @@ int cut(Args* a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the tool makes is everyone's to read and only its maker's to change, whatever
+    // umask it was started with.
+    umask(022);
     Args a;
     if (!parse_args(argc, argv, &a)) return 1;
     if (a.list) return list_puzzles(a.cut.out_dir);
