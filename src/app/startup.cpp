@@ -184,35 +184,34 @@ bool make_dir(const std::string& path) {
 }
 
 // One folder of the shared tree, opened inside its parent without following a link, made
-// when missing and opened to every user. -1 (after the message) when it is not a plain
-// folder of the player's.
-static int32_t shared_dir(int32_t parent, const std::string& path, const std::string& name) {
-    int32_t dir = own_dir_at(parent, name, SHARED_DIR_MODE);
-    if (dir < 0) error_exit("Unable to access " + path);
-    return dir;
+// when missing and opened to every user. -1 when it is not a plain folder of the player's.
+static int32_t shared_dir(int32_t parent, const std::string& name) {
+    return own_dir_at(parent, name, SHARED_DIR_MODE);
 }
 
 // Other local users can write in the shared tree, so it is walked one folder at a time
 // from the folder that holds it, never through a link, and modes are changed only on
-// folders and files the player owns.
+// folders and files the player owns. The tree is quietly left when it cannot be made: it
+// is a folder of another system, which the player can do nothing about; what the player
+// needs to hear, that the included jigsaws are missing and where the game looked, is
+// said when the title puzzle cannot be loaded.
 void mac_init() {
     if (file_readable(gshell.gnew + "jigsaws/0000quill/pieces.txt")) return;
     size_t slash = gshell.gshared_root.rfind('/');
     if (slash == std::string::npos) return;
     std::string parent_path = slash == 0 ? "/" : gshell.gshared_root.substr(0, slash);
     int32_t parent = open_dir_handle(parent_path), root = -1;
-    if (parent < 0) error_exit("Unable to access " + gshell.gshared_root);
-    else root = shared_dir(parent, gshell.gshared_root, gshell.gshared_root.substr(slash + 1));
+    if (parent >= 0) root = shared_dir(parent, gshell.gshared_root.substr(slash + 1));
     close_dir_handle(parent);
     std::string path = gshell.gshared_root + "/Dunmarrow";
-    int32_t maker = root < 0 ? -1 : shared_dir(root, path, "Dunmarrow");
+    int32_t maker = root < 0 ? -1 : shared_dir(root, "Dunmarrow");
     close_dir_handle(root);
     path += "/jigsaws";
-    int32_t jigsaws = maker < 0 ? -1 : shared_dir(maker, path, "jigsaws");
+    int32_t jigsaws = maker < 0 ? -1 : shared_dir(maker, "jigsaws");
     close_dir_handle(maker);
     if (jigsaws < 0) return;
     for (const char* name : {"0000quill", "9995market1"}) {
-        int32_t dst = shared_dir(jigsaws, path + "/" + name, name);
+        int32_t dst = shared_dir(jigsaws, name);
         if (dst < 0) continue;
         copy_tree_into(gshell.gdata + "jigsaws/" + name, dst);   // a failed copy is not reported
         mac_files_666(dst, path + "/" + name);

@@ -42,10 +42,16 @@ void save_prefer() {
     for (int32_t v : {gshell.gauto_help, gshell.gfull_screen0, gshell.gsound, gshell.gwindow0, gshell.ghelp_popup, gshell.gsave, gshell.gbgd_save})
         lines.push_back(std::to_string(v));
     if (gshell.gbgd_save != 0) {
-        gshell.gredk = gshell.gred; gshell.greenk = gshell.green; gshell.gbluek = gshell.gblue;
+        keep_table_colour();
         for (int32_t v : {gshell.gred, gshell.green, gshell.gblue}) lines.push_back(std::to_string(v));
     }
     if (!write_lines_atomic(path, lines, 0644)) error_exit("Unable to save to " + path);
+}
+
+void keep_table_colour() {
+    gshell.gredk = gshell.gred;
+    gshell.greenk = gshell.green;
+    gshell.gbluek = gshell.gblue;
 }
 
 bool may_save() {
