@@ -59,6 +59,7 @@ static std::vector<DrawCmd> g_cmds;          // this frame's commands not yet ru
 static int32_t g_frame_cmds = 0;             // commands recorded since the frame began
 
 static void reset_drawing_state();
+static void forget_shown_frame();
 
 std::vector<DisplayMode> display_modes() {
     return on_screen(resolve_backend()) ? gl_modes() : sw_modes();
@@ -78,7 +79,7 @@ bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0) return false;
     Backend b = resolve_backend();
     if (g_open && g_used != b) close_display();
-    gfx_invalidate();
+    forget_shown_frame();
     g_cmds.clear();
     g_frame_cmds = 0;
     bool ok = false;
@@ -198,6 +199,14 @@ static Damage g_last_damage = DAMAGE_WHOLE;   // what the last present did
 static std::vector<Rect> g_last_rects;
 
 void gfx_invalidate() { g_shown_valid = false; }
+
+// A new display starts with no frame on it: also a frame left partly run on the old one
+// (a grab or a free with nothing presented after it) makes no difference to the next.
+static void forget_shown_frame() {
+    g_shown.clear();
+    g_shown_valid = false;
+    g_frame_partial = false;
+}
 int32_t frames_skipped() { return g_skipped; }
 int32_t frames_presented() { return g_presented; }
 

@@ -4,6 +4,9 @@
 // whole is copied into the piece table, which keeps each piece's x, y, a and box.
 #include "puzzle/loader.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <vector>
 
 #include "platform/files.h"
@@ -163,12 +166,24 @@ static void put_on_table(const std::string& dir, staged_puzzle* s) {
     gpuzzle.gp_curr = 0;
 }
 
+// The game works from the folder that holds its bundle, so its data paths are relative.
+std::string path_from_root(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return path;
+    return std::string(here) + (here[1] ? "/" : "") + path;
+}
+
 int32_t load_fixed(const std::string& name, std::string* why) {
     std::string dir = gshell.gnew + "jigsaws/" + name;
     staged_puzzle s;
     bool whole = read_pieces_file(dir + "/pieces.txt", &s) && read_pictures(dir, &s);
     if (!whole) {
         if (why) *why = "The jigsaw " + name + (s.missing ? " is missing: " : " is damaged: ") + s.why;
+        // The path the player reads starts from the root.
+        std::string shown = path_from_root(dir);
+        size_t at = why ? why->find(dir + "/") : std::string::npos;
+        if (at != std::string::npos) why->replace(at, dir.size(), shown);
         return 0;
     }
     put_on_table(dir, &s);

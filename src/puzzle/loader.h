@@ -25,6 +25,8 @@
 // missing: can't find PATH" or "The jigsaw NAME is damaged: " and what is wrong in it.
 // Callers: the title, the browser, the saved-game fetch.
 int32_t load_fixed(const std::string& name, std::string* why = nullptr);
+// A path of the data folder as the player should read it in a message: from the root.
+std::string path_from_root(const std::string& path);
 // No puzzle on the table: no pieces, no preview, no name. What is left when not even the
 // title puzzle can be loaded.
 void clear_puzzle();
