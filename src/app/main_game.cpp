@@ -6,6 +6,7 @@
 // first animation frame, and when it presents the first table of each puzzle. With
 // VELMORA_FORCE_OPENGL as well it draws with OpenGL whatever the machine. The game itself
 // has no such lines and reads nothing to decide them.
+#include "app/reset_all.h"
 #include "app/startup.h"
 #include "platform/input.h"
 
@@ -59,5 +60,8 @@ int main(int argc, char** argv) {
         run_game(argc > 0 ? argv[0] : "velmora");
     } catch (const ProgramEnd&) {
     }
+    // What the run loaded (thumbnails, pieces, images, fonts, sounds) is given back, so a
+    // leak check at exit reports only what was truly lost.
+    reset_all_globals();
     return 0;
 }
