@@ -36,6 +36,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/loader.h"
+#include "puzzle/state.h"
 #include "puzzle/scatter.h"
 #include "saves/reload.h"
 #include "saves/saves.h"
