@@ -4,6 +4,7 @@
 // (a circle of radius 150 once a second), with the game's own 50 Hz timer running.
 // Needs an X display (run under xvfb-run), xdotool and the data folder.
 //
+// BM_PlayStillTable300/B      the table left alone for 10 s, the pointer still
 // BM_PlayPointerOver300/B     the pointer moving over the still table
 // BM_PlayCarryPiece300/B      carrying one piece across the table
 // BM_PlayCarryGroup100/B      carrying a group of 100 joined pieces (the top five rows)
@@ -12,7 +13,9 @@
 // process's user + system CPU time (every thread) per second of play, in per cent of one
 // core; rss_mb, the resident memory at the end with the 300 pieces on the table (this
 // process runs the game in place of the game's executable); presented, the frames drawn
-// and shown per second (the pick-up included); moves, the hand's moves per second.
+// and shown per second (the pick-up included); moves, the hand's moves per second;
+// passes, the loop's passes per second; wakeups, the times per second the loop's thread
+// went to sleep and was woken (its voluntary context switches).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -45,9 +48,19 @@
 
 namespace {
 
-enum Carry { CARRY_NOTHING, CARRY_PIECE, CARRY_GROUP };
+enum Carry { CARRY_STILL, CARRY_NOTHING, CARRY_PIECE, CARRY_GROUP };
 
 const double PLAY_SECONDS = 3.0;
+const double STILL_SECONDS = 10.0;
+
+int32_t g_passes = 0;                     // the loop's passes, counted by its pass hook
+void count_pass() { g_passes++; }
+
+long thread_wakeups() {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    return ru.ru_nvcsw;
+}
 
 double cpu_seconds() {
     rusage ru{};
@@ -145,6 +158,16 @@ struct Play {
 // meets them as it meets a player's and their posting costs this process nothing.
 bool hand(Carry carry, int32_t px, int32_t py, Play* out) {
     using clock = std::chrono::steady_clock;
+    if (carry == CARRY_STILL) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the table settles
+        double cpu0 = cpu_seconds();
+        auto t0 = clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(STILL_SECONDS));
+        out->cpu = cpu_seconds() - cpu0;
+        out->wall = std::chrono::duration<double>(clock::now() - t0).count();
+        post_event(Event{EV_QUIT, 0, 0, 0});
+        return true;
+    }
     if (carry != CARRY_NOTHING) {
         post_event(Event{EV_MOUSE_MOVE, 0, px, py});
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -186,8 +209,13 @@ void play(benchmark::State& state, Carry carry) {
         Play p;
         int32_t frames0 = frames_presented();
         bool moved = false;
+        g_passes = 0;
+        gloop.gpass_hook = count_pass;
+        long wakeups0 = thread_wakeups();
         std::thread t([&] { moved = hand(carry, gpuzzle.gpiece[1].x, gpuzzle.gpiece[1].y, &p); });
         run_loop_until_end();
+        long wakeups = thread_wakeups() - wakeups0;
+        gloop.gpass_hook = nullptr;
         t.join();
         if (!moved) {
             state.SkipWithError("xdotool could not move the pointer over the game's window");
@@ -204,6 +232,8 @@ void play(benchmark::State& state, Carry carry) {
         state.counters["cpu_pct"] = 100.0 * p.cpu / p.wall;
         state.counters["presented"] = presented / p.wall;
         state.counters["moves"] = p.moves / p.wall;
+        state.counters["passes"] = g_passes / p.wall;
+        state.counters["wakeups"] = wakeups / p.wall;
         state.counters["rss_mb"] = resident_mb();
         state.counters["backend"] = (double)gfx_backend();
     }
@@ -215,12 +245,14 @@ void play(benchmark::State& state, Carry carry) {
     gfx_set_backend(BACKEND_SOFTWARE);
 }
 
+void BM_PlayStillTable300(benchmark::State& state) { play(state, CARRY_STILL); }
 void BM_PlayPointerOver300(benchmark::State& state) { play(state, CARRY_NOTHING); }
 void BM_PlayCarryPiece300(benchmark::State& state) { play(state, CARRY_PIECE); }
 void BM_PlayCarryGroup100(benchmark::State& state) { play(state, CARRY_GROUP); }
 
 }  // namespace
 
+BENCHMARK(BM_PlayStillTable300)->Arg(0)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlayPointerOver300)->Arg(0)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlayCarryPiece300)->Arg(0)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlayCarryGroup100)->Arg(0)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -1,11 +1,12 @@
 // app/loop.cpp — the main loop, the game states and the command keys.
 //
 // Sections: the game states; one pass; events; the key commands (the global keys, the
-// table keys, the three stages); the first-frame hook.
+// table keys, the three stages); sleeping; the first-frame hook.
 //
 // One pass draws one frame and then waits for exactly one event. A click only raises a
 // pending flag here; the state function of the next pass acts on it, with the pointer
-// sampled right after this pass's frame.
+// sampled right after this pass's frame. When a pass without an event could change
+// nothing, the wait holds the timer's ticks and sleeps until the next event.
 #include "app/loop.h"
 
 #include "anim/anim.h"
@@ -36,6 +37,7 @@
 const std::string gweb = "www.tarrowind.com";
 
 static void first_frame(const std::string& state_of_pass);
+static bool pass_would_change(const loop_state& before, int32_t presented_before);
 
 // ---- the game states --------------------------------------------------------------
 // A state without a row here draws nothing and takes no click.
@@ -492,23 +494,57 @@ static void handle_event(const Event& ev) {
 
 // ---- the loop -----------------------------------------------------------------------
 
+static void one_pass() {
+    loop_state before = gloop;
+    int32_t presented_before = frames_presented();
+    std::string state_of_pass = gloop.gstate;
+    state_step();                         // the state draws its screen, acts on a click
+    draw_overlays();                      // message, pop-up, pointer
+    present();
+    first_frame(state_of_pass);
+    gloop.g_mx = mouse_x();               // the pointer every screen reads this pass
+    gloop.g_my = mouse_y();
+    unclaimed_click();                    // help closes, or auto help opens
+    completion();                         // the finished puzzle's replay
+    if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
+    hold_ticks(!pass_would_change(before, presented_before));   // sleep if nothing can happen
+    handle_event(wait_event());           // exactly one event
+    screen_left();                        // the start run ended, the carried piece put down
+    follow_pointer();                     // the carried preview and piece, the pop-up's click
+    if (terminate_pending()) quit_game();
+}
+
+// The ticks are let go on the way out, so whatever waits next gets them.
 void main_loop() {
-    for (;;) {
-        std::string state_of_pass = gloop.gstate;
-        state_step();                         // the state draws its screen, acts on a click
-        draw_overlays();                      // message, pop-up, pointer
-        present();
-        first_frame(state_of_pass);
-        gloop.g_mx = mouse_x();                     // the pointer every screen reads this pass
-        gloop.g_my = mouse_y();
-        unclaimed_click();                    // help closes, or auto help opens
-        completion();                         // the finished puzzle's replay
-        if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
-        handle_event(wait_event());           // exactly one event
-        screen_left();                        // the start run ended, the carried piece put down
-        follow_pointer();                     // the carried preview and piece, the pop-up's click
-        if (terminate_pending()) quit_game();
+    try {
+        for (;;) one_pass();
+    } catch (...) {
+        hold_ticks(false);
+        throw;
     }
+}
+
+// ---- sleeping -----------------------------------------------------------------------
+// A pass that no event caused (a tick) acts on what is live: these run one step per pass
+// or follow the pointer, so while any of them is there the ticks keep coming.
+static bool (*const LIVE[])() = {
+    [] { return gloop.gstate == "title"; },                          // the first pass starts the show
+    [] { return gloop.gstate == "anim"; },                           // a fly-together, its pause included
+    [] { return gloop.gstate == "unrotate"; },                       // one loose piece upright a tick
+    [] { return gtable.gmov > 0; },                                  // a carried piece
+    [] { return gpuzzle.gpic_carrying != 0; },                       // the carried preview
+    [] { return gloop.gleft_click != 0 || gloop.gright_click != 0; },   // a click not yet taken
+};
+
+// Whether a pass without an event could still change what is on screen or in the game.
+// Besides what is live, it could when this pass changed the loop's own state after its
+// frame (help opened by a click, the pointer sampled at a new place that the next frame
+// reads) or drew a frame unlike the one before: only a pass that found everything as the
+// last one left it, and drew nothing new, lets the loop sleep.
+static bool pass_would_change(const loop_state& before, int32_t presented_before) {
+    for (bool (*live)() : LIVE)
+        if (live()) return true;
+    return !(gloop == before) || frames_presented() != presented_before;
 }
 
 // ---- the first-frame hook ------------------------------------------------------------

@@ -93,7 +93,6 @@ Damage frame_damage(const std::vector<DrawCmd>& shown, const std::vector<DrawCmd
 
 // What the last present did, for the tests and the benchmarks.
 Damage last_present_damage(std::vector<Rect>* rects);
-int32_t frames_presented();               // presents that drew and showed something
 
 // ---- the software window (sw_window.cpp) ---------------------------------------------
 bool swwin_open(int32_t w, int32_t h, int32_t depth, int32_t rate);

@@ -112,6 +112,7 @@ int32_t display_rate();
 bool display_is_window();
 void set_window_title(const std::string& title);
 void present(bool vsync = true);      // show the frame; the next frame starts empty of commands
+int32_t frames_presented();          // presents that drew and showed something (an unchanged frame is not)
 
 // ---- drawing state (reset to the defaults whenever a display is opened) ------------
 enum Blend : int32_t { BLEND_MASK = 1, BLEND_SOLID = 2, BLEND_ALPHA = 3, BLEND_LIGHT = 4, BLEND_SHADE = 5 };
