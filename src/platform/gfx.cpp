@@ -17,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/font_internal.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "platform/xform.h"
 
 // ---- back-end choice --------------------------------------------------------------
@@ -137,6 +138,13 @@ bool display_is_window() {
     if (g_open && g_used == BACKEND_OPENGL) return gl_is_window();
     if (g_open && g_used == BACKEND_SOFTWARE_WINDOW) return swwin_depth() == 0;
     return g_depth == 0;
+}
+
+// Asks for video only where a window could be opened, so the CPU frame alone never
+// starts it.
+bool desktop_size(int32_t* w, int32_t* h) {
+    *w = *h = 0;
+    return on_screen(resolve_backend()) && window_desktop_size(w, h);
 }
 
 // The title may be set before the display opens; the window takes it when it is made.
