@@ -60,6 +60,7 @@ static std::vector<DrawCmd> g_cmds;          // this frame's commands not yet ru
 static int32_t g_frame_cmds = 0;             // commands recorded since the frame began
 
 static void reset_drawing_state();
+static void close_backend();
 
 std::vector<DisplayMode> display_modes() {
     return on_screen(resolve_backend()) ? gl_modes() : sw_modes();
@@ -78,7 +79,7 @@ static bool open_software(int32_t w, int32_t h, int32_t depth, int32_t rate) {
 bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0) return false;
     Backend b = resolve_backend();
-    if (g_open && g_used != b) close_display();
+    if (g_open && g_used != b) close_backend();
     gfx_invalidate();
     g_cmds.clear();
     g_frame_cmds = 0;
@@ -110,7 +111,14 @@ bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     return ok;
 }
 
+// Closing the display ends the window: the next one opens at the frame's size unless
+// told otherwise. Only replacing the back-end (open_display) keeps the window's size.
 void close_display() {
+    close_backend();
+    set_window_size(0, 0);
+}
+
+static void close_backend() {
     g_cmds.clear();
     g_frame_cmds = 0;
     if (g_open && g_used == BACKEND_OPENGL) gl_close();

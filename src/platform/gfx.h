@@ -104,7 +104,7 @@ std::vector<DisplayMode> display_modes();          // full-screen modes on offer
 // display. A full-screen size the desktop does not offer opens the desktop's mode and
 // scales the game's frame to fit, centred; the pointer is mapped back to game pixels.
 bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate);
-void close_display();
+void close_display();                // the window goes, and with it the size it was given
 int32_t display_width();
 int32_t display_height();
 int32_t display_depth();              // 0 for a window
