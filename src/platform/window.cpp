@@ -45,6 +45,10 @@ static bool exact_mode(int32_t w, int32_t h, int32_t depth, int32_t rate, SDL_Di
 
 void window_shape(SDL_Window* win, int32_t w, int32_t h, int32_t depth, int32_t rate, int32_t* depth_out,
                   int32_t* rate_out) {
+    // A window that stays a window of the same size (the frame size switch) stays where
+    // the player put it.
+    int32_t ww = g_want_w > 0 ? g_want_w : w, wh = g_want_h > 0 ? g_want_h : h;
+    bool stays = depth == 0 && g_windowed && g_active == win && g_win_w == ww && g_win_h == wh;
     SDL_SetWindowFullscreen(win, 0);
     SDL_SetWindowBordered(win, SDL_TRUE);
     SDL_SetWindowResizable(win, depth == 0 ? SDL_TRUE : SDL_FALSE);
@@ -53,10 +57,11 @@ void window_shape(SDL_Window* win, int32_t w, int32_t h, int32_t depth, int32_t 
     g_frame_h = h;
     g_windowed = depth == 0;
     if (depth == 0) {
-        int32_t ww = g_want_w > 0 ? g_want_w : w, wh = g_want_h > 0 ? g_want_h : h;
         SDL_SetWindowMinimumSize(win, std::min(ww, MIN_WINDOW_W), std::min(wh, MIN_WINDOW_H));
-        SDL_SetWindowSize(win, ww, wh);
-        SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        if (!stays) {
+            SDL_SetWindowSize(win, ww, wh);
+            SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
         g_win_w = ww;
         g_win_h = wh;
         *depth_out = 0;
