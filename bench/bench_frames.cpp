@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +59,14 @@ double cpu_seconds() {
     getrusage(RUSAGE_SELF, &ru);
     return (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + (double)ru.ru_stime.tv_sec +
            ru.ru_stime.tv_usec / 1e6;
+}
+
+// The CPU time of the calling thread alone: what the game's own pass costs, whatever the
+// load of the machine.
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 double resident_mb() {
@@ -246,12 +255,15 @@ void BM_PlayCarryPiece300Window2x(benchmark::State& state) { play(state, CARRY_P
 // 600 frame, the window switched by xdotool between 1600 x 1200 (sharp, 2x) and
 // 1500 x 1000 (smooth, 1.67x), the resize taken from the window system as the game's
 // wait takes it; then the timed pass, which draws the whole frame and scales and shows
-// it whole. The figure is the pass's wall time.
+// it whole. The figure is the pass's wall time; pass_cpu_ms is the CPU time of the
+// game's thread in it (OpenGL's llvmpipe rasterises in threads of its own besides).
 void BM_FirstFrameAfterResize(benchmark::State& state) {
     std::string home = "/tmp/velmora_bench_resize_" + std::to_string(getpid());
     std::string old_home = get_env("HOME");
     if (start_game(state, (Backend)state.range(0), home, 1600, 1200)) {
         bool wide = false;
+        double pass_cpu = 0;
+        int32_t passes = 0;
         for (auto _ : state) {
             wide = !wide;
             std::string to = wide ? "1500 1000" : "1600 1200";
@@ -269,7 +281,10 @@ void BM_FirstFrameAfterResize(benchmark::State& state) {
             }
             int32_t frames0 = frames_presented();
             auto t0 = std::chrono::steady_clock::now();
+            double c0 = thread_cpu_seconds();
             run_script({});                   // one pass, then the dry script ends the loop
+            pass_cpu += thread_cpu_seconds() - c0;
+            passes++;
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             if (frames_presented() == frames0 || last_present_damage(nullptr) != DAMAGE_WHOLE) {
                 state.SkipWithError("the pass after the resize did not show the whole frame");
@@ -277,13 +292,13 @@ void BM_FirstFrameAfterResize(benchmark::State& state) {
             }
         }
         state.counters["backend"] = (double)gfx_backend();
+        state.counters["pass_cpu_ms"] = passes ? 1000.0 * pass_cpu / passes : 0;
     }
     stop_timer();
     close_display();
     setenv("HOME", old_home.c_str(), 1);
     delete_tree(home);
     reset_all_globals();
-    set_window_size(0, 0);
     gfx_set_backend(BACKEND_SOFTWARE);
 }
 
