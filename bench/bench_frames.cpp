@@ -162,6 +162,16 @@ void join_top_rows() {
     align(1);
 }
 
+// The game stopped and its HOME removed; HOME, the globals and the back-end as before.
+void end_game(const std::string& home, const std::string& old_home) {
+    stop_timer();
+    close_display();
+    setenv("HOME", old_home.c_str(), 1);
+    delete_tree(home);
+    reset_all_globals();
+    gfx_set_backend(BACKEND_SOFTWARE);
+}
+
 struct Play {
     double cpu = 0, wall = 0;
     int32_t moves = 0;
@@ -236,12 +246,7 @@ void play(benchmark::State& state, Carry carry, int32_t scale = 0) {
         state.counters["rss_mb"] = resident_mb();
         state.counters["backend"] = (double)gfx_backend();
     }
-    stop_timer();
-    close_display();
-    setenv("HOME", old_home.c_str(), 1);
-    delete_tree(home);
-    reset_all_globals();
-    gfx_set_backend(BACKEND_SOFTWARE);
+    end_game(home, old_home);
 }
 
 void BM_PlayPointerOver300(benchmark::State& state) { play(state, CARRY_NOTHING); }
@@ -294,12 +299,7 @@ void BM_FirstFrameAfterResize(benchmark::State& state) {
         state.counters["backend"] = (double)gfx_backend();
         state.counters["pass_cpu_ms"] = passes ? 1000.0 * pass_cpu / passes : 0;
     }
-    stop_timer();
-    close_display();
-    setenv("HOME", old_home.c_str(), 1);
-    delete_tree(home);
-    reset_all_globals();
-    gfx_set_backend(BACKEND_SOFTWARE);
+    end_game(home, old_home);
 }
 
 }  // namespace
