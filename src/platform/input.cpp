@@ -29,6 +29,8 @@
 #include <chrono>
 #include <random>
 #include <condition_variable>
+#include <cstring>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -229,7 +231,7 @@ static void translate(const SDL_Event& e) {
                 e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && e.window.event != SDL_WINDOWEVENT_RESTORED)
                 return;
             gfx_invalidate();
-            ev.kind = EV_TIMER;
+            ev.kind = EV_TIMER;                   // a pass, so the new frame comes at once
             break;
         }
         ev.kind = EV_QUIT;
@@ -458,6 +460,7 @@ int32_t mouse_y() { return g_mouse_y; }
 // from the game's image. g_cursor_shown mirrors what SDL was last told (-1 unknown).
 static SDL_Cursor* g_cursor = nullptr;          // made by system_pointer from g_cursor_img
 static const Image* g_cursor_img = nullptr;     // the image g_cursor was made from (or failed for)
+static float g_cursor_scale = 1;                // and the window's scale it was made for
 static int g_cursor_shown = -1;
 static bool g_cursor_allowed = true;            // set by allow_system_pointer
 
@@ -478,27 +481,38 @@ void allow_system_pointer(bool allowed) {
     if (!allowed && g_cursor_shown != 0) hide_pointer();
 }
 
-// A colour cursor from the image's pixels: opaque where the image's mask is set, clear
-// elsewhere, so it looks as the masked image drawn by the game; hot spot at the top-left.
-static SDL_Cursor* make_cursor(const Image* img) {
+// A colour cursor from the image's pixels, at the size the image has in the scaled
+// frame: opaque where the image's mask is set, clear elsewhere, so it looks as the
+// masked image drawn by the game; hot spot at the top-left.
+static SDL_Cursor* make_cursor(const Image* img, float scale) {
     if (!img || img->w <= 0 || img->h <= 0 || img->rgba.size() < (size_t)img->w * img->h * 4) return nullptr;
-    std::vector<uint8_t> px(img->rgba);
+    int32_t w = std::max(1, (int32_t)std::lround(img->w * scale)), h = std::max(1, (int32_t)std::lround(img->h * scale));
+    std::vector<uint8_t> px((size_t)w * h * 4);
     bool masked = img->mask.size() == (size_t)img->w * img->h;
-    for (size_t i = 0; i < (size_t)img->w * img->h; i++) px[i * 4 + 3] = !masked || img->mask[i] ? 255 : 0;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), img->w, img->h, 32, img->w * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            size_t from = (size_t)std::min((int32_t)(y / scale), img->h - 1) * img->w +
+                          (size_t)std::min((int32_t)(x / scale), img->w - 1);
+            uint8_t* p = &px[((size_t)y * w + x) * 4];
+            std::memcpy(p, &img->rgba[from * 4], 3);
+            p[3] = !masked || img->mask[from] ? 255 : 0;
+        }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
     SDL_Cursor* c = SDL_CreateColorCursor(s, 0, 0);
     SDL_FreeSurface(s);
     return c;
 }
 
+// The cursor is made again when the image or the window's scale changes.
 bool system_pointer(const Image* img, bool shown) {
     if (!g_cursor_allowed || !img || !window_active() || !sdl_events_up()) return false;
-    if (img != g_cursor_img) {
+    float scale = window_letterbox().scale;
+    if (img != g_cursor_img || scale != g_cursor_scale) {
         if (g_cursor) SDL_FreeCursor(g_cursor);
-        g_cursor = make_cursor(img);
+        g_cursor = make_cursor(img, scale);
         g_cursor_img = img;
+        g_cursor_scale = scale;
         if (g_cursor) SDL_SetCursor(g_cursor);
     }
     if (!g_cursor) return false;
