@@ -863,7 +863,8 @@ TEST(ReadersCollection, TheIncludedCollectionIsWideEnough) {
 
 // On the browser's pages (8 columns and 56 a page in the window, 10 and 90 on the full
 // screen) no two puzzles of one picture sit side by side or one above the other, and
-// every page shows at least three kinds of picture.
+// every page shows at least three kinds of picture. A page in the window shows each
+// picture once (a full-screen page of 90 holds more puzzles than there are pictures).
 TEST(ReadersCollection, BrowserPagesMixPicturesAndKinds) {
     std::vector<CollectionEntry> entries;
     std::string error;
@@ -885,7 +886,14 @@ TEST(ReadersCollection, BrowserPagesMixPicturesAndKinds) {
         }
         for (size_t first = 0; first < order.size(); first += g.per_page) {
             std::set<std::string> kinds;
-            for (size_t i = first; i < std::min(order.size(), first + g.per_page); i++) kinds.insert(order[i]->kind);
+            std::map<std::string, std::string> seen;      // picture -> the name that showed it
+            for (size_t i = first; i < std::min(order.size(), first + g.per_page); i++) {
+                kinds.insert(order[i]->kind);
+                auto [at, fresh] = seen.insert({order[i]->picture, order[i]->name});
+                if (g.per_page == 56) {
+                    EXPECT_TRUE(fresh) << order[i]->name << " repeats " << at->second << " on its page";
+                }
+            }
             EXPECT_GE(kinds.size(), 3u) << "page " << first / g.per_page + 1 << " of " << g.per_page;
         }
     }
