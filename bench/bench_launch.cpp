@@ -29,6 +29,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_spawn.h"
 #include "app/loop.h"
 #include "app/reset_all.h"
 #include "app/startup.h"
@@ -47,11 +48,6 @@ extern char** environ;
 namespace {
 
 const char* PUZZLE = "0135fig_bowl_300";
-
-int64_t monotonic_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // A fresh HOME with the saved 300-piece game, made by the game's own start-up, loader,
 // scattering and save1 in this process (software renderer, no window).
@@ -101,27 +97,10 @@ void spawn_quiet(const std::string& cmd) {
 // One launch: the trace lines read as they come, the route's input given at the first
 // frame. False when a line never came.
 bool one_launch(const std::string& exe, const std::string& home, int route, Trace* t, int64_t* t0) {
-    std::string home_var = "HOME=" + home;
-    std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
-    char* envp[] = {home_var.data(), display.data(), nullptr};
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    posix_spawn_file_actions_t acts;
-    posix_spawn_file_actions_init(&acts);
-    posix_spawn_file_actions_adddup2(&acts, fds[1], 2);
-    posix_spawn_file_actions_addclose(&acts, fds[0]);
-    posix_spawn_file_actions_addopen(&acts, 1, "/dev/null", 0, 0);
-    char* argv[] = {(char*)exe.c_str(), nullptr};
-    pid_t pid = 0;
-    *t0 = monotonic_ns();
-    int rc = posix_spawn(&pid, exe.c_str(), &acts, nullptr, argv, envp);
-    posix_spawn_file_actions_destroy(&acts);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return false;
-    }
-    FILE* f = fdopen(fds[0], "r");
+    int trace_fd = -1;
+    pid_t pid = bench::spawn_traced(exe, home, &trace_fd, t0);
+    if (pid == 0) return false;
+    FILE* f = fdopen(trace_fd, "r");
     char line[512];
     const std::string win = "xdotool search --name '^Velmora v6\\.9$' windowfocus --sync ";
     const std::string input = route == 0 ? "key equal y" : "key l mousemove --window %1 106 140 click 1";
