@@ -106,8 +106,13 @@ static bool load_preview() {
     return true;
 }
 
+std::string puzzle_folder(const std::string& name) {
+    if (!gshell.gown_jigsaws.empty() && is_dir(gshell.gown_jigsaws + name)) return gshell.gown_jigsaws + name;
+    return gshell.gnew + "jigsaws/" + name;
+}
+
 void load_fixed(const std::string& name) {
-    gpuzzle.gjigsaw_dir = gshell.gnew + "jigsaws/" + name;
+    gpuzzle.gjigsaw_dir = puzzle_folder(name);
     std::string path = gpuzzle.gjigsaw_dir + "/pieces.txt";
     LineReader f;
     if (!open_read(&f, path)) {

@@ -1,6 +1,7 @@
 // puzzle/loader.h — reading a puzzle folder into the piece table.
 //
-// A puzzle folder, gnew + "jigsaws/" + name, holds:
+// A puzzle folder, gnew + "jigsaws/" + name (or, for a puzzle of the player's own,
+// gown_jigsaws + name: puzzle_folder), holds:
 //   pieces.txt   one number a line: rows, columns, two lines nobody reads, then x0 and y0
 //                of every piece in number order, then optionally the table colour's red,
 //                green and blue
@@ -23,3 +24,8 @@
 // x, y, a and box of every piece alone: the caller scatters (shuffle) or restores a
 // saved game right after. Callers: the title, the browser, the saved-game fetch.
 void load_fixed(const std::string& name);
+
+// The folder of the named puzzle, without a trailing "/": the player's own puzzle folder
+// when it holds that puzzle as a folder, else the game's collection. A player's puzzle is
+// theirs to play and delete even where the collection has one of the same name.
+std::string puzzle_folder(const std::string& name);

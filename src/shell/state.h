@@ -21,6 +21,9 @@ struct shell_state {
     std::string gsave_dir;        // the per-user save folder, ending in "/"; "" until save_dir
     std::string gdata;            // the data folder, relative to the bundle's folder, ending in "/"
     std::string gnew;             // root of the puzzle folders (= gdata)
+    // The player's own puzzles, listed with the included ones: $XDG_DATA_HOME/velmora/jigsaws/
+    // (home_dirs.h), ending in "/"; "" when there is no home.
+    std::string gown_jigsaws;
     std::string gshared_root = "/Users/Shared/Tarrowind";   // the shared folder tree filled by mac_init
 
     // ---- settings: prefer.txt and refresh.txt, read by fetch_prefer, written by save_prefer

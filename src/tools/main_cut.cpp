@@ -5,10 +5,13 @@
 //   velmora-cut --list [--out DIR]
 //   velmora-cut --remove NAME [--out DIR]
 //
-// Without --out the puzzle goes into the jigsaws folder of the bundle beside this program
-// (velmora.app/Contents/Resources/data/jigsaws: the built game's, or the installed game's
-// for an installed velmora-cut, whose link on the PATH leads here), so the game's browser
-// offers it at its next start. Exits with 1 (after saying why) when nothing was made.
+// Without --out the puzzle goes into the player's own puzzle folder,
+// $XDG_DATA_HOME/velmora/jigsaws (home_dirs.h), made when missing, which the game lists
+// with its included puzzles: an installed game's collection is read-only. The collection,
+// the jigsaws folder of the bundle beside this program (velmora.app/Contents/Resources/
+// data/jigsaws, reached through the link on the PATH for an installed velmora-cut), keeps
+// its names, and the player's puzzles cut into it earlier are still listed and removed.
+// Exits with 1 (after saying why) when nothing was made.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +20,7 @@
 
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "platform/home_dirs.h"
 #include "tools/cutter.h"
 #include "tools/own_puzzles.h"
 
@@ -40,9 +44,9 @@ void usage(FILE* to) {
         "  --name NAME    the puzzle's name, which is its folder's name: letters, digits, '-',\n"
         "                 '_' and '.', not starting with '.' (default: %s and the picture's\n"
         "                 file name, so the browser lists it after the included puzzles)\n"
-        "  --out DIR      the folder that receives the puzzle folder (default: the game's\n"
-        "                 jigsaws folder, velmora.app/Contents/Resources/data/jigsaws beside\n"
-        "                 this program)\n"
+        "  --out DIR      the folder that receives the puzzle folder (default: your own\n"
+        "                 puzzle folder, $XDG_DATA_HOME/velmora/jigsaws, by default\n"
+        "                 ~/.local/share/velmora/jigsaws)\n"
         "  --seed S       a number that chooses the shapes of the pieces (default 1); the same\n"
         "                 picture, count and seed always give the same puzzle\n"
         "  --force        replace a puzzle of the same name that velmora-cut made before\n"
@@ -55,6 +59,7 @@ void usage(FILE* to) {
 struct Args {
     CutOptions cut;
     bool force = false, list = false, pieces_given = false, grid_given = false;
+    bool own_folder = false;     // no --out: the player's own folder, beside the game's collection
     std::string remove;
 };
 
@@ -78,7 +83,8 @@ bool parse_grid(const std::string& s, int32_t* rows, int32_t* cols) {
     return true;
 }
 
-std::string default_jigsaws() {
+// The game's collection, which a player's puzzle name must not shadow.
+std::string collection_jigsaws() {
     std::string exe = exe_path();
     size_t slash = exe.rfind('/');
     std::string here = slash == std::string::npos ? "." : exe.substr(0, slash);
@@ -126,15 +132,17 @@ bool parse_args(int argc, char** argv, Args* a) {
     if (!opt->picture.empty() && !opt->name.empty() && !safe_puzzle_name(opt->name, &why)) return fail(why);
     if (opt->name.empty()) opt->name = puzzle_name_from_picture(opt->picture);
     if (opt->out_dir.empty()) {
-        opt->out_dir = default_jigsaws();
-        if (!is_dir(opt->out_dir))
-            return fail("there is no jigsaws folder at " + opt->out_dir + "; build the game's data with velmora-data, or give --out DIR");
+        a->own_folder = true;
+        opt->out_dir = own_jigsaws_dir();
+        if (opt->out_dir.empty()) return fail("there is no home folder for your puzzles (HOME is not set); give --out DIR");
+        if (!opt->picture.empty() && !make_own_jigsaws(opt->out_dir, &why)) return fail(why);
     } else if (!is_dir(opt->out_dir) && !dir_readable(opt->out_dir)) {
         return fail("the output folder " + opt->out_dir + " does not exist");
     }
     // Another user who can write in the folder could put a link or a folder of their own
-    // where the cutter is about to write; such a folder is refused.
-    if (!a->list && !own_closed_dir(opt->out_dir))
+    // where the cutter is about to write; such a folder is refused. (The player's own
+    // folder, before their first puzzle, is not there yet: there is nothing to remove.)
+    if (!a->list && path_taken(opt->out_dir) && !own_closed_dir(opt->out_dir))
         return fail("the folder " + opt->out_dir + " is not yours, or other users can write in it; velmora-cut " +
                     "writes only into a folder of yours (give --out DIR)");
     return true;
@@ -153,18 +161,32 @@ void show_progress(int32_t done, int32_t total) {
     }
 }
 
-int list_puzzles(const std::string& jigsaws) {
-    std::vector<std::string> names = player_puzzles(jigsaws);
-    if (names.empty()) std::printf("velmora-cut: no puzzles of your own in %s\n", jigsaws.c_str());
+void print_puzzles(const std::string& jigsaws, const std::vector<std::string>& names) {
     for (const std::string& n : names) {
         std::vector<std::string> mark = player_mark_lines(jigsaws, n);
         std::printf("%s\t%s pieces\tfrom %s\n", n.c_str(), mark[1].c_str(), mark[0].c_str());
     }
+}
+
+// The player's puzzles in the folder; in their own folder, also those cut into the game's
+// collection before puzzles had a folder of their own, which the game still lists.
+int list_puzzles(const Args& a) {
+    const std::string& jigsaws = a.cut.out_dir;
+    std::vector<std::string> names = player_puzzles(jigsaws);
+    if (names.empty()) std::printf("velmora-cut: no puzzles of your own in %s\n", jigsaws.c_str());
+    print_puzzles(jigsaws, names);
+    std::string collection = collection_jigsaws();
+    std::vector<std::string> earlier = a.own_folder ? player_puzzles(collection) : std::vector<std::string>();
+    if (!earlier.empty()) std::printf("velmora-cut: cut earlier into the game's collection, %s:\n", collection.c_str());
+    print_puzzles(collection, earlier);
     return 0;
 }
 
-int remove_puzzle(const std::string& jigsaws, const std::string& name) {
-    std::string why;
+// From the player's own folder; one they cut into the game's collection earlier is
+// removed there.
+int remove_puzzle(const Args& a, const std::string& name) {
+    std::string why, jigsaws = a.cut.out_dir, collection = collection_jigsaws();
+    if (a.own_folder && !is_player_puzzle(jigsaws, name) && is_player_puzzle(collection, name)) jigsaws = collection;
     if (!remove_player_puzzle(jigsaws, name, &why)) return fail(why), 1;
     std::printf("velmora-cut: removed %s from %s\n", name.c_str(), jigsaws.c_str());
     return 0;
@@ -192,6 +214,8 @@ int cut(Args* a) {
     CutOptions opt = a->cut;
     std::string dir = opt.out_dir, name = opt.name;
     std::string target = dir + "/" + name;
+    if (a->own_folder && path_taken(collection_jigsaws() + "/" + name))
+        return fail("the game's collection has a puzzle named " + name + "; give --name for another name"), 1;
     if (path_taken(target)) {
         if (!a->force)
             return fail("a puzzle named " + name + " is already in " + dir +
@@ -259,7 +283,7 @@ int cut(Args* a) {
 int main(int argc, char** argv) {
     Args a;
     if (!parse_args(argc, argv, &a)) return 1;
-    if (a.list) return list_puzzles(a.cut.out_dir);
-    if (!a.remove.empty()) return remove_puzzle(a.cut.out_dir, a.remove);
+    if (a.list) return list_puzzles(a);
+    if (!a.remove.empty()) return remove_puzzle(a, a.remove);
     return cut(&a);
 }
