@@ -13,6 +13,13 @@
 # exactly the files listed and then those folders when they are empty, so a player's own
 # puzzles in the installed collection and the saved games (in the player's home) stay. No
 # link is followed on the way to a file it removes, and nothing is written through a link.
+#
+# Other local users must not be able to change where the files go: every folder from the
+# root of the disk down to PREFIX and inside it must be a folder of the installing user's
+# (or root's) that no one else can write in; above PREFIX a folder open to all but sticky
+# (as /tmp) is allowed, and a link owned by the user or root. Inside PREFIX a link in
+# place of a folder stops the install. The uninstall trusts only a list that no one else
+# could have written, and removes only files (and launcher links) of the installing user's.
 set -euo pipefail
 umask 022
 
@@ -23,6 +30,7 @@ DESTDIR=${DESTDIR:-}
 BUILD=${BUILD:-build}
 
 die() { echo "velmora install: $*" >&2; exit 1; }
+me=$(id -u)
 
 [ "$action" = install ] || [ "$action" = uninstall ] || die "usage: $0 install|uninstall"
 case "$PREFIX" in /*) ;; *) die "PREFIX must be an absolute path, not '$PREFIX'" ;; esac
@@ -46,6 +54,57 @@ safe_rel() {
     case "$p" in /*|*//*|.|..|./*|../*|*/.|*/..|*/./*|*/../*) return 1 ;; esac
     case "$p" in *[[:cntrl:]]*) return 1 ;; esac
     return 0
+}
+
+# ---- folders no one else can change ----------------------------------------------------------
+
+declare -A trusted=()     # folders found to be the user's or root's and closed to others
+
+# "owner mode type" of a path itself (a link is not followed); "" when it is not there.
+info() { stat --printf '%u %a %F' -- "$1" 2>/dev/null || true; }
+
+# Stops unless path is a folder of the user's or root's that no one else can write in;
+# sticky_ok allows a folder open to all with the sticky bit (only above the prefix).
+check_folder() {   # path, sticky_ok
+    local owner mode type
+    [ -z "${trusted[$1]:-}" ] || return 0
+    read -r owner mode type <<< "$(info "$1")"
+    [ "$type" = directory ] || die "$1 is a link or not a folder; the install goes only through folders"
+    [ "$owner" = "$me" ] || [ "$owner" = 0 ] || die "$1 belongs to another user; install where only you (or root) can write"
+    if (( (8#$mode & 8#002) != 0 )) && { [ "$2" != sticky_ok ] || (( (8#$mode & 8#1000) == 0 )); }; then
+        die "$1 can be written by other users; install where only you (or root) can write"
+    fi
+    trusted["$1"]=1
+}
+
+# Every folder from the root of the disk down to path (the install's root), made when
+# missing. A link above it is followed only when it is the user's or root's, and the
+# folders it leads through are checked in turn.
+check_chain() {   # path, make (or "")
+    local path=$1 cur="" step steps owner mode type depth=${3:-0}
+    (( depth < 8 )) || die "too many links on the way to $path"
+    check_folder / sticky_ok
+    IFS=/ read -ra steps <<< "${path#/}"
+    local last=$(( ${#steps[@]} - 1 )) i
+    for i in "${!steps[@]}"; do
+        step=${steps[$i]}
+        [ -n "$step" ] || continue
+        cur="$cur/$step"
+        read -r owner mode type <<< "$(info "$cur")"
+        if [ "$type" = "symbolic link" ] && [ "$i" -lt "$last" ]; then
+            [ "$owner" = "$me" ] || [ "$owner" = 0 ] || die "$cur is a link of another user's; the install does not go through it"
+            local real
+            real=$(readlink -f -- "$cur") || die "$cur is a link to nothing"
+            check_chain "$real" "" $((depth + 1))
+            cur=$real
+        elif [ -z "$type" ]; then
+            [ -n "$2" ] || die "$cur is missing"
+            mkdir -- "$cur"
+            check_folder "$cur" no
+        else
+            if [ "$i" -lt "$last" ]; then check_folder "$cur" sticky_ok; else check_folder "$cur" no; fi
+        fi
+    done
 }
 
 # ---- install -------------------------------------------------------------------------------
@@ -72,10 +131,9 @@ make_dirs() {
     for step in "${steps[@]}"; do
         path=${path:+$path/}$step
         if [ -L "$root/$path" ]; then
-            case "$path" in lib/velmora|lib/velmora/*) die "$root/$path is a link; the game's folder must hold none" ;; esac
-            [ -d "$root/$path" ] || die "$root/$path is a link to no folder"
+            die "$root/$path is a link; the install never goes through a link in place of a folder"
         elif [ -d "$root/$path" ]; then
-            :
+            check_folder "$root/$path" no
         elif [ -e "$root/$path" ]; then
             die "$root/$path is in the way (not a folder)"
         else
@@ -86,10 +144,17 @@ make_dirs() {
     done
 }
 
-# A path this install may write: missing, or written by the last install (as a file or a
-# link, never a folder).
+# A path this install may write: on a way of folders no one else can change, and missing
+# or written by the last install (as a file or a link, never a folder).
 may_write() {
-    local rel=$1
+    local rel=$1 path="" step steps
+    IFS=/ read -ra steps <<< "$rel"
+    for step in "${steps[@]:0:${#steps[@]}-1}"; do
+        path=${path:+$path/}$step
+        if [ -L "$root/$path" ]; then die "$root/$path is a link; the install never goes through a link in place of a folder"; fi
+        [ -d "$root/$path" ] || break
+        check_folder "$root/$path" no
+    done
     if [ -d "$root/$rel" ] && [ ! -L "$root/$rel" ]; then die "$root/$rel is a folder in the way"; fi
     if [ -e "$root/$rel" ] || [ -L "$root/$rel" ]; then
         [ -n "${listed[$rel]:-}" ] || die "$root/$rel is already there and was not installed by Velmora; move it away first"
@@ -162,7 +227,7 @@ do_install() {
     for n in $ICON_SIZES; do
         [ -f "$icons/velmora-$n.png" ] || die "no icon $icons/velmora-$n.png: make the data folder first (make data)"
     done
-    mkdir -p "$root"
+    check_chain "$root" make
     read_old_manifest
     # Everything that could stop the install is looked at before anything is written.
     for rel in $lib/velmora-cut bin/velmora bin/velmora-cut share/applications/$APP_ID.desktop \
@@ -173,6 +238,9 @@ do_install() {
     for n in $ICON_SIZES; do may_write "share/icons/hicolor/${n}x$n/apps/velmora.png"; done
     if [ -L "$root/$lib" ] || { [ -d "$root/$lib" ] && [ -n "$(find -P "$root/$lib" -type l -print -quit)" ]; }; then
         die "$root/$lib is or holds a link; the game's folder must hold none"
+    fi
+    if [ -d "$root/$lib" ] && [ -n "$(find -P "$root/$lib" \( \! -uid "$me" -a \! -uid 0 -o -type d -perm -o+w \) -print -quit)" ]; then
+        die "$root/$lib holds what another user made or can write; the game's folder must be yours alone"
     fi
     make_dirs "$lib"
     # From here on a failure still leaves the list of what was written, for the uninstall.
@@ -201,23 +269,37 @@ do_install() {
 
 declare -A plain_dirs=()   # folders checked to be folders themselves, not links
 
-# True when every folder from the root down to rel's folder is a folder, not a link.
+# True when every folder from the root down to rel's folder is a folder, not a link, of
+# the user's or root's, that no one else can write in.
 no_link_on_way() {
-    local dir=. path="" step steps
+    local dir=. path="" step steps owner mode type
     case "$1" in */*) dir=${1%/*} ;; esac
     [ "$dir" != . ] || return 0
     [ -z "${plain_dirs[$dir]:-}" ] || return 0
     IFS=/ read -ra steps <<< "$dir"
     for step in "${steps[@]}"; do
         path=${path:+$path/}$step
-        if [ -L "$root/$path" ] || [ ! -d "$root/$path" ]; then return 1; fi
+        [ -z "${plain_dirs[$path]:-}" ] || continue
+        read -r owner mode type <<< "$(info "$root/$path")"
+        [ "$type" = directory ] || return 1
+        [ "$owner" = "$me" ] || [ "$owner" = 0 ] || return 1
+        (( (8#$mode & 8#002) == 0 )) || return 1
+        plain_dirs["$path"]=1
     done
     plain_dirs["$dir"]=1
 }
 
 do_uninstall() {
+    local owner mode type
     [ -f "$manifest" ] && [ ! -L "$manifest" ] || die "no list of installed files at $manifest; nothing was removed"
-    local line files=() dirs=() doomed=() missing=0 skipped=0 folders=0
+    # The list decides what is removed: it must be one that only this user could write.
+    check_chain "$root" ""
+    no_link_on_way "$lib/install-manifest.txt" || die "$root/$lib is a link, another user's, or open to other users; nothing was removed"
+    read -r owner mode type <<< "$(info "$manifest")"
+    if [ "$owner" != "$me" ] || (( (8#$mode & 8#022) != 0 )); then
+        die "$manifest belongs to another user or others can write it; nothing was removed"
+    fi
+    local line files=() dirs=() ours=() doomed=() missing=0 skipped=0 folders=0
     while IFS= read -r line || [ -n "$line" ]; do
         safe_rel "$line" || die "$manifest holds the line '$line', which no install writes; nothing was removed"
         case "$line" in */) dirs+=("${line%/}") ;; *) files+=("$line") ;; esac
@@ -225,13 +307,13 @@ do_uninstall() {
     for line in "${files[@]+"${files[@]}"}"; do
         if ! no_link_on_way "$line"; then
             if [ -e "$root/$line" ] || [ -L "$root/$line" ]; then
-                echo "velmora uninstall: left $root/$line: a link or non-folder on its way" >&2
+                echo "velmora uninstall: left $root/$line: a link, or a folder others can change, on its way" >&2
                 skipped=$((skipped + 1))
             else
                 missing=$((missing + 1))
             fi
         elif [ -L "$root/$line" ] || [ -f "$root/$line" ]; then
-            doomed+=("$root/$line")
+            ours+=("$root/$line")
         elif [ -e "$root/$line" ]; then
             echo "velmora uninstall: left $root/$line: not a file" >&2
             skipped=$((skipped + 1))
@@ -239,7 +321,13 @@ do_uninstall() {
             missing=$((missing + 1))
         fi
     done
-    # One rm for them all: thousands of files, and a process each would take minutes.
+    # Only the user's own files and links go; one stat and one rm for them all: thousands
+    # of files, and a process each would take minutes.
+    while IFS=$'\t' read -r -d '' owner line; do
+        if [ "$owner" = "$me" ]; then doomed+=("$line"); continue; fi
+        echo "velmora uninstall: left $line: it belongs to another user" >&2
+        skipped=$((skipped + 1))
+    done < <(printf '%s\0' "${ours[@]+"${ours[@]}"}" | xargs -0 -r stat --printf '%u\t%n\0' --)
     printf '%s\0' "${doomed[@]+"${doomed[@]}"}" | xargs -0 -r rm -f --
     rm -f "$manifest"
     # The deepest folders first; a folder that still holds anything stays (rmdir refuses

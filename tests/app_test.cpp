@@ -322,6 +322,35 @@ TEST(Screen, MessageBoxGeometry) {
     EXPECT_EQ(get_blend(), BLEND_MASK);                        // the caller's blend is back
 }
 
+// A message wider than the screen is wrapped into lines inside its box, with the whole
+// box on the screen; a short one stays on one line (the geometry above).
+TEST(Screen, LongMessageIsWrappedToTheScreenWidth) {
+    for (int32_t w : {800, 1024}) {
+        fresh_game(w, w * 3 / 4);
+        set_clear_colour(0, 0, 0);
+        cls();
+        std::string s;
+        for (int32_t i = 0; i < 30; i++) s += "word" + std::to_string(i) + " ";
+        s += std::string(200, 'x');                                  // one word wider than the screen
+        set_font(gshell.gfont1);
+        int32_t th = text_height(s);
+        message(1.0f, s, 0);
+        PixelMap* pm = grab_frame(0, 0, w, w * 3 / 4);
+        int32_t minx = w, maxx = -1, miny = w, maxy = -1;
+        for (int32_t y = 0; y < pm->h; y++)
+            for (int32_t x = 0; x < pm->w; x++)
+                if ((read_pixel(pm, x, y) & 0xFFFFFF) == 0x4040FFu) {
+                    minx = std::min(minx, x); maxx = std::max(maxx, x);
+                    miny = std::min(miny, y); maxy = std::max(maxy, y);
+                }
+        free_pixmap(pm);
+        ASSERT_GE(maxx, 0) << w;
+        EXPECT_GT(minx, 0) << w;                                     // the frame whole on the screen
+        EXPECT_LT(maxx, w - 1) << w;
+        EXPECT_GE(maxy - miny + 1, 3 * th + 24) << w;                // several lines inside it
+    }
+}
+
 TEST(Screen, TextCentresOnItsPoint) {
     fresh_game();
     set_clear_colour(0, 0, 0);

@@ -58,7 +58,9 @@ struct LayoutCase {
 class BoxesOrderLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 // Pieces 40 wide step 42 apart; a row ends before x would pass W - 10 and the rows stop
-// before y would pass H - 29. Every piece that follows waits in the corner stack.
+// before y would pass H - 29. Every piece that follows waits in the corner stack, and so
+// does a piece of the last row that would lie under the stack (centres closer than 20 +
+// 29 on both axes).
 TEST_P(BoxesOrderLayout, RowsFillTheScreenAndTheRestIsStackedInTheCorner) {
     const LayoutCase& c = GetParam();
     fresh_game(c.w, c.h);
@@ -67,27 +69,32 @@ TEST_P(BoxesOrderLayout, RowsFillTheScreenAndTheRestIsStackedInTheCorner) {
     ord_init();
 
     ASSERT_EQ(gboxes.gord_pce_n, c.pieces);
-    int32_t placed = std::min(c.per_row * c.rows, c.pieces);
-    EXPECT_EQ(gboxes.gord_k, c.pieces - placed);
+    int32_t placed = std::min(c.per_row * c.rows, c.pieces), cx = c.w - 29, cy = c.h - 29;
+    int32_t stacked = c.pieces - placed;
     std::set<int32_t> seen;
     for (int32_t i = 1; i <= c.pieces; i++) {
         seen.insert(gboxes.gord_pce[i].n);
+        int32_t x = cx, y = cy;
         if (i <= placed) {
-            int32_t col = (i - 1) % c.per_row, row = (i - 1) / c.per_row;
-            EXPECT_EQ(gboxes.gord_pce[i].x, 29 + 42 * col) << i;
-            EXPECT_EQ(gboxes.gord_pce[i].y, 106 + 58 * row) << i;
-        } else {
-            EXPECT_EQ(gboxes.gord_pce[i].x, c.w - 29) << i;
-            EXPECT_EQ(gboxes.gord_pce[i].y, c.h - 29) << i;
+            x = 29 + 42 * ((i - 1) % c.per_row);
+            y = 106 + 58 * ((i - 1) / c.per_row);
+            if (c.pieces > placed && std::abs(x - cx) < 49 && std::abs(y - cy) < 49) {
+                x = cx, y = cy;
+                stacked++;
+            }
         }
+        EXPECT_EQ(gboxes.gord_pce[i].x, x) << i;
+        EXPECT_EQ(gboxes.gord_pce[i].y, y) << i;
     }
+    EXPECT_EQ(gboxes.gord_k, stacked);
     EXPECT_EQ((int32_t)seen.size(), c.pieces);   // each piece once, in some order
     EXPECT_EQ(*seen.begin(), 1);
     EXPECT_EQ(*seen.rbegin(), c.pieces);
 }
 
-// 800 x 600: 19 pieces a row (the 20th would start at 827 > 790), rows at 106 .. 570.
-// 1024 x 768: 24 a row (1037 > 1014), rows at 106 .. 686 (744 > 739).
+// 800 x 600: 19 pieces a row (the 20th would start at 827 > 790), rows at 106 .. 570;
+// the last two of row 570 would lie under the stack at (771, 571). 1024 x 768: 24 a row
+// (1037 > 1014), rows at 106 .. 686 (744 > 739), the last row clear of (995, 739).
 INSTANTIATE_TEST_SUITE_P(Screens, BoxesOrderLayout,
                          ::testing::Values(LayoutCase{800, 600, 200, 19, 9}, LayoutCase{1024, 768, 300, 24, 11},
                                            LayoutCase{800, 600, 30, 19, 2}));
@@ -126,13 +133,13 @@ TEST(BoxesOrderList, LayingOutAgainSkipsEmptiedSlotsAndStacksTheRestInTheCorner)
     EXPECT_EQ(gboxes.gord_pce[3].x, 71);               // closes up behind entry 1
     EXPECT_EQ(gboxes.gord_pce[20].y, 106);             // the 19th piece laid out ends the first row
     EXPECT_EQ(gboxes.gord_pce[21].y, 164);
-    EXPECT_EQ(gboxes.gord_pce[172].x, 29 + 18 * 42);   // 171 laid out fill the nine rows on screen
-    EXPECT_EQ(gboxes.gord_pce[172].y, 570);
-    for (int32_t i = 173; i <= 200; i++) {
+    EXPECT_EQ(gboxes.gord_pce[170].x, 29 + 16 * 42);   // 171 laid out fill the nine rows on screen
+    EXPECT_EQ(gboxes.gord_pce[170].y, 570);
+    for (int32_t i = 171; i <= 200; i++) {             // the last two of them would lie under the stack
         EXPECT_EQ(gboxes.gord_pce[i].x, 771) << i;
         EXPECT_EQ(gboxes.gord_pce[i].y, 571) << i;
     }
-    EXPECT_EQ(gboxes.gord_k, 28);
+    EXPECT_EQ(gboxes.gord_k, 30);
 }
 
 // ---- changing box, joined pieces, showing boxes ----------------------------------------
@@ -247,10 +254,65 @@ TEST_P(BoxScreenStrip, PiecesLieSideBySideOrAreSpacedToFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, BoxScreenStrip,
-                         ::testing::Values(StripCase{8, 87, 89},         // 8 x 89 = 712
-                                           StripCase{9, 87, 689 / 9},    // 801 > 712
+                         ::testing::Values(StripCase{89, 6, 8},          // 89 x 8 = 712
+                                           StripCase{90, 6, 689 / 90},   // 720 > 712
                                            StripCase{20, 40, 689 / 20},  // 840 > 712
                                            StripCase{1, 30, 32}));
+
+// A puzzle with pieces larger than the strip's row shows them there scaled to fit: 56
+// pixels for its largest side, side by side, and a click hits them as drawn.
+TEST(BoxScreenStrip, PiecesLargerThanTheRowAreScaledToFitIt) {
+    fresh_game();
+    for (int32_t p = 1; p <= 3; p++) {
+        piece(p, 100, 90);
+        into_box(1, p);
+    }
+    box_display();
+    for (int32_t i = 1; i <= 3; i++) EXPECT_EQ(gboxes.gbox_pce[1][i].x, 105 + (i - 1) * 58) << i;
+    EXPECT_EQ(frame_pixel(105, 40 + 24), 0x808080u);    // scaled: 50 high, whole inside the strip
+    EXPECT_NE(frame_pixel(105, 40 + 27), 0x808080u);
+    EXPECT_NE(frame_pixel(105 + 29, 40), 0x808080u);    // the gap between the first two
+    point_at(105 + 40, 40);                              // on the second as drawn, on the first unscaled
+    ASSERT_EQ(box_which(), 1);
+    EXPECT_EQ(box_list(1), std::vector<int32_t>({1, 3}));
+}
+
+// The order list of a puzzle with pieces larger than its fixed spacing: every piece laid
+// out lies whole on the screen below the strip, on no other piece and not under the stack.
+TEST(BoxesOrderList, PiecesLargerThanTheSpacingNeitherOverlapNorLeaveTheScreen) {
+    for (int32_t w : {800, 1024}) {
+        fresh_game(w, w * 3 / 4);
+        for (int32_t p = 1; p <= 99; p++) piece(p, p % 5 == 0 ? 118 : 96, p % 3 == 0 ? 110 : 84);
+        for (int32_t p = 1; p <= 99; p += 4) gpuzzle.gpiece[p].a = 1;
+        ord_init();
+        int32_t cx, cy;
+        ord_corner(&cx, &cy);
+        struct R { int32_t x1, y1, x2, y2; };
+        auto rect = [](const pce_type& e) {
+            const piece_type& c = gpuzzle.gpiece[e.n];
+            int32_t pw = c.a % 2 ? c.ht : c.wd, ph = c.a % 2 ? c.wd : c.ht;
+            return R{e.x - pw / 2, e.y - ph / 2, e.x - pw / 2 + pw, e.y - ph / 2 + ph};
+        };
+        auto meet = [](const R& a, const R& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; };
+        R stack{cx - 60, cy - 60, cx + 60, cy + 60};
+        std::vector<R> laid;
+        int32_t stacked = 0;
+        for (int32_t i = 1; i <= gboxes.gord_pce_n; i++) {
+            const pce_type& e = gboxes.gord_pce[i];
+            R r = rect(e);
+            EXPECT_TRUE(r.x1 >= 0 && r.y1 >= 77 && r.x2 <= w && r.y2 <= w * 3 / 4) << w << " entry " << i;
+            if (e.x == cx && e.y == cy) {
+                stacked++;
+                continue;
+            }
+            EXPECT_FALSE(meet(r, stack)) << w << " entry " << i << " under the stack";
+            for (const R& o : laid) EXPECT_FALSE(meet(r, o)) << w << " entry " << i;
+            laid.push_back(r);
+        }
+        EXPECT_EQ(gboxes.gord_k, stacked) << w;
+        EXPECT_GE(laid.size(), 10u) << w;
+    }
+}
 
 struct ScreenFixture : ::testing::Test {
     void SetUp() override {
@@ -329,7 +391,7 @@ TEST(BoxScreenOverflow, TakingOutIntoAFullListKeepsEveryPieceOnScreenOrCounted) 
     for (int32_t p = 1; p <= 200; p++) piece(p, 40, 40);
     into_box(1, 200);
     ord_init();
-    ASSERT_EQ(gboxes.gord_k, 199 - 171);
+    ASSERT_EQ(gboxes.gord_k, 199 - 171 + 2);   // the last two of the last row go on the stack too
     box_display();
     point_at(105, 40);   // piece 200, the only one in the strip
     gloop.gleft_click = 1;
@@ -345,7 +407,7 @@ TEST(BoxScreenOverflow, TakingOutIntoAFullListKeepsEveryPieceOnScreenOrCounted) 
             EXPECT_TRUE(e.x >= 29 && e.x <= 790 && e.y >= 106 && e.y <= 571) << i << ": " << e.x << "," << e.y;
         }
     }
-    EXPECT_EQ(stacked, 29);
+    EXPECT_EQ(stacked, 31);
     EXPECT_EQ(gboxes.gord_k, stacked);
 
     box_display();

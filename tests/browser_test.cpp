@@ -178,6 +178,38 @@ TEST_F(Browser, FailedThumbnailTakesNoCellAndNoClick) {
     EXPECT_EQ(new_which(), "c");
 }
 
+// A thumbnail that cannot be read is decoded once per build of its list, not at every
+// drawing: a file mended meanwhile shows only once the list is built again.
+TEST_F(Browser, BrokenThumbnailIsTriedOncePerListBuild) {
+    thumb_only("a");
+    thumb_only("b", false);
+    write_file(jigsaws() + "b/tn.png", "not a picture");
+    thumb_only("c");
+    gloop.gstate = "new1";
+    for (int32_t pass = 0; pass < 3; pass++) new1();
+    EXPECT_EQ(record("b").unreadable, 1);
+    write_png(jigsaws() + "b/tn.png", filled(20, 15, 0x3060A0));
+    new1();
+    EXPECT_EQ(record("b").img, nullptr);
+    EXPECT_EQ(record("c").x, 8 + 98);   // still in the cell b would have had
+    gshell.gnew_page = 0;               // built again, as after a kill
+    new1();
+    EXPECT_NE(record("b").img, nullptr);
+    EXPECT_EQ(record("b").x, 8 + 98);
+    EXPECT_EQ(record("c").x, 8 + 2 * 98);
+}
+
+// Hidden folders are a cut in progress (".NAME.new", ".NAME.cutting"), and hidden files
+// no saved game: neither is listed, so neither can be chosen.
+TEST_F(Browser, HiddenFoldersAndFilesAreNeverListed) {
+    for (const char* n : {".a.new", ".b.cutting", "..c.new.cutting", "d"}) thumb_only(n);
+    for (const char* n : {".e", "f", "prefer", "working_on"}) saved_game(n);
+    new_init();
+    load_init();
+    EXPECT_EQ(names(gbrowser.gnew_list), (std::vector<std::string>{"d", "0000quill"}));
+    EXPECT_EQ(names(gbrowser.gload_list), (std::vector<std::string>{"f"}));
+}
+
 TEST_F(Browser, HeadingCountsPagesAndMarkedPuzzles) {
     for (int32_t i = 1; i <= 60; i++) thumb_only("p" + pad3(i));
     saved_game("a");
@@ -606,6 +638,10 @@ INSTANTIATE_TEST_SUITE_P(Browser, FirstUnsaved,
                          ::testing::Values(FirstUnsavedCase{{}, "b", "a"}, FirstUnsavedCase{{"a", "b"}, "a", "c"},
                                            FirstUnsavedCase{{"a", "b", "c"}, "a", "0000quill"},
                                            // as many saved games as puzzles: a random other one
-                                           FirstUnsavedCase{{"a", "b", "c", "0000quill"}, "c", ""}));
+                                           FirstUnsavedCase{{"a", "b", "c", "0000quill"}, "c", ""},
+                                           // saved games whose puzzles are gone break any pairing
+                                           // by position: each name is looked up
+                                           FirstUnsavedCase{{"a", "aa_gone", "b"}, "a", "c"},
+                                           FirstUnsavedCase{{"a", "b", "c", "gone"}, "a", "0000quill"}));
 
 }  // namespace

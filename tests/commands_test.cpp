@@ -31,8 +31,9 @@ namespace {
 using Pos = std::pair<int32_t, int32_t>;
 
 // A rows x cols puzzle of w x h pieces on cells of the same size, with its neighbours
-// and border marks, every piece loose, upright, shown and lying at home.
-void grid(int32_t rows, int32_t cols, int32_t w = 60, int32_t h = 50) {
+// and border marks, every piece loose, upright, shown and lying at home. The default
+// size is one the fixed spacing of the layouts was made for (at most 56 pixels).
+void grid(int32_t rows, int32_t cols, int32_t w = 56, int32_t h = 50) {
     gpuzzle.gnr = rows; gpuzzle.gnc = cols; gpuzzle.gtot = rows * cols;
     for (int32_t r = 1; r <= rows; r++)
         for (int32_t c = 1; c <= cols; c++) {
@@ -64,17 +65,17 @@ void tidy_at(int32_t x, int32_t y) {
 
 // ---- tidy -----------------------------------------------------------------------------
 
-TEST(Tidy, CentreRowsOf60PixelPiecesOverflowOntoOnePileBesideTheLastPiece) {
+TEST(Tidy, CentreRowsOf56PixelPiecesOverflowOntoOnePileBesideTheLastPiece) {
     fresh_game();
-    grid(5, 8);                                         // 40 pieces, 60 wide
+    grid(5, 8);                                         // 40 pieces, 56 wide
     tidy_at(400, 300);
     std::map<Pos, int32_t> at = places();
     for (int32_t y : {179, 237, 295, 353, 411})
-        for (int32_t x : {229, 291, 353, 415, 477, 539}) EXPECT_EQ((at[{x, y}]), 1) << x << "," << y;
-    EXPECT_EQ((at[{549, 421}]), 10);                    // the 31st piece and all after it
-    EXPECT_EQ(at.size(), 31u);
-    EXPECT_EQ(gtable.gtidy.k, 10);
-    EXPECT_EQ(gtable.gtidy.x, 549);
+        for (int32_t x : {229, 287, 345, 403, 461, 519, 577}) EXPECT_EQ((at[{x, y}]), 1) << x << "," << y;
+    EXPECT_EQ((at[{587, 421}]), 5);                     // the 36th piece and all after it
+    EXPECT_EQ(at.size(), 36u);
+    EXPECT_EQ(gtable.gtidy.k, 5);
+    EXPECT_EQ(gtable.gtidy.x, 587);
     EXPECT_EQ(gtable.gtidy.y, 421);
 }
 
@@ -82,7 +83,7 @@ namespace {
 struct ZoneCase {
     const char* what;
     int32_t px, py;
-    std::vector<Pos> first_two;   // where two 60 x 50 pieces go
+    std::vector<Pos> first_two;   // where two 56 x 50 pieces go
 };
 void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.what; }
 class TidyZone : public ::testing::TestWithParam<ZoneCase> {};
@@ -100,11 +101,11 @@ TEST_P(TidyZone, PointerChoosesTheZoneAndItsLayoutDirection) {
 // 800 x 600: W4 = 200, W34 = 600, H4 = 150, H34 = 450; every bound belongs to its zone.
 INSTANTIATE_TEST_SUITE_P(
     Zones, TidyZone,
-    ::testing::Values(ZoneCase{"centre", 400, 300, {{229, 179}, {291, 179}}},
-                      ZoneCase{"centre_corner", 200, 150, {{229, 179}, {291, 179}}},
-                      ZoneCase{"top_wins_over_left", 10, 10, {{29, 29}, {91, 29}}},
-                      ZoneCase{"top_wins_over_right", 800, 150, {{29, 29}, {91, 29}}},
-                      ZoneCase{"bottom", 400, 600, {{29, 571}, {91, 571}}},
+    ::testing::Values(ZoneCase{"centre", 400, 300, {{229, 179}, {287, 179}}},
+                      ZoneCase{"centre_corner", 200, 150, {{229, 179}, {287, 179}}},
+                      ZoneCase{"top_wins_over_left", 10, 10, {{29, 29}, {87, 29}}},
+                      ZoneCase{"top_wins_over_right", 800, 150, {{29, 29}, {87, 29}}},
+                      ZoneCase{"bottom", 400, 600, {{29, 571}, {87, 571}}},
                       ZoneCase{"left", 199, 300, {{29, 29}, {29, 81}}},
                       ZoneCase{"right", 601, 449, {{771, 29}, {771, 81}}}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -120,7 +121,7 @@ void PrintTo(const PileCase& c, std::ostream* os) { *os << c.what; }
 class TidyPile : public ::testing::TestWithParam<PileCase> {};
 }  // namespace
 
-// 60 x 50 pieces on 800 x 600. A row holds 13 (x = 29 .. 773), a column 11 (y = 29 ..
+// 56 x 50 pieces on 800 x 600. A row holds 14 (x = 29 .. 783), a column 11 (y = 29 ..
 // 549). Top: 5 rows; bottom: 6 rows from y = 571 up to 281; left: 7 columns from x = 29
 // to 377; right: 7 columns from x = 771 back to 423.
 TEST_P(TidyPile, EachZoneFillsItsLinesThenPilesTheRest) {
@@ -138,11 +139,63 @@ TEST_P(TidyPile, EachZoneFillsItsLinesThenPilesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, TidyPile,
-    ::testing::Values(PileCase{"top_number_kept_on_screen", 400, 10, 70, {783, 271}, 5, 771, 271},
-                      PileCase{"bottom_corner", 400, 590, 80, {771, 571}, 2, 771, 571},
+    ::testing::Values(PileCase{"top_number_kept_on_screen", 400, 10, 75, {793, 271}, 5, 771, 271},
+                      PileCase{"bottom_corner", 400, 590, 86, {771, 571}, 2, 771, 571},
                       PileCase{"left_beside_last", 10, 300, 80, {371, 549}, 3, 371, 549},
                       PileCase{"right_corner", 790, 300, 78, {771, 571}, 1, 771, 571}),
     [](const auto& info) { return std::string(info.param.what); });
+
+namespace {
+// The screen rectangle piece p covers, turned by its quarter turns.
+struct Rect { int32_t x1, y1, x2, y2; };
+Rect rect_of(int32_t p) {
+    const piece_type& c = gpuzzle.gpiece[p];
+    int32_t w = c.a % 2 ? c.ht : c.wd, h = c.a % 2 ? c.wd : c.ht;
+    return {c.x - w / 2, c.y - h / 2, c.x - w / 2 + w, c.y - h / 2 + h};
+}
+bool overlap(const Rect& a, const Rect& b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+bool on_screen(const Rect& r) { return r.x1 >= 0 && r.y1 >= 0 && r.x2 <= screen_width() && r.y2 <= screen_height(); }
+
+class TidyLarge : public ::testing::TestWithParam<ZoneCase> {};
+}  // namespace
+
+// Pieces up to 120 x 110, turned at random, larger than the fixed spacing: in every zone
+// each piece laid out lies whole on the screen and on no other, and the pile (with the
+// number on it) covers no piece but its own.
+TEST_P(TidyLarge, PiecesLargerThanTheSpacingNeitherOverlapNorLeaveTheScreen) {
+    fresh_game();
+    grid(9, 11, 100, 90);
+    seed_rnd(5);
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+        gpuzzle.gpiece[p].a = rnd_int(0, 3);
+        if (p % 7 == 0) gpuzzle.gpiece[p].wd = 120, gpuzzle.gpiece[p].ht = 110;   // a piece with tabs all round
+    }
+    tidy_at(GetParam().px, GetParam().py);
+    std::vector<int32_t> laid;
+    int32_t piled = 0;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
+        const piece_type& c = gpuzzle.gpiece[p];
+        EXPECT_TRUE(on_screen(rect_of(p))) << p << " at " << c.x << "," << c.y;
+        if (gtable.gtidy.k > 0 && c.x == gtable.gtidy.x && c.y == gtable.gtidy.y) piled++;
+        else laid.push_back(p);
+    }
+    EXPECT_EQ(piled, gtable.gtidy.k);
+    EXPECT_GE(laid.size(), 3u);
+    for (size_t i = 0; i < laid.size(); i++) {
+        if (gtable.gtidy.k > 0) {
+            Rect pile{gtable.gtidy.x - 60, gtable.gtidy.y - 60, gtable.gtidy.x + 60, gtable.gtidy.y + 60};
+            EXPECT_FALSE(overlap(rect_of(laid[i]), pile)) << laid[i] << " under the pile";
+        }
+        for (size_t j = i + 1; j < laid.size(); j++)
+            EXPECT_FALSE(overlap(rect_of(laid[i]), rect_of(laid[j]))) << laid[i] << " and " << laid[j];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, TidyLarge,
+                         ::testing::Values(ZoneCase{"centre", 400, 300, {}}, ZoneCase{"top", 400, 10, {}},
+                                           ZoneCase{"bottom", 400, 590, {}}, ZoneCase{"left", 10, 300, {}},
+                                           ZoneCase{"right", 790, 300, {}}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Tidy, OnlyLooseShownPiecesMoveAndBoxedOnesOnTheTableCount) {
     fresh_game();
@@ -301,6 +354,26 @@ TEST(Very, AtTheLargeSizeKeepsTheScreen) {
     for (int32_t p = 1; p <= 4; p++) EXPECT_EQ(gpuzzle.gpiece[p].x, 850);
 }
 
+// Pieces larger than the fixed spacing wait beside the play area, each whole on the
+// screen, none on another and none over the 800 x 600 area where the picture lies.
+TEST(Very, LargePiecesWaitApartBesideThePlayArea) {
+    fresh_game();
+    grid(5, 6, 110, 100);
+    very();
+    ASSERT_EQ(screen_width(), 1024);
+    std::vector<int32_t> waiting;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++)
+        if (gpuzzle.gpiece[p].gp == 0) waiting.push_back(p);
+    ASSERT_EQ(waiting.size(), 10u);
+    for (size_t i = 0; i < waiting.size(); i++) {
+        Rect r = rect_of(waiting[i]);
+        EXPECT_TRUE(on_screen(r)) << waiting[i];
+        EXPECT_TRUE(r.x1 >= 800 || r.y1 >= 600) << waiting[i] << " over the play area";
+        for (size_t j = i + 1; j < waiting.size(); j++)
+            EXPECT_FALSE(overlap(r, rect_of(waiting[j]))) << waiting[i] << " and " << waiting[j];
+    }
+}
+
 TEST(Reset, ClearsThePlayStateAndPutsTheEdgeMarksBackOnTheBorder) {
     fresh_game();
     grid(3, 4);
@@ -438,6 +511,7 @@ int32_t gcx = 0, gcy = 0;                             // where the test looks at
 size_t gmove_after = 0;                               // after this many waits the lens moves
 int32_t gnext_cx = 0;                                 // to this x
 std::vector<Wait> gwaits;
+size_t gquit_after = 0;                               // after this many waits a quit comes (0: none)
 
 uint32_t fake_clock() { return gnow += gstep; }
 
@@ -455,6 +529,7 @@ void fake_delay(uint32_t ms) {
         }
     free_pixmap(pm);
     gwaits.push_back(w);
+    if (gwaits.size() == gquit_after) script_push(Event{EV_QUIT, 0, 0, 0});
     gnow += ms;
     if (gwaits.size() == gmove_after) gcx = gnext_cx;
 }
@@ -476,6 +551,7 @@ protected:
         gnow = 0; gstep = 0;
         gmove_after = 0;
         gwaits.clear();
+        gquit_after = 0;
         ganim.gflash_clock = fake_clock;
         ganim.gflash_delay = fake_delay;
     }
@@ -522,6 +598,22 @@ TEST_F(Flash, EachCharacterSparksSevenFramesThenFadesInCentredOnItsPenPosition) 
     EXPECT_EQ(gwaits[18].ms, 5000u);
     EXPECT_EQ(gwaits[18].spark_x2, -1);                 // no spark during the hold
     EXPECT_GE(gwaits[18].max_red, 250);
+}
+
+// The show takes no event, but a quit ends it: no wait follows the one during which the
+// quit came, and none at all when it came before the show.
+TEST_F(Flash, AQuitEndsTheShowAtItsNextWait) {
+    for (size_t after : {3u, 12u}) {
+        gwaits.clear();
+        gquit_after = after;
+        script_events({});
+        vm::flash("ab");
+        EXPECT_EQ(gwaits.size(), after) << "quit after wait " << after;
+    }
+    gwaits.clear();
+    script_events({Event{EV_QUIT, 0, 0, 0}});
+    vm::flash("ab");
+    EXPECT_TRUE(gwaits.empty());
 }
 
 // Drawing a frame that takes 60 ms leaves nothing to wait for but the hold.
@@ -595,7 +687,7 @@ Event pointer(int32_t x, int32_t y) { return Event{EV_MOUSE_MOVE, 0, x, y}; }
 
 TEST(TableKeys, TTidiesWhereThePointerIsAndItsNumberStaysUntilAnotherKey) {
     fresh_game();
-    grid(1, 80);
+    grid(1, 86);
     gloop.gstate = "jigsaw";
     gloop.gmx = 400; gloop.gmy = 300;                               // where help last saw the pointer
     run_loop({pointer(400, 590), key('T'), tick()});

@@ -190,29 +190,43 @@ TEST(CutTool, NamesFromPicturesAreSafeAndSortAfterTheIncludedOnes) {
     std::string why;
     EXPECT_TRUE(safe_puzzle_name(long_name, &why));
     for (const char* bad : {"", ".x", "..", "a/b", "a b", "x\n", "é"}) EXPECT_FALSE(safe_puzzle_name(bad, &why)) << bad;
+    // A saved game of the puzzle would be written over the save folder's own files.
+    for (const char* own : {"prefer", "refresh", "working_on"}) {
+        EXPECT_FALSE(safe_puzzle_name(own, &why)) << own;
+        Outcome r = run_cut(std::string("any.png --name ") + own + " --out /tmp");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("game's own files"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(safe_puzzle_name("preferred", &why));
     EXPECT_TRUE(safe_puzzle_name("0500canopy_mid", &why));
     // The highest included name sorts before every name the cutter gives.
     EXPECT_LT(std::string("9995market1"), puzzle_name_from_picture("a.jpg"));
 }
 
+// The count the refusal names is one the cutter then cuts exactly, as asked.
 TEST(CutTool, PictureSmallerThanItsPiecesIsRefusedAndLeavesNothing) {
-    TempDir tmp;
-    std::string pic = tmp / "small.png";
-    write_png(pic, quadrants(200, 150, UPRIGHT));
-    std::string out = tmp / "jigsaws";
-    create_dir(out);
-    Outcome r = run_cut(pic + " --pieces 300 --out " + out);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("too small for 300 pieces"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("--pieces"), std::string::npos) << r.out;   // names a count that fits
-    EXPECT_TRUE(names_in(out).empty());
-    // The count it names is accepted.
-    size_t at = r.out.find("--pieces ");
-    ASSERT_NE(at, std::string::npos);
-    int32_t fits = to_int(r.out.substr(at + 9));
-    EXPECT_GE(fits, 2);
-    EXPECT_LT(fits, 300);
-    EXPECT_EQ(run_cut(pic + " --pieces " + std::to_string(fits) + " --out " + out).status, 0);
+    for (auto [w, h] : {std::pair{200, 150}, std::pair{112, 84}, std::pair{260, 130}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TempDir tmp;
+        std::string pic = tmp / "small.png";
+        write_png(pic, quadrants(w, h, UPRIGHT));
+        std::string out = tmp / "jigsaws";
+        create_dir(out);
+        Outcome r = run_cut(pic + " --pieces 300 --out " + out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("too small for 300 pieces"), std::string::npos) << r.out;
+        EXPECT_TRUE(names_in(out).empty());
+        size_t at = r.out.find("--pieces ");
+        ASSERT_NE(at, std::string::npos) << r.out;   // names a count that fits
+        int32_t fits = to_int(r.out.substr(at + 9));
+        EXPECT_GE(fits, 2);
+        EXPECT_LT(fits, 300);
+        Outcome cut = run_cut(pic + " --pieces " + std::to_string(fits) + " --out " + out);
+        EXPECT_EQ(cut.status, 0) << cut.out;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(read_lines(out + "/9999small/pieces.txt", &lines));
+        EXPECT_EQ(to_int(lines.at(0)) * to_int(lines.at(1)), fits) << cut.out;
+    }
 }
 
 TEST(CutTool, TakenNameAsksForForceAndForceReplacesOnlyItsOwn) {
@@ -337,4 +351,33 @@ TEST(CutTool, WithoutOutThePuzzleGoesIntoThePlayersOwnFolder) {
                               tmp / "Sea.png --pieces 12");
     EXPECT_EQ(xdg.status, 0) << xdg.out;
     EXPECT_TRUE(file_readable(tmp / "xdg/velmora/jigsaws/9999sea/pieces.txt"));
+}
+
+// A removed puzzle takes its saved game with it, or the cutter says why it keeps it; the
+// game's own files and other saved games stay.
+TEST(CutTool, RemoveTakesThePuzzlesSavedGameOrSaysItKeepsIt) {
+    struct Case { const char* what; uint32_t folder_mode; bool removed; const char* said; };
+    const Case cases[] = {
+        {"the player's save folder", 0755, true, ", and its saved game from "},
+        {"a save folder others can write in", 0777, false, "; its saved game in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        std::string out = tmp / "jigsaws", home = tmp / "home";
+        create_dir(out);
+        std::string save = home;
+        for (const char* sub : {"", "/Library", "/Application Support", "/Tarrowind", "/Velmora"}) create_dir(save += sub);
+        ASSERT_EQ(chmod(save.c_str(), c.folder_mode), 0);
+        write_png(tmp / "sea.png", quadrants(400, 300, UPRIGHT));
+        ASSERT_EQ(run_cut(tmp / "sea.png --pieces 12 --out " + out).status, 0);
+        for (const char* f : {"9999sea.txt", "9999sea.png", "9999hill.txt", "working_on.txt", "prefer.txt"}) write_file(save + "/" + f, "x");
+        Outcome r = run_command("HOME='" + home + "' " + CUT + " --remove 9999sea --out " + out);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(path_taken(save + "/9999sea.txt"), !c.removed);
+        EXPECT_EQ(path_taken(save + "/9999sea.png"), !c.removed);
+        for (const char* f : {"9999hill.txt", "working_on.txt", "prefer.txt"}) EXPECT_EQ(read_file(save + "/" + f), "x") << f;
+        EXPECT_FALSE(path_taken(out + "/9999sea"));
+    }
 }

@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "screens/help.h"
 #include "tools/paint.h"
 #include "tools/sounds.h"
 #include "tools/ui_images.h"
@@ -131,6 +132,17 @@ TEST_F(DataFolder, EveryHelpEntryIsLabelledInsideItsRectangle) {
             EXPECT_GT(key_cap_pixels(pm.get(), x, y), 100) << g.file << " entry " << k + 1 << " has no key cap";
             EXPECT_GT(text_pixels(pm.get(), x, y), 60) << g.file << " entry " << k + 1 << " has no words";
         }
+    }
+}
+
+// A key cap names the key that does what its entry does: the entry's own letter, and
+// "Esc" for "-", which leaves the page's screen.
+TEST(HelpLabels, EveryKeyCapAgreesWithItsEntry) {
+    for (int32_t i = 0; i < 5; i++) {
+        std::vector<std::string> want;
+        for (int32_t k = 1; help_letter(i, k) != 0; k++)
+            want.push_back(help_letter(i, k) == '-' ? "Esc" : std::string(1, help_letter(i, k)));
+        EXPECT_EQ(help_page_keys(i), want) << "page " << i;
     }
 }
 

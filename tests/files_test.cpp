@@ -115,6 +115,7 @@ TEST(Files, StaleTemporaryFilesOfDeadProcessesAreRemovedAndNothingElse) {
         {"p.txt.tmp1", false},                 // a process that runs (init)
         {"p.txt.tmp", false}, {"p.txt.tmpx4194305", false}, {".tmp4194305", false}, {"p.txt", false},
         {"notes.tmp4194305.txt", false},
+        {"notes.tmp4194305", false},           // not a name the game writes
     };
     for (const Case& c : cases) write_file(dir / c.name, "x");
     ASSERT_EQ(symlink((outside / "target").c_str(), (dir / "link.tmp4194305").c_str()), 0);

@@ -110,3 +110,47 @@ TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
     EXPECT_NE(done, 0) << "the game did not end on Escape";
     EXPECT_EQ(read_file(err_file), err) << "more than one message";
 }
+
+// The error screen waits for a key, but a quit request ends the game as it would anywhere
+// else: a SIGTERM while "Unable to access ..." is shown ends it within moments, whether or
+// not the window system has anything to say meanwhile.
+TEST(GameRun, QuitSignalEndsTheWaitOfTheErrorScreen) {
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    std::string exe = std::string(VELMORA_BINARY_DIR) + "/velmora.app/Contents/MacOS/velmora";
+    ASSERT_TRUE(file_readable(exe)) << exe;
+    TempDir dir;
+    write_file(dir / "home", "a file, not a folder");
+    std::string err_file = dir / "stderr.txt";
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("HOME", (dir / "home").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!freopen(err_file.c_str(), "w", stderr)) _exit(126);
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    EXPECT_FALSE(wait_for_window().empty()) << "no window for the message";
+    for (int i = 0; i < 50 && read_file(err_file).empty(); i++) usleep(100 * 1000);
+    ASSERT_FALSE(read_file(err_file).empty()) << "no message";
+    usleep(500 * 1000);                                  // the screen is waiting for its key
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 30 && done == 0; i++) {          // 3 s: far more than a wait's 100 ms
+        usleep(100 * 1000);
+        done = waitpid(pid, &status, WNOHANG);
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_NE(done, 0) << "the error screen ignored SIGTERM";
+    if (done != 0) {
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}

@@ -103,17 +103,6 @@ static bool frame_is_blank(const std::vector<uint8_t>& px) {
     return true;
 }
 
-// Runs `act` and expects the screen it leaves to be exactly error_exit(message)'s.
-static void expect_shows(const std::function<void()>& act, const std::string& message) {
-    script_events({key('A')});
-    act();
-    std::vector<uint8_t> shown = frame();
-    ASSERT_FALSE(frame_is_blank(shown));
-    script_events({key('A')});
-    error_exit(message);
-    EXPECT_TRUE(shown == frame()) << "expected on screen: " << message;
-}
-
 // Every field of the game the loader may write, to compare before and after.
 static auto piece_fields(const piece_type& p) {
     return std::make_tuple(p.img, p.x0, p.y0, p.x, p.y, p.a, p.n, p.e, p.w, p.s, p.gp, p.edge, p.visible, p.box,
@@ -316,53 +305,44 @@ TEST(ReadersLoader, PieceColoursMatchTheSortedTextsOfTheirFiles) {
 
 // ---- failures ---------------------------------------------------------------------
 
-TEST(ReadersLoaderFailure, MissingPiecesFileChangesOnlyThePuzzleFolder) {
+// A puzzle that cannot be loaded whole changes nothing at all: the old puzzle keeps every
+// piece, its picture, its folder, its colour and its preview's place, and the caller is
+// given the sentence that names what is wrong.
+static void expect_refused(const std::string& name, const std::string& why) {
+    Snapshot before = snapshot();
+    std::string dir = gpuzzle.gjigsaw_dir, told;
+    script_events({});
+    EXPECT_EQ(load_fixed(name, &told), 0);
+    EXPECT_EQ(told, why);
+    expect_unchanged(before);
+    EXPECT_EQ(gpuzzle.gjigsaw_dir, dir);
+    EXPECT_TRUE(frame_is_blank(frame()));   // the loader shows nothing itself
+}
+
+TEST(ReadersLoaderFailure, MissingPiecesFileChangesNothing) {
     fresh_game();
     Puzzles p;
     play_old_puzzle(p);
     create_dir(p.dir("empty"));
-    Snapshot before = snapshot();
-    expect_shows([] { load_fixed("empty"); }, "can't find " + p.dir("empty") + "/pieces.txt");
-    expect_unchanged(before);
-    EXPECT_EQ(gpuzzle.gjigsaw_dir, p.dir("empty"));
+    expect_refused("empty", "The jigsaw empty is missing: can't find " + p.dir("empty") + "/pieces.txt");
 }
 
-TEST(ReadersLoaderFailure, MissingPiecePictureKeepsTheEarlierPiecesAndTheOldRest) {
+TEST(ReadersLoaderFailure, MissingPiecePictureChangesNothing) {
     fresh_game();
     Puzzles p;
     play_old_puzzle(p);
     p.add("holed", 2, 3, joined(pieces_lines(2, 3, {"1", "2", "3"}), "\n"));
     delete_file(p.dir("holed") + "/4.png");
-    Snapshot before = snapshot();
-    expect_shows([] { load_fixed("holed"); }, "can't find " + p.dir("holed") + "/4.png");
-
-    EXPECT_EQ(std::make_tuple(gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gtot), std::make_tuple(2, 3, 6));
-    for (int32_t n = 1; n <= 3; n++) {
-        EXPECT_NE(gpuzzle.gpiece[n].img, std::get<0>(before.pieces[n]));
-        EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[n].x0, gpuzzle.gpiece[n].gp, gpuzzle.gpiece[n].s, gpuzzle.gz[n]),
-                  std::make_tuple(fixture_x0(n), 0, n + 3, n));
-    }
-    for (int32_t n = 4; n <= MAX_PIECES; n++)
-        EXPECT_TRUE(piece_fields(gpuzzle.gpiece[n]) == before.pieces[n]) << "piece " << n;
-    EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue, gpuzzle.gp_curr, gpuzzle.gpic_x, gpuzzle.gpic_y), std::make_tuple(1, 2, 3, 7, 300, 200));
-    EXPECT_EQ(gpuzzle.gpic_img, before.pic);
+    expect_refused("holed", "The jigsaw holed is damaged: can't find " + p.dir("holed") + "/4.png");
 }
 
-TEST(ReadersLoaderFailure, MissingPreviewLoadsEveryPieceButKeepsThePreviewPlace) {
+TEST(ReadersLoaderFailure, MissingPreviewChangesNothing) {
     fresh_game();
     Puzzles p;
     play_old_puzzle(p);
     p.add("nopic", 2, 2, joined(pieces_lines(2, 2, {"40", "50", "60"}), "\n"));
     delete_file(p.dir("nopic") + "/tn.png");
-    expect_shows([] { load_fixed("nopic"); }, "can't find " + p.dir("nopic") + "/tn.png");
-
-    for (int32_t n = 1; n <= 4; n++)
-        EXPECT_EQ(std::make_tuple(gpuzzle.gpiece[n].x0, gpuzzle.gpiece[n].gp, gpuzzle.gpiece[n].visible, gpuzzle.gz[n]),
-                  std::make_tuple(fixture_x0(n), 0, 1, n));
-    EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue), std::make_tuple(40, 50, 60));
-    EXPECT_EQ(std::make_tuple(gpuzzle.gp_curr, gpuzzle.gpic_x, gpuzzle.gpic_y), std::make_tuple(7, 300, 200));
-    EXPECT_EQ(gpuzzle.gpic_img, nullptr);                            // the old puzzle's picture is gone, not shown
-    EXPECT_EQ(gpuzzle.gpic_visible, 0);
+    expect_refused("nopic", "The jigsaw nopic is damaged: can't find " + p.dir("nopic") + "/tn.png");
 }
 
 struct RefusedGrid { const char* what; int32_t rows, cols; };
@@ -378,12 +358,9 @@ TEST_P(LoaderRefusedGrid, GridOutsideThePieceTableIsRefusedBeforeAnythingIsWritt
     int32_t pictures = std::max(0, std::min(g.rows * g.cols, MAX_PIECES + 1));
     p.add("big", 0, 0, joined(pieces_lines(g.rows, g.cols, {"1", "2", "3"}), "\n"));
     for (int32_t n = 1; n <= pictures; n++) write_piece_png(p.dir("big") + "/" + std::to_string(n) + ".png", n);
-    Snapshot before = snapshot();
     std::string path = p.dir("big") + "/pieces.txt";
-    expect_shows([] { load_fixed("big"); }, "can't load " + path + ": " + std::to_string(g.rows) + " rows by " +
-                                                std::to_string(g.cols) + " columns (a puzzle has 1 to 300 pieces)");
-    expect_unchanged(before);
-    EXPECT_EQ(gpuzzle.gjigsaw_dir, p.dir("big"));
+    expect_refused("big", "The jigsaw big is damaged: can't load " + path + ": " + std::to_string(g.rows) + " rows by " +
+                              std::to_string(g.cols) + " columns (a puzzle has 1 to 300 pieces)");
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadersLoader, LoaderRefusedGrid,

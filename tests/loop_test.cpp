@@ -22,6 +22,7 @@
 #include "shell/sound.h"
 #include "shell/state.h"
 #include "table/table.h"
+#include "table/state.h"
 #include "test_support.h"
 
 namespace {
@@ -217,6 +218,35 @@ TEST_F(Loop, F1DuringTheStartAnimationHaltsItUntilHelpIsLeft) {
     EXPECT_TRUE(pieces_home());
     EXPECT_EQ(gloop.gstart, 0);
 }
+
+// Leaving the start animation by any route ends the start run as its end would: the
+// pointer shows, and a later fly-together is taken for a replay, so Escape during it asks
+// instead of ending the game.
+struct StartExit { const char* what; Script keys; const char* state; };
+void PrintTo(const StartExit& c, std::ostream* os) { *os << c.what; }
+class LoopStartExit : public Loop, public ::testing::WithParamInterface<StartExit> {};
+
+TEST_P(LoopStartExit, LeavingTheStartAnimationEndsTheStartRun) {
+    const StartExit& c = GetParam();
+    start();
+    ASSERT_TRUE(copy_tree(dir / "data/jigsaws/0000quill", dir / "data/jigsaws/0001copy"));   // Q has a choice
+    run(Script{tick(), tick()} + c.keys + Script{tick()});
+    EXPECT_EQ(gloop.gstate, c.state);
+    EXPECT_EQ(gloop.gstart, 0);
+    EXPECT_EQ(gloop.gmouse_visible, 1);
+
+    run({key(KEY_ESCAPE), key(KEY_OTHER), key('7'), key('7'), key('7'), tick(), key(KEY_ESCAPE), key('X')});
+    EXPECT_EQ(gloop.gmessage, X_TEXT) << "Escape during the replay ended the game";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, LoopStartExit,
+    ::testing::Values(StartExit{"N", {key('N')}, "new1"}, StartExit{"K", {key('K')}, "delete1"},
+                      StartExit{"L", {key('L')}, "jigsaw"},   // no saved game: straight back, with a message
+                      StartExit{"D_then_Y", {key('D'), key('Y')}, "jigsaw"},
+                      StartExit{"Q_then_Y", {key('Q'), key('Y')}, "jigsaw"},
+                      StartExit{"N_from_help_over_it", {key(KEY_F1), key('N')}, "new1"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // ---- Escape ------------------------------------------------------------------------
 
@@ -433,6 +463,103 @@ TEST_F(Loop, FinishedPuzzleIsScatteredAndFliesTogetherOnce) {
     EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_EQ(complete(), 1);
     EXPECT_EQ(gloop.gstart, 0);
+}
+
+// ---- a carried piece and the routes that leave the table ------------------------------
+// A loose piece carried to (300, 200), or the whole picture carried turned by a quarter;
+// then a route off the table (or one that finishes the puzzle). Every route puts the piece
+// down where it lies: it is not carried into the other screen, and when the table is back
+// the pointer no longer moves it.
+struct CarryRoute {
+    const char* what;
+    bool picture;      // the whole picture is carried, turned: the route finishes it
+    Script route;
+    const char* state; // the state the route leads to
+    Script back;       // back to the table
+};
+void PrintTo(const CarryRoute& c, std::ostream* os) { *os << c.what; }
+class LoopCarry : public Loop, public ::testing::WithParamInterface<CarryRoute> {};
+
+TEST_P(LoopCarry, LeavingTheTableOrFinishingPutsTheCarriedPieceDown) {
+    const CarryRoute& c = GetParam();
+    start();
+    run(TO_TABLE);
+    if (c.picture) {
+        for (int32_t n = 1; n <= gpuzzle.gtot; n++) gpuzzle.gpiece[n].a = 1;
+        align(1);
+        gloop.gfinale = 0;                                   // as after a new puzzle is set up
+        run({move(385, 290), tick(), button(1), tick(), move(300, 200), tick()});
+        ASSERT_EQ(gtable.gmov, 1);
+    } else {
+        gpuzzle.gpiece[2].x += 60;                           // one piece taken off the picture
+        gpuzzle.gpiece[2].gp = 0;
+        run({move(480, 285), tick(), button(1), tick(), move(300, 200), tick()});
+        ASSERT_EQ(gtable.gmov, 2);
+        ASSERT_EQ(gpuzzle.gpiece[2].x, 300);
+    }
+    run(c.route);
+    EXPECT_EQ(gloop.gstate, c.state);
+    EXPECT_EQ(gtable.gmov, 0);
+    run(c.back + Script{move(600, 450), tick(), button(1), tick(), move(650, 500), tick()});
+    EXPECT_EQ(gloop.gstate, "jigsaw");
+    EXPECT_EQ(gtable.gmov, 0);
+    if (c.picture) {
+        EXPECT_TRUE(pieces_home());
+        EXPECT_EQ(complete(), 1);
+    } else {
+        EXPECT_EQ(gpuzzle.gpiece[2].x, 300);
+        EXPECT_EQ(gpuzzle.gpiece[2].y, 200);
+    }
+}
+
+// Help page 0 (644 x 522) lies at (78, 39): its entry B at (93, 80), and (700, 580) is
+// outside it, on no piece. From a browser, Escape leaves the exit question on the table;
+// any other key closes it.
+INSTANTIATE_TEST_SUITE_P(
+    Routes, LoopCarry,
+    ::testing::Values(
+        CarryRoute{"right_clicks_turn_it_upright", true, {button(2), button(2), button(2), tick()}, "anim", ticks(600)},
+        CarryRoute{"U_turns_it_upright", true, Script{key('U')} + ticks(3), "anim", ticks(600)},
+        CarryRoute{"B", false, {key('B'), tick()}, "box", {key('J'), tick()}},
+        CarryRoute{"help_entry_B", false, {key(KEY_F1), move(100, 90), tick(), button(1), tick()}, "box", {key('J'), tick()}},
+        CarryRoute{"F1_then_a_click_beside_the_page", false, {key(KEY_F1), tick()}, "help", {move(700, 580), tick(), button(1), tick()}},
+        CarryRoute{"H", false, {key('H'), tick()}, "help", {key('H'), tick()}},
+        CarryRoute{"N", false, {key('N'), tick()}, "new1", {key(KEY_ESCAPE), key(KEY_OTHER), tick()}},
+        CarryRoute{"K", false, {key('K'), tick()}, "delete1", {key(KEY_ESCAPE), key(KEY_OTHER), tick()}},
+        CarryRoute{"L", false, {key('L'), tick()}, "jigsaw", {tick()}},   // no saved game: straight back
+        CarryRoute{"I", false, {key('I'), tick()}, "prefer", {key(KEY_ESCAPE), tick()}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// ---- saving during a fly-together ---------------------------------------------------
+
+// The replay has scattered the finished picture again; S saves it finished, with its own
+// picture as the thumbnail, while the pieces fly on.
+TEST_F(Loop, SaveDuringTheReplaySavesTheFinishedPicture) {
+    start();
+    gloop.gfinale = 0;                                        // as after a new puzzle is set up
+    run(TO_TABLE + Script{tick(), key('S'), tick()});
+    ASSERT_EQ(gloop.gstate, "anim");
+    EXPECT_FALSE(pieces_home());                               // still flying
+    std::string save = dir / "home/Library/Application Support/Tarrowind/Velmora/";
+    std::vector<std::string> lines;
+    std::string all = read_file(save + "0000quill.txt"), line;
+    for (char ch : all)
+        if (ch == '\n') lines.push_back(line), line.clear();
+        else if (ch != '\r') line += ch;
+    ASSERT_EQ(lines.size(), 4u * 7 + 5);
+    for (int32_t n = 1; n <= 4; n++) {
+        const std::string* p = &lines[(size_t)(n - 1) * 7];
+        EXPECT_EQ(p[0], std::to_string(gpuzzle.gpiece[n].x0)) << n;
+        EXPECT_EQ(p[1], std::to_string(gpuzzle.gpiece[n].y0)) << n;
+        EXPECT_EQ(p[2], "0") << n;                             // upright
+        EXPECT_EQ(p[4], "1") << n;                             // in the one group
+    }
+    PixelMap* thumb = load_pixmap(save + "0000quill.png");
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->w, 80);                                  // the puzzle's own picture, not a grab
+    free_pixmap(thumb);
+    run(ticks(600));
+    EXPECT_TRUE(pieces_home());
 }
 
 // ---- clicks on the table ------------------------------------------------------------

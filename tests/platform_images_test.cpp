@@ -5,11 +5,9 @@
 // Suites named Readers* read outside or damaged files; they also run under
 // AddressSanitizer (make test-asan).
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -68,11 +66,17 @@ static PixelMap* flat_pixmap(int32_t w, int32_t h, uint32_t argb) {
     return pm;
 }
 
-// ---- PNG files written with libpng directly, in every colour type ---------------------
+// ---- PNG files written byte by byte here, in every colour type ------------------------
+// The file is put together from its chunks with the image data in stored (uncompressed)
+// deflate blocks, so the writer needs no library and the reader meets every layout.
+
+// The colour types of the PNG header.
+enum : int { PNG_GREY = 0, PNG_RGB = 2, PNG_PALETTE = 3, PNG_GREY_ALPHA = 4, PNG_RGB_ALPHA = 6 };
+enum : int { COLOUR_BIT = 2, ALPHA_BIT = 4 };
 
 struct PngCase {
     const char* name;
-    int colour;          // PNG_COLOR_TYPE_*
+    int colour;          // PNG_GREY ... PNG_RGB_ALPHA
     int depth;
     bool interlaced;
     bool trns;           // palette: alpha for the first entries; grey/RGB: a key colour
@@ -82,9 +86,9 @@ static const int CASE_W = 13, CASE_H = 9;   // odd width: packed rows end part-w
 
 static int channels_of(int colour) {
     switch (colour) {
-    case PNG_COLOR_TYPE_GRAY: case PNG_COLOR_TYPE_PALETTE: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_GREY: case PNG_PALETTE: return 1;
+    case PNG_GREY_ALPHA: return 2;
+    case PNG_RGB: return 3;
     default: return 4;
     }
 }
@@ -110,11 +114,12 @@ static const uint32_t PALETTE_TRNS = 5;     // entries with their own alpha
 static uint8_t palette_alpha(uint32_t i) { return i < PALETTE_TRNS ? (uint8_t)(i * 60) : 255; }
 static const int KEY_X = 2, KEY_Y = 1;      // the key colour of grey/RGB cases is this pixel's
 
-static std::vector<uint8_t> pack_row(const PngCase& k, int y) {
+// The pixels at xs of row y, packed as the file holds them.
+static std::vector<uint8_t> pack_row(const PngCase& k, int y, const std::vector<int>& xs) {
     int ch = channels_of(k.colour);
-    std::vector<uint8_t> row(((size_t)CASE_W * ch * k.depth + 7) / 8, 0);
+    std::vector<uint8_t> row((xs.size() * ch * k.depth + 7) / 8, 0);
     size_t bit = 0;
-    for (int x = 0; x < CASE_W; x++)
+    for (int x : xs)
         for (int c = 0; c < ch; c++, bit += k.depth) {
             uint32_t s = sample(x, y, c, k.depth);
             if (k.depth == 16) { row[bit / 8] = (uint8_t)(s >> 8); row[bit / 8 + 1] = (uint8_t)s; }
@@ -124,47 +129,80 @@ static std::vector<uint8_t> pack_row(const PngCase& k, int y) {
     return row;
 }
 
-// libpng jumps back here on error; only the arguments live across the jump.
-static bool write_case_body(png_structp png, png_infop info, FILE* f, const PngCase& k, std::vector<png_bytep>& rows,
-                            std::vector<png_color>& pal, std::vector<png_byte>& pal_alpha, png_color_16& key) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, f);
-    png_set_IHDR(png, info, CASE_W, CASE_H, k.depth, k.colour, k.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 0, 0);
-    if (!pal.empty()) png_set_PLTE(png, info, pal.data(), (int)pal.size());
-    if (k.trns && !pal.empty()) png_set_tRNS(png, info, pal_alpha.data(), (int)pal_alpha.size(), nullptr);
-    if (k.trns && pal.empty()) png_set_tRNS(png, info, nullptr, 0, &key);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, info);
-    return true;
+static uint32_t crc32_of(const uint8_t* p, size_t n);
+
+static void put32(std::vector<uint8_t>& b, uint32_t v) {
+    for (int i = 0; i < 4; i++) b.push_back((uint8_t)(v >> (24 - 8 * i)));
+}
+
+static void put_chunk(std::vector<uint8_t>& file, const char* type, const std::vector<uint8_t>& data) {
+    put32(file, (uint32_t)data.size());
+    size_t from = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    put32(file, crc32_of(&file[from], data.size() + 4));
+}
+
+// The image data: each row after its filter byte 0 (none), a whole picture or, interlaced,
+// the seven reduced pictures of Adam7 one after another; then in zlib's stored blocks.
+static std::vector<uint8_t> image_data(const PngCase& k) {
+    static const int ADAM7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static const int WHOLE[1][4] = {{0, 0, 1, 1}};
+    const int (*passes)[4] = k.interlaced ? ADAM7 : WHOLE;
+    std::vector<uint8_t> raw;
+    for (int p = 0; p < (k.interlaced ? 7 : 1); p++) {
+        std::vector<int> xs;
+        for (int x = passes[p][0]; x < CASE_W; x += passes[p][2]) xs.push_back(x);
+        if (xs.empty()) continue;
+        for (int y = passes[p][1]; y < CASE_H; y += passes[p][3]) {
+            raw.push_back(0);
+            std::vector<uint8_t> row = pack_row(k, y, xs);
+            raw.insert(raw.end(), row.begin(), row.end());
+        }
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    for (size_t off = 0; off < raw.size() || off == 0; off += 65535) {
+        size_t n = std::min<size_t>(65535, raw.size() - off);
+        z.push_back(off + n >= raw.size() ? 1 : 0);
+        for (uint32_t v : {(uint32_t)n, (uint32_t)(n ^ 0xffff)}) { z.push_back((uint8_t)v); z.push_back((uint8_t)(v >> 8)); }
+        z.insert(z.end(), raw.begin() + (long)off, raw.begin() + (long)(off + n));
+        if (n == 0) break;
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw) { a = (a + c) % 65521; b = (b + a) % 65521; }
+    put32(z, b << 16 | a);
+    return z;
 }
 
 static bool write_case_png(const PngCase& k, const std::string& path) {
-    std::vector<std::vector<uint8_t>> rows;
-    for (int y = 0; y < CASE_H; y++) rows.push_back(pack_row(k, y));
-    std::vector<png_bytep> ptrs;
-    for (auto& r : rows) ptrs.push_back(r.data());
-    std::vector<png_color> pal;
-    std::vector<png_byte> pal_alpha;
-    for (uint32_t i = 0; i < (1u << k.depth) && k.colour == PNG_COLOR_TYPE_PALETTE; i++) {
-        uint32_t c = palette_rgb(i);
-        pal.push_back({(png_byte)(c >> 16), (png_byte)(c >> 8), (png_byte)c});
-        if (i < PALETTE_TRNS) pal_alpha.push_back(palette_alpha(i));
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, head;
+    put32(head, CASE_W);
+    put32(head, CASE_H);
+    head.insert(head.end(), {(uint8_t)k.depth, (uint8_t)k.colour, 0, 0, (uint8_t)k.interlaced});
+    put_chunk(file, "IHDR", head);
+    if (k.colour == PNG_PALETTE) {
+        std::vector<uint8_t> pal, alpha;
+        for (uint32_t i = 0; i < (1u << k.depth); i++) {
+            uint32_t c = palette_rgb(i);
+            pal.insert(pal.end(), {(uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c});
+            if (i < PALETTE_TRNS) alpha.push_back(palette_alpha(i));
+        }
+        put_chunk(file, "PLTE", pal);
+        if (k.trns) put_chunk(file, "tRNS", alpha);
+    } else if (k.trns) {
+        std::vector<uint8_t> key;
+        for (int c = 0; c < (k.colour == PNG_GREY ? 1 : 3); c++) {
+            uint32_t s = sample(KEY_X, KEY_Y, c, k.depth);
+            key.insert(key.end(), {(uint8_t)(s >> 8), (uint8_t)s});
+        }
+        put_chunk(file, "tRNS", key);
     }
-    png_color_16 key{};
-    key.gray = key.red = (png_uint_16)sample(KEY_X, KEY_Y, 0, k.depth);
-    key.green = (png_uint_16)sample(KEY_X, KEY_Y, 1, k.depth);
-    key.blue = (png_uint_16)sample(KEY_X, KEY_Y, 2, k.depth);
-
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    bool ok = write_case_body(png, info, f, k, ptrs, pal, pal_alpha, key);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return ok;
+    put_chunk(file, "IDAT", image_data(k));
+    put_chunk(file, "IEND", {});
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write((const char*)file.data(), (std::streamsize)file.size());
+    return (bool)f;
 }
 
 // What the reader must hand back for pixel (x, y): 0xAARRGGBB.
@@ -173,17 +211,17 @@ static uint32_t expected_pixel(const PngCase& k, int x, int y) {
     uint32_t s[4];
     for (int c = 0; c < ch; c++) s[c] = sample(x, y, c, k.depth);
     uint32_t r, g, b, a = 255;
-    if (k.colour == PNG_COLOR_TYPE_PALETTE) {
+    if (k.colour == PNG_PALETTE) {
         uint32_t rgb = palette_rgb(s[0]);
         r = rgb >> 16 & 255; g = rgb >> 8 & 255; b = rgb & 255;
         if (k.trns) a = palette_alpha(s[0]);
         return a << 24 | r << 16 | g << 8 | b;
     }
-    bool colour = k.colour & PNG_COLOR_MASK_COLOR;
+    bool colour = k.colour & COLOUR_BIT;
     r = to8(s[0], k.depth);
     g = colour ? to8(s[1], k.depth) : r;
     b = colour ? to8(s[2], k.depth) : r;
-    if (k.colour & PNG_COLOR_MASK_ALPHA) a = to8(s[colour ? 3 : 1], k.depth);
+    if (k.colour & ALPHA_BIT) a = to8(s[colour ? 3 : 1], k.depth);
     bool keyed = true;
     for (int c = 0; c < ch; c++) keyed &= s[c] == sample(KEY_X, KEY_Y, c, k.depth);
     if (k.trns && keyed) a = 0;
@@ -191,31 +229,31 @@ static uint32_t expected_pixel(const PngCase& k, int x, int y) {
 }
 
 static const PngCase PNG_CASES[] = {
-    {"grey1", PNG_COLOR_TYPE_GRAY, 1, false, false},
-    {"grey2", PNG_COLOR_TYPE_GRAY, 2, false, false},
-    {"grey4", PNG_COLOR_TYPE_GRAY, 4, false, false},
-    {"grey8", PNG_COLOR_TYPE_GRAY, 8, false, false},
-    {"grey16", PNG_COLOR_TYPE_GRAY, 16, false, false},
-    {"grey4_key", PNG_COLOR_TYPE_GRAY, 4, false, true},
-    {"grey16_key", PNG_COLOR_TYPE_GRAY, 16, false, true},
-    {"grey_alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
-    {"grey_alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false},
-    {"palette1", PNG_COLOR_TYPE_PALETTE, 1, false, false},
-    {"palette2_trns", PNG_COLOR_TYPE_PALETTE, 2, false, true},
-    {"palette4_trns", PNG_COLOR_TYPE_PALETTE, 4, false, true},
-    {"palette8", PNG_COLOR_TYPE_PALETTE, 8, false, false},
-    {"palette8_trns", PNG_COLOR_TYPE_PALETTE, 8, false, true},
-    {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false},
-    {"rgb16", PNG_COLOR_TYPE_RGB, 16, false, false},
-    {"rgb8_key", PNG_COLOR_TYPE_RGB, 8, false, true},
-    {"rgb16_key", PNG_COLOR_TYPE_RGB, 16, false, true},
-    {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
-    {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
-    {"grey1_interlaced", PNG_COLOR_TYPE_GRAY, 1, true, false},
-    {"palette4_trns_interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, true},
-    {"grey_alpha8_interlaced", PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, false},
-    {"rgb16_interlaced", PNG_COLOR_TYPE_RGB, 16, true, false},
-    {"rgba16_interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false},
+    {"grey1", PNG_GREY, 1, false, false},
+    {"grey2", PNG_GREY, 2, false, false},
+    {"grey4", PNG_GREY, 4, false, false},
+    {"grey8", PNG_GREY, 8, false, false},
+    {"grey16", PNG_GREY, 16, false, false},
+    {"grey4_key", PNG_GREY, 4, false, true},
+    {"grey16_key", PNG_GREY, 16, false, true},
+    {"grey_alpha8", PNG_GREY_ALPHA, 8, false, false},
+    {"grey_alpha16", PNG_GREY_ALPHA, 16, false, false},
+    {"palette1", PNG_PALETTE, 1, false, false},
+    {"palette2_trns", PNG_PALETTE, 2, false, true},
+    {"palette4_trns", PNG_PALETTE, 4, false, true},
+    {"palette8", PNG_PALETTE, 8, false, false},
+    {"palette8_trns", PNG_PALETTE, 8, false, true},
+    {"rgb8", PNG_RGB, 8, false, false},
+    {"rgb16", PNG_RGB, 16, false, false},
+    {"rgb8_key", PNG_RGB, 8, false, true},
+    {"rgb16_key", PNG_RGB, 16, false, true},
+    {"rgba8", PNG_RGB_ALPHA, 8, false, false},
+    {"rgba16", PNG_RGB_ALPHA, 16, false, false},
+    {"grey1_interlaced", PNG_GREY, 1, true, false},
+    {"palette4_trns_interlaced", PNG_PALETTE, 4, true, true},
+    {"grey_alpha8_interlaced", PNG_GREY_ALPHA, 8, true, false},
+    {"rgb16_interlaced", PNG_RGB, 16, true, false},
+    {"rgba16_interlaced", PNG_RGB_ALPHA, 16, true, false},
 };
 
 class ReadersPngTypes : public ::testing::TestWithParam<PngCase> {};
@@ -230,7 +268,7 @@ TEST_P(ReadersPngTypes, DecodesToTheSamePixelsInRgba8) {
     ASSERT_EQ(pm.w, CASE_W);
     ASSERT_EQ(pm.h, CASE_H);
     ASSERT_EQ(pm.rgba.size(), (size_t)CASE_W * CASE_H * 4);
-    EXPECT_EQ(has_alpha, k.trns || (k.colour & PNG_COLOR_MASK_ALPHA) != 0);
+    EXPECT_EQ(has_alpha, k.trns || (k.colour & ALPHA_BIT) != 0);
     int wrong = 0;
     for (int y = 0; y < CASE_H; y++)
         for (int x = 0; x < CASE_W; x++)

@@ -20,6 +20,7 @@
 
 #include "app/startup.h"
 #include "boxes/boxes.h"
+#include "browser/browser.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
@@ -410,7 +411,8 @@ TEST_F(SavedGameReaders, DamagedGameIsRefusedWholeAndTheTableStaysPlayable) {
         {"the limits themselves", [](Lines& l) {
              l[line_of(5, 3)] = "3"; l[line_of(5, 7)] = "5"; l[line_of(5, 5)] = "2"; }, true},
         {"two slots of the order swapped", [](Lines& l) { std::swap(l[line_of(3, 6)], l[line_of(8, 6)]); }, true},
-        {"lines past the end", [](Lines& l) { l.push_back("7"); l.push_back("junk"); }, true},
+        {"lines past the end", [](Lines& l) { l.push_back("7"); l.push_back("junk"); }, false},
+        {"an empty line past the end", [](Lines& l) { l.push_back(""); }, false},
         // The fly-together's finished puzzle: every piece in group 1, gp_curr left at 0.
         {"every piece in group 1, gp_curr 0", [](Lines& l) {
              for (int32_t i = 1; i <= 12; i++) l[line_of(i, 5)] = "1";
@@ -441,8 +443,10 @@ TEST_F(SavedGameReaders, DamagedGameIsRefusedWholeAndTheTableStaysPlayable) {
             continue;
         }
         int32_t result = -1;
-        expect_shows([&] { result = load_it(); }, "Unable to access " + saved("p.txt"));
+        std::string file = read_file(saved("p.txt"));
+        expect_shows([&] { result = load_it(); }, "The saved game of p is damaged and was not loaded");
         EXPECT_EQ(result, 0);
+        EXPECT_EQ(read_file(saved("p.txt")), file);   // left as it is
         EXPECT_TRUE(fields() == before);
         gloop.gleft_click = 0;
         jigsaw();   // and the table is drawn and played as before
@@ -485,10 +489,10 @@ TEST_F(SavedGameReaders, WorkingOnNamesThatLeaveTheFolderAreRefused) {
         create_dir(jigsaw_dir("sub"));
         create_dir(saved("sub"));
         start("sub/q", 2, 2);
-        save();
         start("p", 3, 4);
         gpuzzle.gname = "q";
         save();
+        for (const char* ext : {".txt", ".png"}) write_file(saved("sub/q") + ext, read_file(saved("q") + ext));
         gpuzzle.gname = "p";
         if (c.file == "-") write_file(saved("working_on.txt"), "");
         else if (!c.file.empty()) write_file(saved("working_on.txt"), c.file);
@@ -506,6 +510,252 @@ TEST_F(SavedGameReaders, WorkingOnNamesThatLeaveTheFolderAreRefused) {
             EXPECT_EQ(gloop.gmessage, NOTHING_TO_FETCH);
         }
     }
+}
+
+// ---- damaged, missing and odd files on the way to the table ----------------------------------
+// One table: a file damaged or odd, the route a player takes to it, what the player is told,
+// and the table left behind. Every route ends on a table that is one puzzle whole: the one
+// asked for, or the title puzzle, or (with no title puzzle either) an empty table. A saved
+// game is applied only to its own puzzle, the files met are left as they are, and the next
+// S saves the puzzle on the table under its own name or says why it saves nothing.
+
+using OddFiles = Saves;
+
+enum class Route { NEW_PUZZLE, SAVED_GAMES_PAGE, FETCH_LAST, SAVE_KEY, KILL };
+// The table after the route: the title puzzle scattered afresh; p scattered afresh with
+// empty boxes; p as its saved game left it; q (the game before) as it was; no puzzle.
+enum class Left { TITLE, P_AFRESH, P_SAVED, Q_AS_IT_WAS, EMPTY };
+
+// The game's messages on standard error (every error_exit writes one line there).
+std::vector<std::string> error_lines(const std::string& err) {
+    std::vector<std::string> out;
+    for (size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1) out.push_back(err.substr(at, end - at));
+    return out;
+}
+
+// The saved-games page as the player uses it: drawn, then a click on the thumbnail of name.
+void click_saved_game(const std::string& name) {
+    gloop.gstate = "load1";
+    gshell.gload_page = 0;
+    load1();
+    for (const tn3_type& t : gbrowser.gload_list)
+        if (t.vl == name) point_at(t.x + 5, t.y + 5);
+    gloop.gleft_click = 1;
+    load1();
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    list_dir(dir, &names);
+    return names;
+}
+
+bool loose_and_unboxed() {
+    for (int32_t i = 1; i <= gpuzzle.gtot; i++)
+        if (gpuzzle.gpiece[i].gp != 0 || gpuzzle.gpiece[i].box != 0) return false;
+    for (int32_t b = 1; b <= NUM_BOXES; b++)
+        if (gboxes.gbox_pce_n[b] != 0) return false;
+    return true;
+}
+
+TEST_F(OddFiles, EachRouteToADamagedFileSaysWhatIsWrongAndLeavesOnePuzzleWhole) {
+    using Lines = std::vector<std::string>;
+    const std::string oversized = VELMORA_SOURCE_DIR "/tests/data/png/oversized/declares-16384x16384.png";
+    // p's own folder and file, filled in for each case.
+    std::string pdir, ptxt;
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        Route route;
+        std::vector<std::string> told;   // the messages, in order; a text ending in "*" is a start
+        Left left;
+    };
+    auto game_lines = [&](const std::function<void(Lines&)>& f) {
+        return [&, f] { Lines l = lines_of(ptxt); f(l); write_lines_crlf(ptxt, l); };
+    };
+    auto pieces_txt = [&](const std::string& text) { return [&, text] { write_file(pdir + "/pieces.txt", text); }; };
+    std::string lines_3x4 = "3\r\n4\r\n0\r\n0\r\n";
+    for (int32_t n = 1; n <= 12; n++) lines_3x4 += std::to_string(100 + 40 * ((n - 1) % 4)) + "\r\n" + std::to_string(100 + 30 * ((n - 1) / 4)) + "\r\n";
+    const std::string DAMAGED = "The saved game of p is damaged and was not loaded";
+
+    const std::vector<Case> cases = {
+        // The puzzle is gone (velmora-cut --remove, a kill by another copy) and its saved game stays.
+        {"puzzle removed, fetched with =", [&] { delete_tree(pdir); }, Route::FETCH_LAST,
+         {"The jigsaw p is missing: can't find " + jigsaw_dir("p") + "/pieces.txt"}, Left::TITLE},
+        {"puzzle removed, chosen on the saved-games page", [&] { delete_tree(pdir); }, Route::SAVED_GAMES_PAGE,
+         {"The jigsaw p is missing: can't find " + jigsaw_dir("p") + "/pieces.txt"}, Left::TITLE},
+        {"working_on.txt names a puzzle that never was", [&] { write_file(saved("working_on.txt"), "nosuch\r\n"); },
+         Route::FETCH_LAST, {"The jigsaw nosuch is missing: can't find " + jigsaw_dir("nosuch") + "/pieces.txt"}, Left::TITLE},
+        // Malformed puzzles: refused whole, naming what is wrong.
+        {"pieces.txt of 0 rows", pieces_txt("0\r\n4\r\n"), Route::NEW_PUZZLE,
+         {"The jigsaw p is damaged: can't load " + jigsaw_dir("p") + "/pieces.txt: 0 rows by 4 columns (a puzzle has 1 to 300 pieces)"}, Left::TITLE},
+        {"pieces.txt of 300 x 300", pieces_txt("300\r\n300\r\n"), Route::NEW_PUZZLE,
+         {"The jigsaw p is damaged: can't load " + jigsaw_dir("p") + "/pieces.txt: 300 rows by 300 columns*"}, Left::TITLE},
+        {"pieces.txt binary", pieces_txt(read_file(oversized)), Route::NEW_PUZZLE,
+         {"The jigsaw p is damaged: can't load " + jigsaw_dir("p") + "/pieces.txt: 0 rows by 0 columns*"}, Left::TITLE},
+        {"pieces.txt ends early", pieces_txt(lines_3x4.substr(0, lines_3x4.find("100\r\n130"))), Route::NEW_PUZZLE,
+         {"The jigsaw p is damaged: " + jigsaw_dir("p") + "/pieces.txt ends before the place of piece 5"}, Left::TITLE},
+        {"pieces.txt puts a piece far off", pieces_txt("3\r\n4\r\n0\r\n0\r\n2147483647\r\n100\r\n" + lines_3x4.substr(lines_3x4.find("140"))),
+         Route::NEW_PUZZLE, {"The jigsaw p is damaged: " + jigsaw_dir("p") + "/pieces.txt puts piece 1 far off the table"}, Left::TITLE},
+        {"a piece picture missing", [&] { delete_file(pdir + "/7.png"); }, Route::NEW_PUZZLE,
+         {"The jigsaw p is damaged: can't find " + jigsaw_dir("p") + "/7.png"}, Left::TITLE},
+        {"a piece picture truncated", [&] { std::string b = read_file(pdir + "/7.png"); write_file(pdir + "/7.png", b.substr(0, b.size() / 2)); },
+         Route::NEW_PUZZLE, {"The jigsaw p is damaged: can't read " + jigsaw_dir("p") + "/7.png"}, Left::TITLE},
+        {"a piece picture empty", [&] { write_file(pdir + "/12.png", ""); }, Route::FETCH_LAST,
+         {"The jigsaw p is damaged: can't read " + jigsaw_dir("p") + "/12.png"}, Left::TITLE},
+        {"a piece picture of 16384 x 16384", [&] { write_file(pdir + "/1.png", read_file(oversized)); }, Route::NEW_PUZZLE,
+         {"The jigsaw p is damaged: can't read " + jigsaw_dir("p") + "/1.png"}, Left::TITLE},
+        {"tn.png of 16384 x 16384", [&] { write_file(pdir + "/tn.png", read_file(oversized)); }, Route::FETCH_LAST,
+         {"The jigsaw p is damaged: can't read " + jigsaw_dir("p") + "/tn.png"}, Left::TITLE},
+        // Neither the puzzle nor the title puzzle: the player hears where the game looked.
+        {"puzzle and title puzzle both gone", [&] { delete_tree(pdir); delete_tree(jigsaw_dir("0000quill")); }, Route::FETCH_LAST,
+         {"The jigsaw p is missing: can't find " + jigsaw_dir("p") + "/pieces.txt",
+          "The jigsaws included with Velmora are missing: the game looked for " + jigsaw_dir("0000quill") + "/pieces.txt"},
+         Left::EMPTY},
+        // Damaged saved games: refused in plain words, left on disk, the puzzle a new start.
+        {"saved game one line short", game_lines([](Lines& l) { l.pop_back(); }), Route::SAVED_GAMES_PAGE, {DAMAGED}, Left::P_AFRESH},
+        {"saved game empty", [&] { write_file(ptxt, ""); }, Route::FETCH_LAST, {DAMAGED}, Left::P_AFRESH},
+        {"saved game one line too many", game_lines([](Lines& l) { l.push_back("0"); }), Route::FETCH_LAST, {DAMAGED}, Left::P_AFRESH},
+        {"saved game of a 300-piece puzzle", game_lines([](Lines& l) { l.resize(7 * 300 + 5, "1"); }), Route::SAVED_GAMES_PAGE,
+         {DAMAGED}, Left::P_AFRESH},
+        {"saved game with x = -2147483648", game_lines([](Lines& l) { l[line_of(3, 1)] = "-2147483648"; }), Route::FETCH_LAST,
+         {DAMAGED}, Left::P_AFRESH},
+        {"saved game with y just past the far limit", game_lines([](Lines& l) { l[line_of(6, 2)] = "16385"; }), Route::FETCH_LAST,
+         {DAMAGED}, Left::P_AFRESH},
+        {"saved game at the far limit", game_lines([](Lines& l) { l[line_of(6, 2)] = "-16384"; l[line_of(4, 1)] = "16384"; }),
+         Route::FETCH_LAST, {}, Left::P_SAVED},
+        {"saved game whose group count would overflow", game_lines([](Lines& l) { l[GP_CURR_LINE] = "2147483647"; }),
+         Route::FETCH_LAST, {DAMAGED}, Left::P_AFRESH},
+        {"saved game gone, its thumbnail left", [&] { delete_file(ptxt); }, Route::SAVED_GAMES_PAGE,
+         {"Unable to access " + saved("p.txt")}, Left::P_AFRESH},
+        // Names that are the save folder's own files, and no save folder at all.
+        {"a puzzle named prefer is never saved", [&] { puzzle("prefer", 1, 2); gpuzzle.gname = "prefer"; load_fixed("prefer"); },
+         Route::SAVE_KEY, {"The jigsaw prefer can't be saved: its name is that of one of the game's own files"}, Left::Q_AS_IT_WAS},
+        {"killing a puzzle named working_on keeps working_on.txt", [&] { puzzle("working_on", 1, 2); }, Route::KILL, {}, Left::TITLE},
+        {"no save folder", [&] { gshell.gsave_dir.clear(); }, Route::SAVE_KEY,
+         {"There is no save folder, so nothing can be saved"}, Left::Q_AS_IT_WAS},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete_tree(root / "data");
+        delete_tree(root / "save");
+        SetUp();
+        write_fixture_quill(gshell.gnew);
+        pdir = jigsaw_dir("p");
+        ptxt = saved("p.txt");
+        // p saved in the middle of a game: two groups, a piece in box 3; then q on the table.
+        start("p", 3, 4);
+        play_a_little();
+        boxes_init();
+        save1();
+        Fields p_saved = fields();
+        start("q", 2, 3, 4);
+        gpuzzle.gpiece[2].box = 2;
+        boxes_init();
+        gpuzzle.gpiece[1].gp = gpuzzle.gpiece[4].gp = gpuzzle.gp_curr = 1;
+        gloop.gmessage.clear();
+        c.damage();
+        Fields q_before = fields();
+        std::string q_dir = gpuzzle.gjigsaw_dir;
+        std::string txt_before = read_file(ptxt), working_on = read_file(saved("working_on.txt"));
+        std::vector<std::string> save_folder_before = names_in(saved(""));
+
+        script_events({});
+        testing::internal::CaptureStderr();
+        switch (c.route) {
+        case Route::NEW_PUZZLE: new_fetch("p"); gloop.gstate = "jigsaw"; break;
+        case Route::SAVED_GAMES_PAGE: click_saved_game("p"); break;
+        case Route::FETCH_LAST: fetch_working_on(); break;
+        case Route::SAVE_KEY: save1(); break;
+        case Route::KILL: gbrowser.gnew_list = {tn3_type{"working_on", nullptr, 0, 0, 0, 1, 1, 0}}; delete_k(); break;
+        }
+        std::vector<std::string> told = error_lines(testing::internal::GetCapturedStderr());
+        if (!gloop.gmessage.empty()) told.push_back(gloop.gmessage);
+
+        // What the player is told.
+        EXPECT_EQ(told.size(), c.told.size()) << (told.empty() ? "" : told[0]);
+        if (told.size() != c.told.size()) continue;
+        for (size_t k = 0; k < told.size(); k++) {
+            const std::string& want = c.told[k];
+            if (!want.empty() && want.back() == '*') EXPECT_EQ(told[k].rfind(want.substr(0, want.size() - 1), 0), 0u) << told[k];
+            else EXPECT_EQ(told[k], want);
+        }
+        // The table left.
+        switch (c.left) {
+        case Left::TITLE:
+            EXPECT_EQ(gpuzzle.gname, "0000quill");
+            EXPECT_EQ(gpuzzle.gjigsaw_dir, jigsaw_dir("0000quill"));
+            EXPECT_EQ(gpuzzle.gtot, 4);
+            EXPECT_TRUE(loose_and_unboxed());
+            break;
+        case Left::P_AFRESH:
+            EXPECT_EQ(gpuzzle.gname, "p");
+            EXPECT_EQ(gpuzzle.gtot, 12);
+            EXPECT_TRUE(loose_and_unboxed());
+            EXPECT_EQ(std::make_tuple(gshell.gred, gshell.green, gshell.gblue), std::make_tuple(115, 8, 33));
+            break;
+        case Left::P_SAVED: {
+            EXPECT_EQ(gpuzzle.gname, "p");
+            Fields now = fields();
+            now.pieces[5][1] = p_saved.pieces[5][1];   // the two places the case moved
+            now.pieces[3][0] = p_saved.pieces[3][0];
+            EXPECT_TRUE(now == p_saved);
+            break;
+        }
+        case Left::Q_AS_IT_WAS:
+            EXPECT_EQ(gpuzzle.gjigsaw_dir, q_dir);
+            EXPECT_TRUE(fields() == q_before);
+            break;
+        case Left::EMPTY:
+            EXPECT_EQ(gpuzzle.gtot, 0);
+            EXPECT_EQ(gpuzzle.gname, "");
+            EXPECT_EQ(gpuzzle.gpic_img, nullptr);
+            EXPECT_NE(gshell.gred + gshell.green + gshell.gblue, 0);   // never a black screen
+            break;
+        }
+        if (c.route != Route::SAVE_KEY) {
+            EXPECT_EQ(gloop.gstate, "jigsaw");
+        }
+        // The files met are left as they are, and the route itself wrote nothing.
+        if (!gshell.gsave_dir.empty()) {
+            EXPECT_EQ(read_file(ptxt), txt_before);
+            EXPECT_EQ(read_file(saved("working_on.txt")), working_on);
+            EXPECT_EQ(names_in(saved("")), save_folder_before);
+            EXPECT_EQ(read_file(saved("prefer.txt")), "");
+        }
+
+        // The next S saves the puzzle on the table under its own name, and nothing else.
+        gloop.gmessage.clear();
+        save1();
+        std::vector<std::string> added;
+        for (const std::string& n : names_in(saved("")))
+            if (std::find(save_folder_before.begin(), save_folder_before.end(), n) == save_folder_before.end()) added.push_back(n);
+        if (gshell.gsave_dir.empty() || gpuzzle.gtot == 0 || gpuzzle.gname == "prefer") {
+            EXPECT_TRUE(added.empty()) << added[0];
+            EXPECT_NE(gloop.gmessage, "jigsaw saved");
+        } else if (gpuzzle.gname != "p") {
+            EXPECT_EQ(added, (std::vector<std::string>{gpuzzle.gname + ".png", gpuzzle.gname + ".txt"}));
+        }
+    }
+}
+
+// Without a save folder, S writes nothing anywhere: not in the folder the game was started
+// from either.
+TEST_F(OddFiles, WithoutASaveFolderTheSaveKeyWritesNothingInTheWorkingFolder) {
+    start("p", 2, 2);
+    TempDir cwd;
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(cwd.path.c_str()), 0);
+    gshell.gsave_dir.clear();
+    save1();
+    fetch_working_on();
+    std::vector<std::string> left = names_in(cwd.path);
+    EXPECT_EQ(chdir(old), 0);
+    EXPECT_TRUE(left.empty()) << left[0];
+    EXPECT_EQ(gloop.gmessage, NOTHING_TO_FETCH);
+    EXPECT_EQ(gpuzzle.gname, "p");
 }
 
 // ---- the files on disk --------------------------------------------------------------------

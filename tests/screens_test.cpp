@@ -364,6 +364,27 @@ TEST_F(Prefer, AcceptWritesSevenLinesOrTenWithTheTableColour) {
     EXPECT_EQ(gshell.gredk, 11);
 }
 
+// The kept colour is taken when row 7 is switched on, so a Cancel (or Escape) after it
+// still gives new puzzles the table colour of that moment, not black. Clicking yes again
+// while it is on keeps the colour it has.
+TEST_F(Prefer, KeepingTheTableColourTakesItWhenSwitchedOn) {
+    gshell.gred = 11, gshell.green = 22, gshell.gblue = 33;
+    prefer();
+    click_row(7, true);
+    cancel();
+    EXPECT_EQ(gshell.gbgd_save, 1);
+    EXPECT_EQ(std::vector<int32_t>({gshell.gredk, gshell.greenk, gshell.gbluek}), std::vector<int32_t>({11, 22, 33}));
+
+    gloop.gstate = "prefer";
+    gshell.gred = 44;
+    prefer();
+    click_row(7, true);
+    EXPECT_EQ(gshell.gredk, 11);
+    click_row(7, false);
+    click_row(7, true);
+    EXPECT_EQ(gshell.gredk, 44);
+}
+
 // Points on the edges of the areas and between them: what row 1's working copy and the
 // state are after the click (-1: the copies dropped by Cancel).
 struct PreferPoint { int32_t dx, dy; int32_t row1; const char* state; };

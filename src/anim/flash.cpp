@@ -17,10 +17,13 @@ static const uint32_t SPARK_MS = 51;     // the least time a spark or fade frame
 static const uint32_t HOLD_MS = 5000;    // the finished line stays this long
 static const int32_t SPARK_FRAMES = 7;
 
-// Waits until at least ms milliseconds have gone since t.
-static void wait_since(uint32_t t, uint32_t ms) {
+// Waits until at least ms milliseconds have gone since t. False once a quit has come:
+// the show then stops, and the loop ends the program at the end of its pass.
+static bool wait_since(uint32_t t, uint32_t ms) {
+    if (quit_requested()) return false;
     uint32_t gone = ganim.gflash_clock() - t;
     if (gone < ms) ganim.gflash_delay(ms - gone);
+    return !quit_requested();
 }
 
 // The screen as the last frame left it, as an image to draw at (0, 0).
@@ -70,7 +73,7 @@ int32_t flash1(char c, int32_t x, int32_t y) {
             draw_image(copy, 0, 0);
             draw_spark(spark[k], x, y, old);
             present();
-            wait_since(t, SPARK_MS);
+            if (!wait_since(t, SPARK_MS)) break;
         }
         // The character fades in as the spark dies down, frames 7, 6, 5.
         int32_t cx = x - w / 2, cy = y - h / 2;
@@ -81,7 +84,7 @@ int32_t flash1(char c, int32_t x, int32_t y) {
             draw_char(s, cx, cy, FADE_ALPHA[i]);
             draw_spark(spark[SPARK_FRAMES - i], x, y, old);
             present();
-            if (i < 2) wait_since(t, SPARK_MS);
+            if (i < 2 && !wait_since(t, SPARK_MS)) break;
         }
         // Full strength in both buffers, so the next character's copy holds it.
         for (int32_t i = 0; i < 2; i++) {
@@ -119,9 +122,12 @@ void vm::flash(const std::string& text) {
     set_font(font);
     int32_t tw = text_width(text), th = text_height(text);
     int32_t p = w / 2;
-    for (char c : text) p += flash1(c, p - tw / 2, h / 2 - th / 2);
+    for (char c : text) {
+        if (quit_requested()) break;
+        p += flash1(c, p - tw / 2, h / 2 - th / 2);
+    }
 
-    ganim.gflash_delay(HOLD_MS);
+    if (!quit_requested()) ganim.gflash_delay(HOLD_MS);
     set_font(old_font);
     free_font(font);
 }

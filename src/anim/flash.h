@@ -1,7 +1,7 @@
 // anim/flash.h — the celebration text written in sparks over the finished picture.
 //
 // The loop calls flash at the end of a replay of the puzzle "4975red_mixer". The show
-// blocks, reads no events and cannot be cut short: the picture turns dark blue, each
+// blocks and takes no event; only a quit cuts it short. The picture turns dark blue, each
 // character bursts from a seven-frame spark and fades in, pale yellow, and the finished
 // line stays five seconds. The font and the spark frames are loaded afresh for every
 // show and are not checked for presence: a missing font writes in the built-in one, a

@@ -24,9 +24,9 @@ struct anim_state {
     uint32_t (*ganim_clock)() = millisecs;   // the flight's millisecond clock
     // The celebration's clock: every wait measures with gflash_clock and sleeps with
     // gflash_delay, so a test's clock that only moves when slept on runs a twenty-second
-    // show at once.
+    // show at once. The game's sleep ends early on a quit, which then ends the show.
     uint32_t (*gflash_clock)() = millisecs;
-    void (*gflash_delay)(uint32_t ms) = delay_ms;
+    void (*gflash_delay)(uint32_t ms) = delay_unless_quit;
 
     // Field by field; the reset test holds a record against a freshly constructed one.
     bool operator==(const anim_state&) const = default;

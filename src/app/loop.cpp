@@ -39,6 +39,13 @@ static void first_frame(const std::string& state_of_pass);
 // ---- the game states --------------------------------------------------------------
 // A state without a row here draws nothing and takes no click.
 
+// The start run is over: the pointer shows, and the end of any later fly-together is
+// taken for a replay.
+static void finish_start_run() {
+    gloop.gstart = 0;
+    gloop.gmouse_visible = 1;
+}
+
 // The fly-together, the table under it, then what follows its end.
 static void anim_pass() {
     anim();
@@ -55,8 +62,7 @@ static void anim_pass() {
         gloop.gstate1 = "jigsaw";
         next = "help";
     }
-    gloop.gstart = 0;
-    gloop.gmouse_visible = 1;
+    finish_start_run();
     gloop.gstate = next;
 }
 
@@ -124,13 +130,26 @@ static void unclaimed_click() {
     gloop.gleft_click = 0;
 }
 
-// A finished picture is scattered again and flies together once more.
+// A finished picture is scattered again and flies together once more. A picture that
+// was finished while carried (turned upright by a right click or U) is put down first.
 static void completion() {
     if (complete() == 0 || gloop.gfinale != 0) return;
+    put_down_carried();
     music_start();
     shuffle();
     wow();
     gloop.gfinale = 1;
+}
+
+// Rules that hold whatever route changed the screen (a key, a help entry, a pop-up's
+// answer). The start run ends once its fly-together is left for anything but help over
+// it. Only the table carries a piece (the straightening runs over it): any other screen
+// puts the piece down where it lies, so it is never boxed, listed or carried back.
+static void screen_left() {
+    bool on_start_run = gloop.gstate == "title" || gloop.gstate == "anim" ||
+                        (gloop.gstate == "help" && gloop.gstate1 == "anim");
+    if (gloop.gstart != 0 && !on_start_run) finish_start_run();
+    if (gloop.gstate != "jigsaw" && gloop.gstate != "unrotate") put_down_carried();
 }
 
 // After the event, with the pointer sampled before the wait: a carried preview and a
@@ -190,8 +209,7 @@ static void h_key() {
         gloop.gstate = gloop.gstate1;
     } else if (gloop.gstate == "box" || gloop.gstate == "jigsaw" || is_browser(gloop.gstate)) {
         gloop.gstate1 = gloop.gstate;
-        gloop.gstate = "help";
-        gtable.gmov = 0;
+        gloop.gstate = "help";   // which puts a carried piece down (screen_left)
         gloop.gmx = gloop.g_mx;
         gloop.gmy = gloop.g_my;
     }
@@ -246,7 +264,7 @@ static void seven_key() {
     gloop.g777++;
     if (gloop.g777 < 3) return;
     gloop.g777 = 0;
-    gtable.gmov = 0;
+    put_down_carried();
     gloop.gfinale = 1;
     wow();
 }
@@ -447,6 +465,7 @@ void main_loop() {
         completion();                         // the finished puzzle's replay
         if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
         handle_event(wait_event());           // exactly one event
+        screen_left();                        // the start run ended, the carried piece put down
         follow_pointer();                     // the carried preview and piece, the pop-up's click
         if (terminate_pending()) end_program();
     }

@@ -4,6 +4,7 @@
 // (the target velmora-trace): that build writes one line with the monotonic clock to
 // standard error when it presents its first animation frame. The game itself has no such
 // line and reads nothing to decide it.
+#include "app/reset_all.h"
 #include "app/startup.h"
 #include "platform/input.h"
 
@@ -29,5 +30,8 @@ int main(int argc, char** argv) {
         run_game(argc > 0 ? argv[0] : "velmora");
     } catch (const ProgramEnd&) {
     }
+    // What the run loaded (thumbnails, pieces, images, fonts, sounds) is given back, so a
+    // leak check at exit reports only what was truly lost.
+    reset_all_globals();
     return 0;
 }

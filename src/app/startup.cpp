@@ -102,17 +102,69 @@ void startup() {
     init();
 }
 
+// The save folder's chain below the home folder. "Library/Application Support" is a
+// standard folder of every account on the desktop this layout comes from; on Linux a
+// fresh account lacks it, so it is made quietly.
+static const char* const SAVE_CHAIN[] = {"Library", "Application Support", "Tarrowind", "Velmora"};
+// The lock a running copy holds in its save folder; hidden, so never taken for a puzzle.
+static const char* const SAVE_LOCK = ".velmora.lock";
+static const char* const ALREADY_RUNNING = "Velmora is already running: this copy will not save";
+// Said at each S: short enough for one line of the message bar (the path was named at start).
+static const char* const SAVE_FOLDER_UNSAFE = "The save folder is not yours alone: nothing is saved";
+
+// Saves and the clean-up of temporary files happen in the save folder, so every folder on
+// its way is opened one inside the other, never through a link, and must be the player's
+// with no other user able to write in it (the home folder may be the system's, or open to
+// all as /tmp is); otherwise nothing is saved this run. A second copy of the game with
+// the same save folder reads it but writes nothing.
 void save_dir() {
     if (!gshell.gsave_dir.empty()) return;
-    // "Library/Application Support" is a standard folder of every account on the desktop
-    // this layout comes from; on Linux a fresh account lacks it, so it is made quietly.
-    create_dir(gshell.gmac_home + "/Library", PRIVATE_DIR_MODE);
-    create_dir(gshell.gmac_home + "/Library/Application Support", PRIVATE_DIR_MODE);
-    std::string path = gshell.gmac_home + "/Library/Application Support/Tarrowind";
-    // When a folder cannot be made, the one inside it cannot be either: one message.
-    if (make_dir(path)) make_dir(path + "/Velmora");
-    gshell.gsave_dir = path + "/Velmora/";
+    close_dir_handle(gshell.gsave_lock);
+    gshell.gsave_lock = -1;
+    gshell.gno_save = "";
+    std::string path = gshell.gmac_home;
+    int32_t dir = open_dir_handle(path);
+    if (dir >= 0 && !dir_safe_to_hold(dir)) {
+        close_dir_handle(dir);
+        refuse_save_dir(path);
+        return;
+    }
+    int32_t step = 0;
+    for (; step < 4 && dir >= 0; step++) {
+        path += std::string("/") + SAVE_CHAIN[step];
+        int32_t sub = closed_dir_at(dir, SAVE_CHAIN[step], PRIVATE_DIR_MODE);
+        close_dir_handle(dir);
+        dir = sub;
+        if (dir == FOLDER_UNSAFE) {
+            refuse_save_dir(path);
+            return;
+        }
+    }
+    std::string tarrowind = gshell.gmac_home + "/Library/Application Support/Tarrowind";
+    gshell.gsave_dir = tarrowind + "/Velmora/";
+    // When a folder cannot be made, the one inside it cannot be either: one message, naming
+    // Tarrowind for any step above it (those are made quietly).
+    if (dir < 0) {
+        error_exit("Unable to access " + (step < 4 ? tarrowind : tarrowind + "/Velmora"));
+        return;
+    }
+    gshell.gsave_lock = take_lock_at(dir, SAVE_LOCK);
+    close_dir_handle(dir);
+    if (gshell.gsave_lock == FOLDER_UNSAFE) {
+        gshell.gsave_lock = -1;
+        gshell.gno_save = ALREADY_RUNNING;
+        error_exit(gshell.gno_save);
+        return;
+    }
     delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
+}
+
+// The save folder's path leads through path, which is a link, another user's, or open to
+// other users: the game reads and writes nothing there.
+void refuse_save_dir(const std::string& path) {
+    gshell.gsave_dir = "";
+    gshell.gno_save = SAVE_FOLDER_UNSAFE;
+    error_exit(path + " is a link, another user's, or open to other users, so nothing will be saved");
 }
 
 // Makes sure the folder of the save folder's path exists; one it makes is never writable
@@ -125,35 +177,34 @@ bool make_dir(const std::string& path) {
 }
 
 // One folder of the shared tree, opened inside its parent without following a link, made
-// when missing and opened to every user. -1 (after the message) when it is not a plain
-// folder of the player's.
-static int32_t shared_dir(int32_t parent, const std::string& path, const std::string& name) {
-    int32_t dir = own_dir_at(parent, name, SHARED_DIR_MODE);
-    if (dir < 0) error_exit("Unable to access " + path);
-    return dir;
+// when missing and opened to every user. -1 when it is not a plain folder of the player's.
+static int32_t shared_dir(int32_t parent, const std::string& name) {
+    return own_dir_at(parent, name, SHARED_DIR_MODE);
 }
 
 // Other local users can write in the shared tree, so it is walked one folder at a time
 // from the folder that holds it, never through a link, and modes are changed only on
-// folders and files the player owns.
+// folders and files the player owns. The tree is quietly left when it cannot be made: it
+// is a folder of another system, which the player can do nothing about; what the player
+// needs to hear, that the included jigsaws are missing and where the game looked, is
+// said when the title puzzle cannot be loaded.
 void mac_init() {
     if (file_readable(gshell.gnew + "jigsaws/0000quill/pieces.txt")) return;
     size_t slash = gshell.gshared_root.rfind('/');
     if (slash == std::string::npos) return;
     std::string parent_path = slash == 0 ? "/" : gshell.gshared_root.substr(0, slash);
     int32_t parent = open_dir_handle(parent_path), root = -1;
-    if (parent < 0) error_exit("Unable to access " + gshell.gshared_root);
-    else root = shared_dir(parent, gshell.gshared_root, gshell.gshared_root.substr(slash + 1));
+    if (parent >= 0) root = shared_dir(parent, gshell.gshared_root.substr(slash + 1));
     close_dir_handle(parent);
     std::string path = gshell.gshared_root + "/Dunmarrow";
-    int32_t maker = root < 0 ? -1 : shared_dir(root, path, "Dunmarrow");
+    int32_t maker = root < 0 ? -1 : shared_dir(root, "Dunmarrow");
     close_dir_handle(root);
     path += "/jigsaws";
-    int32_t jigsaws = maker < 0 ? -1 : shared_dir(maker, path, "jigsaws");
+    int32_t jigsaws = maker < 0 ? -1 : shared_dir(maker, "jigsaws");
     close_dir_handle(maker);
     if (jigsaws < 0) return;
     for (const char* name : {"0000quill", "9995market1"}) {
-        int32_t dst = shared_dir(jigsaws, path + "/" + name, name);
+        int32_t dst = shared_dir(jigsaws, name);
         if (dst < 0) continue;
         copy_tree_into(gshell.gdata + "jigsaws/" + name, dst);   // a failed copy is not reported
         mac_files_666(dst, path + "/" + name);

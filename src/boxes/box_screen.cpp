@@ -73,6 +73,15 @@ static void draw_label() {
     text_aa("Box " + std::to_string(gboxes.gbox), 8, 5, 0, 0, 1);
 }
 
+// The strip is one row high, made for pieces of the fixed spacing: the pieces of a puzzle
+// with larger ones are shown there scaled down, so that its largest fits the row whole.
+static float strip_scale() {
+    int32_t step = large_piece_step();
+    return step == 0 ? 1.0f : (float)FIXED_SPACING_MAX / (float)(step - 2);
+}
+
+static int32_t strip_width_of(int32_t p) { return (int32_t)((float)gpuzzle.gpiece[p].wd * strip_scale()); }
+
 // Side by side while they fit; beyond that one even step for all, so the whole box stays
 // in the strip, overlapping. Each entry remembers where it was drawn for the hit test.
 static void draw_strip() {
@@ -80,19 +89,22 @@ static void draw_strip() {
     if (c <= 0) return;
     pce_type* list = gboxes.gbox_pce[gboxes.gbox];
     int32_t total = 0;
-    for (int32_t i = 1; i <= c; i++) total += gpuzzle.gpiece[list[i].n].wd + 2;
+    for (int32_t i = 1; i <= c; i++) total += strip_width_of(list[i].n) + 2;
     set_viewport(STRIP_CLIP_X, STRIP_CLIP_Y, strip_width(), STRIP_CLIP_H);
     set_colour(255, 255, 255);
     bool squeezed = total > strip_width();
     int32_t even_step = (screen_width() - 111) / c;
     int32_t x = STRIP_X0;
+    float scale = strip_scale();
+    set_scale(scale, scale);
     for (int32_t i = 1; i <= c; i++) {
         int32_t p = list[i].n;
         draw_piece_at(p, x, STRIP_Y);
         list[i].x = x;
         list[i].y = STRIP_Y;
-        x += squeezed ? even_step : gpuzzle.gpiece[p].wd + 2;
+        x += squeezed ? even_step : strip_width_of(p) + 2;
     }
+    set_scale(1.0f, 1.0f);
 }
 
 // Called by box1 every pass, by colour sorting and by the help page over this screen.
@@ -111,13 +123,24 @@ void box_display() {
     set_viewport(0, ORDER_TOP, w, h - ORDER_TOP);
     for (int32_t i = 1; i <= gboxes.gord_pce_n; i++)
         if (gboxes.gord_pce[i].n > 0) draw_piece_at(gboxes.gord_pce[i].n, gboxes.gord_pce[i].x, gboxes.gord_pce[i].y);
-    if (gboxes.gord_k > 0) number_display(gboxes.gord_k, w - 29, h - 29);
+    int32_t cx, cy;
+    ord_corner(&cx, &cy);
+    if (gboxes.gord_k > 0) number_display(gboxes.gord_k, cx, cy);
     set_viewport(0, 0, w, h);
 }
 
 static int32_t on_entry(const pce_type& e) {
     const piece_type& c = gpuzzle.gpiece[e.n];
     return mouse_on_img(c.img, e.x, e.y, c.a);
+}
+
+// A strip entry, tested in the size it is drawn.
+static int32_t on_strip_entry(const pce_type& e) {
+    float scale = strip_scale();
+    set_scale(scale, scale);
+    int32_t hit = on_entry(e);
+    set_scale(1.0f, 1.0f);
+    return hit;
 }
 
 // A piece out of the box goes back to the first emptied slot of the order list, where
@@ -152,7 +175,7 @@ static void put_in(int32_t j) {
 // Called by box1 and by the loop when a click closes help over this screen.
 int32_t box_which() {
     for (int32_t i = 1; i <= gboxes.gbox_pce_n[gboxes.gbox]; i++)
-        if (on_entry(gboxes.gbox_pce[gboxes.gbox][i]) != 0) {
+        if (on_strip_entry(gboxes.gbox_pce[gboxes.gbox][i]) != 0) {
             take_out(i);
             return 1;
         }
@@ -167,7 +190,7 @@ int32_t box_which() {
 // The piece under the pointer, in the same search order as box_which, 0 = none.
 static int32_t piece_under_pointer() {
     for (int32_t i = 1; i <= gboxes.gbox_pce_n[gboxes.gbox]; i++)
-        if (on_entry(gboxes.gbox_pce[gboxes.gbox][i]) != 0) return gboxes.gbox_pce[gboxes.gbox][i].n;
+        if (on_strip_entry(gboxes.gbox_pce[gboxes.gbox][i]) != 0) return gboxes.gbox_pce[gboxes.gbox][i].n;
     for (int32_t j = gboxes.gord_pce_n; j >= 1; j--)
         if (gboxes.gord_pce[j].n > 0 && on_entry(gboxes.gord_pce[j]) != 0) return gboxes.gord_pce[j].n;
     return 0;

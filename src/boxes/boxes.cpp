@@ -1,15 +1,18 @@
 // boxes/boxes.cpp — the box lists, the order list and their layout.
 #include "boxes/boxes.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/input.h"
 #include "shell/screen.h"
 #include "table/state.h"
 
-// The order list's layout: first centre, the gap after a piece, the row height, and the
-// margins at the right and bottom edges of the screen.
-static const int32_t ORD_X0 = 29, ORD_Y0 = 106, ORD_GAP = 2, ORD_ROW = 58, ORD_RIGHT = 10, ORD_BOTTOM = 29;
+// The order list's layout for pieces of the fixed spacing: first centre, the gap after a
+// piece, the row height, and the margins at the right and bottom edges of the screen. The
+// list starts below the box strip, whose area ends at ORD_TOP.
+static const int32_t ORD_TOP = 77, ORD_X0 = 29, ORD_GAP = 2, ORD_ROW = 58, ORD_RIGHT = 10, ORD_BOTTOM = 29;
 
 // Border pieces are never offered for a box; joined and boxed pieces are not loose.
 int32_t ord(int32_t k) {
@@ -56,13 +59,55 @@ void rearrange(int32_t* list, int32_t count) {
     }
 }
 
-// The position after a piece of width wd at (x, y): along the row, or the start of the
-// next row when the row would run past the right margin.
-static void next_in_row(int32_t wd, int32_t* x, int32_t* y) {
-    *x += wd + ORD_GAP;
-    if (*x > screen_width() - ORD_RIGHT) {
-        *x = ORD_X0;
-        *y += ORD_ROW;
+// The layout of the puzzle on the table. Pieces of the fixed spacing go as they always
+// have: each next centre the piece's width and a gap further, rows 58 apart. Larger pieces
+// each take a square cell of one step, so no two overlap and every one stays on the screen.
+namespace {
+struct ord_grid {
+    int32_t step;      // 0: the fixed spacing
+    int32_t lo, hi;    // a piece's (or cell's) reach before and after its centre, for the margins
+    int32_t x0, y0, row;
+};
+}  // namespace
+
+static ord_grid ord_grid_now() {
+    int32_t step = large_piece_step();
+    if (step == 0) return {0, ORD_X0, ORD_BOTTOM, ORD_X0, ORD_TOP + ORD_X0, ORD_ROW};
+    return {step, step / 2, step - step / 2, step / 2, ORD_TOP + step / 2, step};
+}
+
+void ord_corner(int32_t* x, int32_t* y) {
+    ord_grid g = ord_grid_now();
+    *x = screen_width() - g.hi;
+    *y = screen_height() - g.hi;
+}
+
+// The position after the piece p at (x, y): along the row, or the start of the next row
+// when the row would run past the right margin.
+static void next_in_row(const ord_grid& g, int32_t p, int32_t* x, int32_t* y) {
+    if (g.step == 0) *x += gpuzzle.gpiece[p].wd + ORD_GAP;
+    else *x += g.step;
+    bool full = g.step == 0 ? *x > screen_width() - ORD_RIGHT : *x + g.hi > screen_width();
+    if (full) {
+        *x = g.x0;
+        *y += g.row;
+    }
+}
+
+// With a stack in the corner, the pieces of the last row that would lie under it go on
+// it as well, so the stack never hides a piece that can still be clicked.
+// Entries 1..laid are the ones laid out in rows.
+static void clear_the_corner(const ord_grid& g, int32_t laid, int32_t cx, int32_t cy, int32_t* count) {
+    for (int32_t i = 1; i <= laid; i++) {
+        pce_type& e = gboxes.gord_pce[i];
+        if (e.n <= 0) continue;
+        const piece_type& c = gpuzzle.gpiece[e.n];
+        int32_t reach = g.step == 0 ? (std::max(c.wd, c.ht) + 1) / 2 : g.hi;
+        if (std::abs(e.x - cx) < reach + g.hi && std::abs(e.y - cy) < reach + g.hi) {
+            e.x = cx;
+            e.y = cy;
+            (*count)++;
+        }
     }
 }
 
@@ -70,8 +115,10 @@ static void next_in_row(int32_t wd, int32_t* x, int32_t* y) {
 // stack in the bottom-right corner, counted in gord_k for the number drawn there; emptied
 // slots keep their old places and take no room.
 static void ord_layout() {
-    int32_t w = screen_width(), h = screen_height();
-    int32_t x = ORD_X0, y = ORD_Y0, count = 0;
+    ord_grid g = ord_grid_now();
+    int32_t cx, cy;
+    ord_corner(&cx, &cy);
+    int32_t x = g.x0, y = g.y0, count = 0, laid = 0;
     bool overflow = false;
     for (int32_t i = 1; i <= gboxes.gord_pce_n; i++) {
         pce_type& e = gboxes.gord_pce[i];
@@ -82,13 +129,15 @@ static void ord_layout() {
             count++;
             continue;
         }
-        next_in_row(gpuzzle.gpiece[e.n].wd, &x, &y);
-        if (y > h - ORD_BOTTOM) {
-            x = w - ORD_BOTTOM;
-            y = h - ORD_BOTTOM;
+        laid = i;
+        next_in_row(g, e.n, &x, &y);
+        if (y > screen_height() - g.hi) {
+            x = cx;
+            y = cy;
             overflow = true;
         }
     }
+    if (count > 0) clear_the_corner(g, laid, cx, cy, &count);
     gboxes.gord_k = count;
 }
 

@@ -14,6 +14,7 @@ int32_t ord(int32_t k);                          // 1 when k is loose, in no box
 void rearrange(int32_t* list, int32_t count);    // entries 1..count in a random order
 void ord_init();                                 // the order list afresh, shuffled and laid out
 void ord_xy();                                   // the order list laid out again, same order
+void ord_corner(int32_t* x, int32_t* y);         // where the order list's overflow stack lies
 void boxes_init();                               // box lists and gbox_vis rebuilt from the pieces
 void box_remove(int32_t i);                      // entry i out of the current box's list
 void box_remove_gps();                           // joined pieces out of the current box's list

@@ -2,6 +2,8 @@
 // deleting puzzles, and every way a puzzle is started from the browser or its shortcuts.
 //
 // Sections: hit tests; the three screens; marking and deleting; starting a puzzle.
+#include <set>
+
 #include "boxes/boxes.h"
 #include "browser/browser.h"
 #include "browser/page_walk.h"
@@ -12,11 +14,13 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/reload.h"
+#include "saves/save_names.h"
 #include "saves/saves.h"
 #include "shell/error.h"
+#include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/state.h"
-#include "table/state.h"
+#include "table/pickup.h"
 
 // ---- hit tests -----------------------------------------------------------------------
 // The cells are those of the page just drawn: a record whose thumbnail is not shown takes
@@ -124,11 +128,8 @@ void delete_k() {
     for (const std::string& name : doomed) delete0(name);
     gshell.gnew_page = 0;
     gshell.gload_page = 0;
-    gtable.gmov = 0;   // a piece carried into the browser is put down: it belongs to the old puzzle
-    gpuzzle.gname = TITLE_PUZZLE;
-    load_fixed(gpuzzle.gname);
-    shuffle();
-    empty_boxes();
+    put_down_carried();   // it belongs to the old puzzle
+    title_table();
     gloop.gstate = "jigsaw";
 }
 
@@ -147,6 +148,9 @@ void delete0(const std::string& name) {
         error_exit("Unable to delete " + folder);
         return;
     }
+    // Without a save folder this run may write in there is no saved game to delete; a name
+    // that is one of the save folder's own files never had one, and its file is not the puzzle's.
+    if (!may_save() || !saved_game_name(name)) return;
     for (const char* ext : {".png", ".txt"}) {
         std::string file = gshell.gsave_dir + name + ext;
         if (!delete_file(file)) {
@@ -161,14 +165,7 @@ void delete0(const std::string& name) {
 void new_fetch(const std::string& name) {
     gpuzzle.gname = name;
     reset();
-    load_fixed(gpuzzle.gname);
-    shuffle();
-    empty_boxes();
-    if (gshell.gbgd_save != 0) {   // the player's own table colour, not the puzzle's
-        gshell.gred = gshell.gredk;
-        gshell.green = gshell.greenk;
-        gshell.gblue = gshell.gbluek;
-    }
+    if (load_puzzle(name) != 0) fresh_start();
 }
 
 // With every other puzzle gone there is nothing to choose: the player is told, and the
@@ -198,31 +195,27 @@ void quick_pick() {
     while (name == gpuzzle.gname);
     gpuzzle.gname = name;
     reset();
-    load_fixed(gpuzzle.gname);
-    shuffle();
-    empty_boxes();
+    if (load_puzzle(name) != 0) {
+        shuffle();
+        empty_boxes();
+    }
     gloop.gstate = "jigsaw";
 }
 
-// The first puzzle of the list without a saved game. Both lists are in the same order and
-// a saved game bears its puzzle's name, so the first place where they differ names it;
-// with as many saved games as puzzles the choice is random.
+// The first puzzle of the list without a saved game. Each name is looked up among the
+// saved games' names: a saved game may outlive its puzzle, so the two lists cannot be
+// paired by position. With every puzzle saved the choice is random.
 void dont_look_first() {
     please_wait("please wait");
     if (gshell.gload_page == 0) load_init();
     if (gshell.gnew_page == 0) new_init();
-    const std::vector<tn3_type>& puzzles = gbrowser.gnew_list;
-    const std::vector<tn3_type>& saved = gbrowser.gload_list;
-    if (!saved.empty() && puzzles.size() == saved.size()) {
-        quick_pick();
-        return;
-    }
-    size_t i = 0;
-    while (i < saved.size() && i < puzzles.size() && puzzles[i].vl == saved[i].vl) i++;
-    if (i >= puzzles.size()) {   // every puzzle listed has its saved game
-        gloop.gmessage = NO_OTHER_PUZZLE;
-        return;
-    }
-    gloop.gstate = "jigsaw";
-    new_fetch(puzzles[i].vl);
+    std::set<std::string> saved;
+    for (const tn3_type& t : gbrowser.gload_list) saved.insert(t.vl);
+    for (const tn3_type& t : gbrowser.gnew_list)
+        if (saved.count(t.vl) == 0) {
+            gloop.gstate = "jigsaw";
+            new_fetch(t.vl);
+            return;
+        }
+    quick_pick();
 }

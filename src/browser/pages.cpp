@@ -14,6 +14,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/loader.h"
+#include "saves/save_names.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 
@@ -83,16 +84,18 @@ static void free_thumbnails(std::vector<tn3_type>& list) {
 static void fill(std::vector<tn3_type>& list, const std::vector<std::string>& names, bool title_too) {
     free_thumbnails(list);
     for (const std::string& s : names)
-        if (!s.empty()) list.push_back(tn3_type{s, nullptr, 0, 0, 0, (int32_t)list.size() + 1, 0});
-    if (title_too) list.push_back(tn3_type{TITLE_PUZZLE, nullptr, 0, 0, 0, (int32_t)list.size() + 1, 0});
+        if (!s.empty()) list.push_back(tn3_type{s, nullptr, 0, 0, 0, (int32_t)list.size() + 1, 0, 0});
+    if (title_too) list.push_back(tn3_type{TITLE_PUZZLE, nullptr, 0, 0, 0, (int32_t)list.size() + 1, 0, 0});
 }
 
-// The puzzle folders in root (ending in "/"), the title puzzle left out.
+// The puzzle folders in root (ending in "/"), the title puzzle left out. Hidden folders are
+// work in progress (the cutter makes a puzzle under a hidden name and renames it when it
+// is whole), never puzzles.
 static void add_puzzle_folders(const std::string& root, std::vector<std::string>* names) {
     std::vector<std::string> all;
     list_dir(root, &all);
     for (const std::string& s : all)
-        if (s != "." && s != ".." && s != TITLE_PUZZLE && is_dir(root + s)) names->push_back(s);
+        if (!s.empty() && s[0] != '.' && s != TITLE_PUZZLE && is_dir(root + s)) names->push_back(s);
 }
 
 // Every puzzle folder of the collection and of the player's own folder, in one order (a
@@ -108,14 +111,16 @@ void new_init() {
     gbrowser.gnew_last = (int32_t)gbrowser.gnew_list.size();
 }
 
-// Every saved game, named by its thumbnail; the title puzzle's last.
+// Every saved game, named by its thumbnail; the title puzzle's last. Only names a saved
+// game can bear are listed: no hidden file and none of the save folder's own files.
 void load_init() {
     std::vector<std::string> all, names;
-    list_dir(gshell.gsave_dir, &all);
+    if (!gshell.gsave_dir.empty()) list_dir(gshell.gsave_dir, &all);
     bool title_saved = false;
     for (const std::string& s : all) {
         if (s.size() < 4 || s.compare(s.size() - 4, 4, ".png") != 0) continue;
         std::string base = s.substr(0, s.size() - 4);
+        if (!saved_game_name(base)) continue;
         if (base == TITLE_PUZZLE) title_saved = true;
         else names.push_back(base);
     }
@@ -165,11 +170,14 @@ static void preload_page(std::vector<tn3_type>& list, const page_grid& g, int32_
     int32_t first = page < 2 ? 1 : (page - 1) * per_page(g) + 1;
     std::vector<tn3_type*> todo;
     for (tn3_type& t : list)
-        if (t.n >= first && t.n < first + per_page(g) && t.img == nullptr) todo.push_back(&t);
+        if (t.n >= first && t.n < first + per_page(g) && t.img == nullptr && t.unreadable == 0) todo.push_back(&t);
     if (todo.empty()) return;
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next++) < todo.size();) todo[i]->img = load_thumbnail(path_of(todo[i]->vl), g.scale);
+        for (size_t i; (i = next++) < todo.size();) {
+            todo[i]->img = load_thumbnail(path_of(todo[i]->vl), g.scale);
+            todo[i]->unreadable = todo[i]->img == nullptr ? 1 : 0;
+        }
     };
     int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
     helpers = std::min(helpers, (int32_t)todo.size() - 1);
@@ -179,13 +187,17 @@ static void preload_page(std::vector<tn3_type>& list, const page_grid& g, int32_
     for (std::thread& t : threads) t.join();
 }
 
-// Draws the thumbnails of one page. A thumbnail that cannot be loaded is tried again at
-// the next drawing; meanwhile its record takes no cell, and the records after it move up.
+// Draws the thumbnails of one page. A thumbnail that cannot be loaded takes no cell, and
+// the records after it move up; it is tried once per build of its list, not at every
+// drawing.
 static void draw_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page, thumb_path_fn path_of,
                       bool crosses) {
     preload_page(list, g, page, path_of);
     walk_page(list, g, page, [&](tn3_type& t, int32_t x, int32_t y) {
-        if (t.img == nullptr) t.img = load_thumbnail(path_of(t.vl), g.scale);
+        if (t.img == nullptr && t.unreadable == 0) {
+            t.img = load_thumbnail(path_of(t.vl), g.scale);
+            t.unreadable = t.img == nullptr ? 1 : 0;
+        }
         if (t.img == nullptr) return 0;
         t.x = x;
         t.y = y;

@@ -16,6 +16,9 @@ struct tn3_type {
     int32_t x = 0, y = 0;  // top-left corner where the thumbnail was last drawn
     int32_t n = 0;         // place in its list, from 1
     int32_t marked = 0;    // chosen for deleting (puzzle list only)
+    // The thumbnail could not be read; it is not tried again until the list is built
+    // anew, so a broken file costs one decoding, not one a pass.
+    int32_t unreadable = 0;
 
     bool operator==(const tn3_type&) const = default;
 };

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,8 +182,81 @@ int32_t own_dir_at(int32_t parent, const std::string& name, uint32_t mode) {
     return fd;
 }
 
+int32_t closed_dir_at(int32_t parent, const std::string& name, uint32_t mode) {
+    if (parent < 0 || name.empty() || name.find('/') != std::string::npos) return FOLDER_MISSING;
+    mkdirat(parent, name.c_str(), (mode_t)mode);
+    int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat st;
+        bool there = fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        return there && S_ISLNK(st.st_mode) ? FOLDER_UNSAFE : FOLDER_MISSING;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & S_IWOTH) != 0) {
+        close(fd);
+        return FOLDER_UNSAFE;
+    }
+    return fd;
+}
+
+bool dir_safe_to_hold(int32_t dir) {
+    struct stat st;
+    if (dir < 0 || fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != geteuid() && st.st_uid != 0) return false;
+    return (st.st_mode & S_IWOTH) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+int32_t take_lock_at(int32_t dir, const std::string& name) {
+    if (dir < 0) return FOLDER_MISSING;
+    int fd = openat(dir, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return FOLDER_MISSING;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return FOLDER_MISSING;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        bool held = errno == EWOULDBLOCK;
+        close(fd);
+        return held ? FOLDER_UNSAFE : FOLDER_MISSING;
+    }
+    return fd;
+}
+
 void close_dir_handle(int32_t dir) {
     if (dir >= 0) close(dir);
+}
+
+int32_t make_fresh_dir(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0) return -1;
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || fchmod(fd, 0700) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool set_dir_mode(int32_t dir, uint32_t mode) {
+    return dir >= 0 && fchmod(dir, (mode_t)mode) == 0;
+}
+
+bool write_new_file_at(int32_t dir, const std::string& name, const void* data, size_t size, uint32_t mode) {
+    if (dir < 0 || name.empty() || name.find('/') != std::string::npos) return false;
+    int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, (mode_t)mode) == 0;
+    const char* bytes = (const char*)data;
+    for (size_t off = 0; ok && off < size;) {
+        ssize_t n = write(fd, bytes + off, size - off);
+        if (n <= 0) ok = false;
+        else off += (size_t)n;
+    }
+    if (close(fd) != 0) ok = false;
+    if (!ok) unlinkat(dir, name.c_str(), 0);
+    return ok;
 }
 
 // The names in an opened folder, "." and ".." left out; the handle stays open.
@@ -381,11 +455,13 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size, u
     return ok;
 }
 
-// The process id of a temporary name NAME.tmpPID, or 0 when the name is not one.
+// The process id of a temporary name NAME.txt.tmpPID or NAME.png.tmpPID (the game writes
+// only those), or 0 when the name is not one.
 static long temp_owner(const char* name) {
     const char* tag = std::strstr(name, ".tmp");
     if (tag == nullptr || tag == name) return 0;
     while (const char* later = std::strstr(tag + 1, ".tmp")) tag = later;
+    if (tag - name < 5 || (std::strncmp(tag - 4, ".txt", 4) != 0 && std::strncmp(tag - 4, ".png", 4) != 0)) return 0;
     const char* digits = tag + 4;
     size_t n = std::strlen(digits);
     if (n == 0 || n > 9 || std::strspn(digits, "0123456789") != n) return 0;
@@ -408,7 +484,8 @@ int32_t delete_stale_temps(const std::string& dir) {
         long pid = temp_owner(e->d_name);
         if (pid <= 0 || process_runs(pid)) continue;
         struct stat st;
-        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+            continue;
         if (unlinkat(fd, e->d_name, 0) == 0) removed++;
     }
     closedir(d);

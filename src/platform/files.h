@@ -39,6 +39,32 @@ int32_t open_dir_handle(const std::string& path);       // a trusted folder (the
 // is the player's. -1 when it is a link or not a plain folder the player owns.
 int32_t own_dir_at(int32_t parent, const std::string& name, uint32_t mode);
 void close_dir_handle(int32_t dir);
+// Makes the folder path anew, for this process alone (mode 0700 whatever the umask), and
+// opens it. -1 when anything is there already (a folder, a file or a link someone put
+// there first) or it cannot be made: a folder made earlier is never taken as this one.
+int32_t make_fresh_dir(const std::string& path);
+// Gives the opened folder exactly mode, whatever the umask.
+bool set_dir_mode(int32_t dir, uint32_t mode);
+// Writes the new file name in the opened folder, with exactly mode whatever the umask.
+// Nothing may be there yet: a link or a file at name fails the write, never followed or
+// replaced.
+bool write_new_file_at(int32_t dir, const std::string& name, const void* data, size_t size, uint32_t mode);
+// The save folder's chain, walked the same way. FOLDER_MISSING: the folder could not be
+// made or opened (a file in the way included); FOLDER_UNSAFE: it is a link, not the
+// player's, or other users can write in it.
+enum : int32_t { FOLDER_MISSING = -1, FOLDER_UNSAFE = -2 };
+// Opens the subfolder name of parent, making it (mode less the umask) when missing; a
+// folder that is there keeps its mode.
+int32_t closed_dir_at(int32_t parent, const std::string& name, uint32_t mode);
+// The opened folder may hold the player's own folders: the player's or the system's
+// (root), and no other user can write in it, or only as in /tmp (sticky: nobody removes
+// or replaces what another made).
+bool dir_safe_to_hold(int32_t dir);
+// Takes the lock on the file name in the opened folder (made when missing, never through
+// a link) and gives its handle, which holds the lock until it is closed; the system lets
+// go of it when the process ends, however it ends. FOLDER_MISSING when the file cannot be
+// opened, FOLDER_UNSAFE when another process holds the lock.
+int32_t take_lock_at(int32_t dir, const std::string& name);
 // Copies the folder src (trusted) into the opened folder dst: files that are there already
 // are replaced, never written through; links in src are skipped.
 bool copy_tree_into(const std::string& src, int32_t dst);
@@ -81,9 +107,10 @@ bool close_write(LineWriter* w);                         // false when any write
 bool write_file_atomic(const std::string& path, const void* data, size_t size, uint32_t mode);
 // The same for text lines.
 bool write_lines_atomic(const std::string& path, const std::vector<std::string>& lines, uint32_t mode);
-// Removes what a write_file_atomic killed mid-write leaves in dir: plain files named
-// NAME.tmpPID whose process no longer runs. Links (never followed), folders, other names
-// and the temporary files of running processes stay. Gives the number removed.
+// Removes what a write_file_atomic killed mid-write leaves in dir: plain files of the
+// player's named NAME.txt.tmpPID or NAME.png.tmpPID whose process no longer runs. Links
+// (never followed), folders, other names, other users' files and the temporary files of
+// running processes stay. Gives the number removed.
 int32_t delete_stale_temps(const std::string& dir);
 
 // The text-to-number rule: leading blanks skipped, an optional sign, digits up to the

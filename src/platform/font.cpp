@@ -186,10 +186,11 @@ void free_font(Font* f) {
 
 const Glyph& font_glyph(const Font* f, uint32_t code) {
     static const Glyph none;
+    const uint32_t unknown = '?';   // drawn for a character the face lacks
     bool control = code < 32 || (code >= 127 && code < 160);
     if (control) return none;
     if (code < 256 && f->glyphs[code].present) return f->glyphs[code];
-    return f->glyphs['?'].present ? f->glyphs['?'] : none;
+    return f->glyphs[unknown].present ? f->glyphs[unknown] : none;
 }
 
 uint32_t font_next_code(const std::string& s, size_t* i) {

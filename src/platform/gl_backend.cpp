@@ -278,7 +278,9 @@ bool gl_available() {
         // The software window draws into SDL's own surface, not one SDL draws through
         // OpenGL: under a software rasteriser that is many times cheaper.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // ours wake a sleeping wait
         bool ok = d && *d && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (ok) catch_quit_signals();
         g_video_state = ok ? 1 : -1;
     }
     return g_video_state > 0;

@@ -19,6 +19,7 @@
 
 #include <SDL2/SDL.h>
 #include <sys/eventfd.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,43 @@ void post_event(const Event& ev) {
     }
 }
 
+static Event quit_event() {
+    Event ev;
+    ev.kind = EV_QUIT;
+    return ev;
+}
+
+// ---- quit signals ----------------------------------------------------------------------
+// SIGTERM, SIGINT and SIGHUP become a quit event. SDL's own handlers turn them into one
+// only when SDL next reads the window system, which a wait sleeping on the X connection
+// may not do for as long as nothing comes from X (an error message waiting for a key sat
+// there for good). Ours wakes the wait at once, and every wait looks at the flag before
+// it sleeps, so a quit is seen within one sleep of at most 100 ms in any case.
+static volatile sig_atomic_t g_quit_signalled = 0;
+
+static void on_quit_signal(int) {
+    g_quit_signalled = 1;
+    uint64_t one = 1;
+    if (g_wake_fd >= 0 && write(g_wake_fd, &one, sizeof one) < 0) {
+        // not woken: the flag is still seen when the wait's sleep runs out
+    }
+}
+
+void catch_quit_signals() {
+    if (g_wake_fd < 0) g_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    struct sigaction sa = {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+static void post_signalled_quit() {
+    if (g_quit_signalled == 0) return;
+    g_quit_signalled = 0;
+    post_event(quit_event());
+}
+
 static bool take_queued(Event* ev) {
     std::lock_guard<std::mutex> lock(g_queue_lock);
     if (g_queue.empty()) return false;
@@ -197,6 +235,7 @@ static bool sdl_events_up() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 // not at all where SDL has just read it or where what SDL already holds is enough.
 enum Pump { PUMP, NO_PUMP };
 static void drain_sdl(Pump pump = PUMP) {
+    post_signalled_quit();
     if (!sdl_events_up()) return;
     if (pump == PUMP) SDL_PumpEvents();
     SDL_Event e;
@@ -266,12 +305,6 @@ static Event deliver(const Event& ev) {
     return ev;
 }
 
-static Event quit_event() {
-    Event ev;
-    ev.kind = EV_QUIT;
-    return ev;
-}
-
 // ---- the public event calls ------------------------------------------------------------
 Event wait_event() {
     if (g_scripting) {
@@ -313,6 +346,16 @@ bool terminate_pending() {
     drain_sdl(NO_PUMP);
     std::lock_guard<std::mutex> lock(g_queue_lock);
     return std::any_of(g_queue.begin(), g_queue.end(), [](const Event& e) { return e.kind == EV_QUIT; });
+}
+
+// Unlike terminate_pending, a dry script is no request here: only a quit that has come.
+// The window system is read, so a close of the window counts too.
+bool quit_requested() {
+    auto is_quit = [](const Event& e) { return e.kind == EV_QUIT; };
+    if (g_scripting) return std::any_of(g_script.begin(), g_script.end(), is_quit);
+    drain_sdl();
+    std::lock_guard<std::mutex> lock(g_queue_lock);
+    return std::any_of(g_queue.begin(), g_queue.end(), is_quit);
 }
 
 static bool is_key_event(const Event& e) {
@@ -467,6 +510,13 @@ uint32_t millisecs() {
 }
 
 void delay_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Slices of at most 50 ms, so that a long pause still ends soon after a quit.
+void delay_unless_quit(uint32_t ms) {
+    uint32_t t0 = millisecs();
+    for (uint32_t gone = 0; gone < ms && !quit_requested(); gone = millisecs() - t0)
+        delay_ms(std::min<uint32_t>(ms - gone, 50));
+}
 
 // ---- random numbers --------------------------------------------------------------------
 // PCG32 (XSH RR): small, fast, and the same sequence for a seed on every machine.

@@ -37,6 +37,8 @@ enum : int32_t {
 Event wait_event();                 // blocks until the next event
 bool poll_event(Event* ev);         // the next event if one waits
 bool terminate_pending();           // a quit request is waiting in the queue
+bool quit_requested();              // a quit has come (a window close or a quit signal included),
+                                    // left in the queue; a dry script is none
 void flush_keys();                  // forget pending key presses
 int32_t wait_key();                 // flush_keys, then wait for a new key press; returns its code
                                     // and leaves the press in the queue (0 and the quit on a quit)
@@ -80,6 +82,7 @@ void start_timer(int32_t hz);       // posts EV_TIMER at this rate (coalesced)
 void stop_timer();
 uint32_t millisecs();               // milliseconds since the platform started
 void delay_ms(uint32_t ms);
+void delay_unless_quit(uint32_t ms);   // as delay_ms, but ends early once quit_requested()
 void seed_rnd(uint32_t seed);
 uint32_t entropy_seed();            // differs from run to run: system entropy and the wall clock
 int32_t rnd_int(int32_t lo, int32_t hi);   // uniform in [lo, hi], both included; lo > hi swaps

@@ -28,3 +28,7 @@ SDL_Window* window_active();
 Letterbox window_letterbox();
 int32_t window_w();
 int32_t window_h();
+
+// Quit signals (SIGTERM, SIGINT, SIGHUP) become a quit event that wakes any wait. Called
+// once SDL's video is up, in place of SDL's own handlers. Defined in input.cpp.
+void catch_quit_signals();

@@ -52,7 +52,12 @@ static float deviation(int64_t q, int64_t k) {
 
 void do_colour_pixels(int32_t n, const PixelMap* pm) {
     if (n < 1 || n > MAX_PIECES || !pm) return;
-    piece_type& p = gpuzzle.gpiece[n];
+    measure_colour(pm, &gpuzzle.gpiece[n]);
+}
+
+void measure_colour(const PixelMap* pm, piece_type* out) {
+    if (!pm || !out) return;
+    piece_type& p = *out;
     ChannelCount red, grn, blu;
     int64_t k = 0;
     const uint8_t* px = pm->rgba.data();

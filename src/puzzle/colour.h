@@ -23,3 +23,7 @@ void do_colour(int32_t n, const std::string& path);
 // The same on pixels already decoded; the loader uses it so that each piece file is
 // decoded once for both the image and the colours.
 void do_colour_pixels(int32_t n, const PixelMap* pm);
+// The same into any piece record: the loader measures into records of its own first, so
+// that a puzzle that cannot be loaded whole changes nothing.
+struct piece_type;
+void measure_colour(const PixelMap* pm, piece_type* p);

@@ -1,109 +1,166 @@
 // puzzle/loader.cpp — reading a puzzle folder into the piece table.
 //
-// The records are reused in place: each piece's old image is freed only when its new one
-// is stored, so a load that stops half-way leaves the later records whole.
+// Everything is read into records of the loader's own first; only a puzzle that was read
+// whole is copied into the piece table, which keeps each piece's x, y, a and box.
 #include "puzzle/loader.h"
+
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "puzzle/colour.h"
 #include "puzzle/model.h"
-#include "shell/error.h"
 #include "shell/state.h"
 
 // The table colour of a puzzle whose pieces.txt names none.
 static const int32_t DEFAULT_RED = 115, DEFAULT_GREEN = 8, DEFAULT_BLUE = 33;
+
+// A puzzle read but not yet on the table.
+struct staged_puzzle {
+    int32_t rows = 0, cols = 0;
+    std::vector<piece_type> piece;   // 1..rows * cols: img, x0, y0, wd, ht and the colours
+    int32_t red = 0, grn = 0, blue = 0;
+    Image* pic = nullptr;
+    std::string why;                 // what is wrong, when something is
+    bool missing = false;            // pieces.txt cannot be opened: no such puzzle
+
+    ~staged_puzzle() {
+        for (piece_type& p : piece) free_image(p.img);
+        free_image(pic);
+    }
+};
 
 // The piece table has MAX_PIECES records; a grid that does not fit is refused at the door.
 static bool grid_fits(int32_t rows, int32_t cols) {
     return rows >= 1 && cols >= 1 && (int64_t)rows * cols <= MAX_PIECES;
 }
 
-static std::string grid_refusal(const std::string& path, int32_t rows, int32_t cols) {
-    return "can't load " + path + ": " + std::to_string(rows) + " rows by " + std::to_string(cols) +
-           " columns (a puzzle has 1 to " + std::to_string(MAX_PIECES) + " pieces)";
-}
+static bool near_table(int32_t v) { return v >= -FAR_OFF_TABLE && v <= FAR_OFF_TABLE; }
 
 // Decodes one piece file once, for both its colour measures and its image. nullptr when
-// the file cannot be read; piece n is then untouched.
-static Image* load_piece_image(int32_t n, const std::string& path) {
+// the file cannot be read.
+static Image* load_piece_image(const std::string& path, piece_type* p) {
     PixelMap pm;
     bool has_alpha = false;
     if (!decode_png_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE) &&
         !decode_bmp_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE))
         return nullptr;
-    do_colour_pixels(n, &pm);
+    measure_colour(&pm, p);
     return image_from_decoded(std::move(pm), has_alpha, IMG_MASK | IMG_FILTER);
 }
 
-// Fills record n, in row r and column c, with its new image and place in the grid.
-static void store_piece(int32_t n, int32_t r, int32_t c, Image* img, int32_t x0, int32_t y0) {
-    piece_type& p = gpuzzle.gpiece[n];
-    free_image(p.img);
-    p.img = img;
-    p.x0 = x0;
-    p.y0 = y0;
-    mid_handle(img);            // drawn and turned about the centre of its image
-    p.wd = image_width(img);
-    p.ht = image_height(img);
-    grid_wire(r, c);
-    p.gp = 0;
-    p.visible = 1;
-    gpuzzle.gz[n] = n;
-}
-
-// Reads every piece's assembled place and picture, row by row. False (after showing
-// which file is missing) when a picture cannot be read.
-static bool read_pieces(LineReader* f) {
-    for (int32_t r = 1; r <= gpuzzle.gnr; r++) {
-        for (int32_t c = 1; c <= gpuzzle.gnc; c++) {
-            int32_t n = (r - 1) * gpuzzle.gnc + c;
-            int32_t x0 = to_int(read_line(f));
-            int32_t y0 = to_int(read_line(f));
-            std::string path = gpuzzle.gjigsaw_dir + "/" + std::to_string(n) + ".png";
-            Image* img = load_piece_image(n, path);
-            if (!img) {
-                error_exit("can't find " + path);
-                return false;
-            }
-            store_piece(n, r, c, img, x0, y0);
-        }
-    }
-    return true;
-}
-
-// The puzzle's own table colour follows the pieces. It is read whatever gbgd_save says;
-// the callers put the player's kept colour back afterwards.
-static void read_table_colour(LineReader* f) {
-    if (gshell.gbgd_save == 0) {
-        gshell.gred = DEFAULT_RED;
-        gshell.green = DEFAULT_GREEN;
-        gshell.gblue = DEFAULT_BLUE;
-    }
-    if (eof(f)) return;
-    gshell.gred = to_int(read_line(f));
-    gshell.green = to_int(read_line(f));
-    gshell.gblue = to_int(read_line(f));
-}
-
-// The preview starts hidden, top-left corner at (10, 10). The old picture goes even when
-// the new one cannot be read, so no other puzzle's picture is ever shown.
-static bool load_preview() {
-    std::string path = gpuzzle.gjigsaw_dir + "/tn.png";
-    free_image(gpuzzle.gpic_img);
-    gpuzzle.gpic_img = load_image(path, 0);
-    gpuzzle.gpic_visible = 0;
-    if (!gpuzzle.gpic_img) {
-        error_exit("can't find " + path);
+// The grid and every piece's assembled place, then the optional table colour. The puzzle's
+// own colour is read whatever gbgd_save says; the callers put the player's kept colour
+// back afterwards.
+static bool read_pieces_file(const std::string& path, staged_puzzle* s) {
+    LineReader f;
+    if (!open_read(&f, path)) {
+        s->why = "can't find " + path;
+        s->missing = true;
         return false;
     }
+    s->rows = to_int(read_line(&f));
+    s->cols = to_int(read_line(&f));
+    bool ok = grid_fits(s->rows, s->cols);
+    if (!ok)
+        s->why = "can't load " + path + ": " + std::to_string(s->rows) + " rows by " + std::to_string(s->cols) +
+                 " columns (a puzzle has 1 to " + std::to_string(MAX_PIECES) + " pieces)";
+    if (ok) {
+        read_line(&f);          // lines 3 and 4 carry nothing the game uses
+        read_line(&f);
+        s->piece.assign((size_t)(s->rows * s->cols) + 1, piece_type());
+    }
+    for (size_t n = 1; ok && n < s->piece.size(); n++) {
+        if (eof(&f)) {
+            s->why = path + " ends before the place of piece " + std::to_string(n);
+            ok = false;
+            break;
+        }
+        s->piece[n].x0 = to_int(read_line(&f));
+        s->piece[n].y0 = to_int(read_line(&f));
+        if (!near_table(s->piece[n].x0) || !near_table(s->piece[n].y0)) {
+            s->why = path + " puts piece " + std::to_string(n) + " far off the table";
+            ok = false;
+        }
+    }
+    s->red = gshell.gbgd_save == 0 ? DEFAULT_RED : gshell.gred;
+    s->grn = gshell.gbgd_save == 0 ? DEFAULT_GREEN : gshell.green;
+    s->blue = gshell.gbgd_save == 0 ? DEFAULT_BLUE : gshell.gblue;
+    if (ok && !eof(&f)) {
+        s->red = to_int(read_line(&f));
+        s->grn = to_int(read_line(&f));
+        s->blue = to_int(read_line(&f));
+    }
+    close_read(&f);
+    return ok;
+}
+
+// A picture that is not there, or one that is there but damaged or too large.
+static std::string unreadable(const std::string& path) {
+    return (path_taken(path) ? "can't read " : "can't find ") + path;
+}
+
+// Every piece's picture and the preview; the first that cannot be read is named.
+static bool read_pictures(const std::string& dir, staged_puzzle* s) {
+    for (size_t n = 1; n < s->piece.size(); n++) {
+        std::string path = dir + "/" + std::to_string(n) + ".png";
+        piece_type& p = s->piece[n];
+        p.img = load_piece_image(path, &p);
+        if (!p.img) {
+            s->why = unreadable(path);
+            return false;
+        }
+        p.wd = image_width(p.img);
+        p.ht = image_height(p.img);
+        mid_handle(p.img);      // drawn and turned about the centre of its image
+    }
+    s->pic = load_image(dir + "/tn.png", 0);
+    if (!s->pic) s->why = unreadable(dir + "/tn.png");
+    return s->pic != nullptr;
+}
+
+// The staged puzzle takes the place of the one on the table; the old pictures go.
+static void put_on_table(const std::string& dir, staged_puzzle* s) {
+    gpuzzle.gjigsaw_dir = dir;
+    gpuzzle.gnr = s->rows;
+    gpuzzle.gnc = s->cols;
+    gpuzzle.gtot = s->rows * s->cols;
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++) {
+        piece_type& p = gpuzzle.gpiece[n];
+        piece_type& from = s->piece[(size_t)n];
+        free_image(p.img);
+        p.img = from.img;
+        from.img = nullptr;
+        p.x0 = from.x0;
+        p.y0 = from.y0;
+        p.wd = from.wd;
+        p.ht = from.ht;
+        p.r = from.r;
+        p.g = from.g;
+        p.b = from.b;
+        p.intensity = from.intensity;
+        p.complexity = from.complexity;
+        p.gp = 0;
+        p.visible = 1;
+        gpuzzle.gz[n] = n;
+    }
+    grid_wire_all();
+    gshell.gred = s->red;
+    gshell.green = s->grn;
+    gshell.gblue = s->blue;
+
+    // The preview starts hidden, top-left corner at (10, 10).
+    free_image(gpuzzle.gpic_img);
+    gpuzzle.gpic_img = s->pic;
+    s->pic = nullptr;
+    gpuzzle.gpic_visible = 0;
     gpuzzle.gpic_w = image_width(gpuzzle.gpic_img);
     gpuzzle.gpic_h = image_height(gpuzzle.gpic_img);
     gpuzzle.gpic_x = 10;
     gpuzzle.gpic_y = 10;
     gpuzzle.gpic_dx = gpuzzle.gpic_dy = 0;
     gpuzzle.gpic_carrying = 0;
-    return true;
+    gpuzzle.gp_curr = 0;
 }
 
 std::string puzzle_folder(const std::string& name) {
@@ -111,33 +168,30 @@ std::string puzzle_folder(const std::string& name) {
     return gshell.gnew + "jigsaws/" + name;
 }
 
-void load_fixed(const std::string& name) {
-    gpuzzle.gjigsaw_dir = puzzle_folder(name);
-    std::string path = gpuzzle.gjigsaw_dir + "/pieces.txt";
-    LineReader f;
-    if (!open_read(&f, path)) {
-        error_exit("can't find " + path);
-        return;
+int32_t load_fixed(const std::string& name, std::string* why) {
+    std::string dir = puzzle_folder(name);
+    staged_puzzle s;
+    bool whole = read_pieces_file(dir + "/pieces.txt", &s) && read_pictures(dir, &s);
+    if (!whole) {
+        if (why) *why = "The jigsaw " + name + (s.missing ? " is missing: " : " is damaged: ") + s.why;
+        return 0;
     }
+    put_on_table(dir, &s);
+    return 1;
+}
 
-    int32_t rows = to_int(read_line(&f));
-    int32_t cols = to_int(read_line(&f));
-    if (!grid_fits(rows, cols)) {
-        close_read(&f);
-        error_exit(grid_refusal(path, rows, cols));
-        return;
+void clear_puzzle() {
+    if (gshell.gbgd_save == 0) {   // an empty table is never black
+        gshell.gred = DEFAULT_RED;
+        gshell.green = DEFAULT_GREEN;
+        gshell.gblue = DEFAULT_BLUE;
     }
-    gpuzzle.gnr = rows;
-    gpuzzle.gnc = cols;
-    gpuzzle.gtot = rows * cols;
-    read_line(&f);              // lines 3 and 4 carry nothing the game uses
-    read_line(&f);
-
-    bool pieces_ok = read_pieces(&f);
-    if (pieces_ok) read_table_colour(&f);
-    close_read(&f);
-    if (!pieces_ok) return;
-
-    if (!load_preview()) return;
+    gpuzzle.gnr = gpuzzle.gnc = gpuzzle.gtot = 0;
     gpuzzle.gp_curr = 0;
+    gpuzzle.gname.clear();
+    gpuzzle.gjigsaw_dir.clear();
+    free_image(gpuzzle.gpic_img);
+    gpuzzle.gpic_img = nullptr;
+    gpuzzle.gpic_visible = 0;
+    gpuzzle.gpic_carrying = 0;
 }

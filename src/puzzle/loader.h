@@ -9,21 +9,26 @@
 //                alpha) around the piece's shape
 //   tn.png       the whole picture: the preview and the browser's thumbnail
 //
-// Failures are shown with error_exit, and the loader returns leaving:
-//   pieces.txt unreadable   only gjigsaw_dir changed
-//   grid outside 1..300     only gjigsaw_dir changed (refused before anything is read)
-//   a piece unreadable      the grid and the pieces before it loaded; that piece and the
-//                           rest as they were
-//   tn.png unreadable       every piece and the table colour loaded; the preview's place
-//                           and gp_curr as they were
+// A puzzle is loaded whole or not at all: every file is read and checked before the first
+// record changes, so a failed load leaves the puzzle on the table exactly as it was. It is
+// refused when pieces.txt cannot be opened, names a grid outside 1..300 pieces, ends
+// before the last piece's place or puts a piece far off the table, or when a piece's
+// picture or tn.png cannot be read.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Reads the named puzzle into records 1..gtot, with the identity drawing order, every
 // piece loose and visible, the table colour and the hidden preview at (10, 10). Leaves
 // x, y, a and box of every piece alone: the caller scatters (shuffle) or restores a
-// saved game right after. Callers: the title, the browser, the saved-game fetch.
-void load_fixed(const std::string& name);
+// saved game right after. Gives 1 when the puzzle was read whole; 0 otherwise, with
+// nothing changed and, when why is given, the player's sentence: "The jigsaw NAME is
+// missing: can't find PATH" or "The jigsaw NAME is damaged: " and what is wrong in it.
+// Callers: the title, the browser, the saved-game fetch.
+int32_t load_fixed(const std::string& name, std::string* why = nullptr);
+// No puzzle on the table: no pieces, no preview, no name. What is left when not even the
+// title puzzle can be loaded.
+void clear_puzzle();
 
 // The folder of the named puzzle, without a trailing "/": the player's own puzzle folder
 // when it holds that puzzle as a folder, else the game's collection. A player's puzzle is

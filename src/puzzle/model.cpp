@@ -1,6 +1,9 @@
 // puzzle/model.cpp — the model helpers.
 #include "puzzle/model.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/gfx.h"
 
 int32_t num(int32_t r, int32_t c) {
@@ -22,15 +25,25 @@ void grid_wire_all() {
         for (int32_t c = 1; c <= gpuzzle.gnc; c++) grid_wire(r, c);
 }
 
+// Places are kept near the table (FAR_OFF_TABLE), but a difference or a sum of two of them
+// is taken in 64 bits and brought back inside int32 all the same: whatever a damaged file
+// or a long game left, re-placing a group never overflows.
+static int32_t narrow(int64_t v) {
+    return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
+}
+
 void solved_offset(int32_t p, int32_t q, int32_t a, int32_t* dx, int32_t* dy) {
-    int32_t dx0 = gpuzzle.gpiece[p].x0 - gpuzzle.gpiece[q].x0;
-    int32_t dy0 = gpuzzle.gpiece[p].y0 - gpuzzle.gpiece[q].y0;
+    int64_t dx0 = (int64_t)gpuzzle.gpiece[p].x0 - gpuzzle.gpiece[q].x0;
+    int64_t dy0 = (int64_t)gpuzzle.gpiece[p].y0 - gpuzzle.gpiece[q].y0;
+    int64_t rx, ry;
     switch (a & 3) {
-        case 0: *dx = dx0; *dy = dy0; break;
-        case 1: *dx = -dy0; *dy = dx0; break;
-        case 2: *dx = -dx0; *dy = -dy0; break;
-        default: *dx = dy0; *dy = -dx0; break;
+        case 0: rx = dx0; ry = dy0; break;
+        case 1: rx = -dy0; ry = dx0; break;
+        case 2: rx = -dx0; ry = -dy0; break;
+        default: rx = dy0; ry = -dx0; break;
     }
+    *dx = narrow(rx);
+    *dy = narrow(ry);
 }
 
 void align(int32_t p) {
@@ -42,8 +55,8 @@ void align(int32_t p) {
         int32_t dx, dy;
         solved_offset(m, p, c.a, &dx, &dy);
         gpuzzle.gpiece[m].a = c.a;
-        gpuzzle.gpiece[m].x = c.x + dx;
-        gpuzzle.gpiece[m].y = c.y + dy;
+        gpuzzle.gpiece[m].x = narrow((int64_t)c.x + dx);
+        gpuzzle.gpiece[m].y = narrow((int64_t)c.y + dy);
     }
 }
 
@@ -63,4 +76,11 @@ int32_t complete() {
     for (int32_t i = 1; i <= gpuzzle.gtot; i++)
         if (gpuzzle.gpiece[i].gp != g) return 0;
     return 1;
+}
+
+int32_t large_piece_step() {
+    int32_t largest = 0;
+    for (int32_t p = 1; p <= gpuzzle.gtot && p <= MAX_PIECES; p++)
+        largest = std::max({largest, gpuzzle.gpiece[p].wd, gpuzzle.gpiece[p].ht});
+    return largest > FIXED_SPACING_MAX ? largest + 2 : 0;
 }

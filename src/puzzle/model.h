@@ -19,3 +19,10 @@ void solved_offset(int32_t p, int32_t q, int32_t a, int32_t* dx, int32_t* dy);
 void align(int32_t p);                      // re-place p's group around p
 void edge_check();                          // spread the edge mark through groups
 int32_t complete();                         // one group, upright
+
+// The layouts that set pieces out in lines (tidy, the very easy start, the order list and
+// the box strip) were drawn for pieces of at most FIXED_SPACING_MAX pixels, 58 apart. For
+// a puzzle with a larger piece they space by this step instead: its largest side, in
+// either direction, plus a gap of 2. 0 while every piece fits the fixed spacing.
+constexpr int32_t FIXED_SPACING_MAX = 56;
+int32_t large_piece_step();

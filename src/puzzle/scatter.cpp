@@ -2,10 +2,13 @@
 // showing everything, starting the fly-together, and the first puzzle of a run.
 #include "puzzle/scatter.h"
 
+#include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
+#include "shell/error.h"
+#include "shell/state.h"
 
 // Called after every load of a new puzzle and when a finished puzzle is replayed. The
 // draws are x, y, then the turn, piece by piece, so that a seeded generator always lays
@@ -44,8 +47,17 @@ void all() {
     gpuzzle.gorphan_vis = 1;
 }
 
-void load_quill() {
-    gpuzzle.gname = "0000quill";
-    load_fixed("0000quill");
+int32_t load_quill() {
+    const std::string name = "0000quill";
+    std::string why;
+    if (load_fixed(name, &why) == 0) {
+        std::string where = gshell.gnew + "jigsaws/" + name + "/pieces.txt";
+        if (!file_readable(where)) why = "The jigsaws included with Velmora are missing: the game looked for " + where;
+        error_exit(why);
+        clear_puzzle();
+        return 0;
+    }
+    gpuzzle.gname = name;
     shuffle();
+    return 1;
 }

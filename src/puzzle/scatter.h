@@ -10,4 +10,8 @@ constexpr int SCATTER_H = 600;
 void shuffle();      // every piece at a random place and quarter turn, loose, visible, in no box
 void solve();        // every piece home, upright, all in group 1
 void all();          // every piece and box shown, joined and loose pieces shown
-void load_quill();   // the first puzzle, "0000quill", loaded and scattered
+#include <cstdint>
+// The first puzzle, "0000quill", loaded and scattered; 1 when it was. Without it the
+// player is told that the included jigsaws are missing and where the game looked for
+// them, and the table is left empty (clear_puzzle).
+int32_t load_quill();

@@ -9,6 +9,10 @@ struct Image;
 
 constexpr int32_t MAX_PIECES = 300;
 constexpr int32_t NUM_BOXES = 5;
+// No place on any table lies this far from the origin: the largest screen is 1024 x 768
+// and the largest picture 4096 on a side. Puzzle files and saved games that put a piece
+// further out are damaged and refused, so sums of places never come near overflowing.
+constexpr int32_t FAR_OFF_TABLE = 16384;
 
 // One puzzle piece. Records 1..300 are created once and reused for every puzzle.
 struct piece_type {

@@ -1,14 +1,17 @@
-// saves/reload.cpp — the clean-up before every start of a puzzle, and restarting the
-// puzzle on the table.
+// saves/reload.cpp — the clean-up before every start of a puzzle, loading a puzzle for a
+// start (or the title puzzle when it cannot be), and restarting the puzzle on the table.
 #include "saves/reload.h"
 
 #include "boxes/boxes.h"
+#include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "shell/error.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
 #include "table/commands.h"
+#include "table/pickup.h"
 #include "table/state.h"
 
 // Called before a new puzzle is loaded, a saved game is loaded, and the puzzle on the
@@ -19,7 +22,7 @@ void reset() {
     gloop.gpop = "";
     gpuzzle.gpic_visible = 0;
     gtable.gswatch_visible = 0;
-    gtable.gmov = 0;
+    put_down_carried();
     gloop.gfinale = 0;   // the next finish of this puzzle is celebrated again
     gboxes.gbox = 1;
 
@@ -32,6 +35,42 @@ void reset() {
     gpuzzle.gorphan_vis = 1;
 }
 
+static void empty_boxes() {
+    for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
+}
+
+// The player's own table colour, not the puzzle's.
+static void kept_colour() {
+    if (gshell.gbgd_save == 0) return;
+    gshell.gred = gshell.gredk;
+    gshell.green = gshell.greenk;
+    gshell.gblue = gshell.gbluek;
+}
+
+void fresh_start() {
+    shuffle();
+    empty_boxes();
+    kept_colour();
+}
+
+void title_table() {
+    load_quill();   // scattered, or an empty table
+    empty_boxes();
+}
+
+// The title puzzle is the table to come back to; when it is the one that failed, its
+// own message says so once.
+int32_t load_puzzle(const std::string& name) {
+    std::string why;
+    if (load_fixed(name, &why) != 0) {
+        gpuzzle.gname = name;
+        return 1;
+    }
+    if (name != "0000quill") error_exit(why);
+    title_table();
+    return 0;
+}
+
 // Called by the restart pop-up and by the very easy start. The puzzle is not loaded
 // again and the saved game on disk is not touched.
 void reload() {
@@ -39,7 +78,7 @@ void reload() {
     music_stop();
     reset();
     shuffle();
-    for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
+    empty_boxes();
 }
 
 void very() {

@@ -1,11 +1,24 @@
-// saves/reload.h — the clean-up that precedes every start of a puzzle, and restarting the
-// puzzle on the table from a fresh scatter. Both the browser and the saved games start
+// saves/reload.h — the clean-up that precedes every start of a puzzle, loading a puzzle
+// for a start, and restarting the puzzle on the table from a fresh scatter. Both the browser and the saved games start
 // puzzles; the clean-up sits here, below the browser, so that both reach it downwards.
 #pragma once
+#include <cstdint>
+#include <string>
 
 // The music off, no pop-up, preview and swatch hidden, nothing carried, the celebration
 // armed again, box 1 current, the edge marks back to the grid's border, everything shown.
 void reset();
+// Loads the puzzle name for a start and names it gname. When it cannot be loaded whole,
+// nothing of it is used: the player is told which puzzle and why, and the title puzzle is
+// put on the table instead (title_table). Gives 1 when name itself was loaded; the
+// caller then scatters it or applies its saved game, and applies nothing on 0.
+int32_t load_puzzle(const std::string& name);
+// The title puzzle scattered afresh with the five boxes empty, in its own table colour;
+// an empty table when not even it can be loaded.
+void title_table();
+// The puzzle on the table scattered afresh, loose and shown, the five boxes empty, and
+// the player's kept table colour when the setting is on: a new start of that puzzle.
+void fresh_start();
 // Please wait, the music off, reset, every piece scattered loose and shown, the five
 // boxes empty.
 void reload();

@@ -14,8 +14,11 @@
 #include "platform/gfx.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
+#include "puzzle/scatter.h"
 #include "saves/reload.h"
+#include "saves/save_names.h"
 #include "shell/error.h"
+#include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -31,6 +34,8 @@ static const float THUMB_SCALE = 0.33f;
 static const int32_t PNG_LEVEL = 5;
 
 static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to fetch";
+static const char* const NO_SAVE_FOLDER = "There is no save folder, so nothing can be saved";
+static const char* const NOTHING_ON_THE_TABLE = "There is no jigsaw on the table to save";
 
 // ---- the saved-game record ------------------------------------------------------------
 // gname + ".txt", one value a line, each line ending in CR LF:
@@ -41,6 +46,9 @@ static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to f
 
 static const int32_t LINES_PER_PIECE = 7;
 static const int32_t TAIL_LINES = 5;
+// Far more joins than any game makes; every join hands out the next group number, so a
+// saved count near the top of its type would overflow at the next one.
+static const int32_t MAX_GROUP_NUMBER = 1000000000;
 
 static std::vector<std::string> game_lines() {
     std::vector<std::string> lines;
@@ -62,21 +70,19 @@ struct saved_game_type {
     int32_t red = 0, grn = 0, blue = 0, full = 0, top_group = 0;   // the tail lines
 };
 
-// The lines a puzzle of tot pieces needs, and no more. False when the file cannot be
-// opened or ends early.
-static bool read_game_lines(const std::string& path, int32_t tot, std::vector<std::string>* lines) {
-    LineReader f;
-    if (!open_read(&f, path)) return false;
+// The lines of a saved game for a puzzle of tot pieces; a file with fewer or more lines
+// belongs to another puzzle or is damaged. At most one line past those is read.
+static bool read_game_lines(LineReader* f, int32_t tot, std::vector<std::string>* lines) {
     size_t need = (size_t)LINES_PER_PIECE * tot + TAIL_LINES;
     lines->clear();
-    while (lines->size() < need && !eof(&f)) lines->push_back(read_line(&f));
-    close_read(&f);
+    while (lines->size() <= need && !eof(f)) lines->push_back(read_line(f));
     return lines->size() == need;
 }
 
-// Every value that indexes a table or ties pieces together is checked at the door: a
-// rotation 0..3, a box 0..5, a group 0..gp_curr, and a drawing order that names every
-// piece exactly once. False leaves the game refused whole.
+// Every value that indexes a table, ties pieces together or grows is checked at the door:
+// a place on or near the table, a rotation 0..3, a box 0..5, a group 0..gp_curr with
+// gp_curr far from overflowing, and a drawing order that names every piece exactly once.
+// False leaves the game refused whole.
 static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_game_type* g) {
     size_t k = 0;
     auto next = [&]() { return to_int(lines[k++]); };
@@ -99,11 +105,13 @@ static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_
 
     // The fly-together ends with every piece in group 1 and leaves gp_curr as it was, so
     // a finished puzzle may be saved with groups above gp_curr: that one case is whole.
+    if (g->top_group < 0 || g->top_group > MAX_GROUP_NUMBER) return false;
     bool all_in_group_1 = std::all_of(g->piece.begin() + 1, g->piece.end(), [](const saved_piece_type& p) { return p.gp == 1; });
     int32_t top_group = all_in_group_1 ? std::max(g->top_group, 1) : g->top_group;
     std::vector<bool> drawn((size_t)tot + 1, false);
     for (int32_t i = 1; i <= tot; i++) {
         const saved_piece_type& p = g->piece[i];
+        if (p.x < -FAR_OFF_TABLE || p.x > FAR_OFF_TABLE || p.y < -FAR_OFF_TABLE || p.y > FAR_OFF_TABLE) return false;
         if (p.a < 0 || p.a > 3 || p.box < 0 || p.box > NUM_BOXES) return false;
         if (p.gp < 0 || p.gp > top_group) return false;
         if (p.z < 1 || p.z > tot || drawn[p.z]) return false;
@@ -171,9 +179,21 @@ static bool copy_picture(const std::string& from, const std::string& to) {
 
 // ---- saving ----------------------------------------------------------------------------
 
+// Why nothing can be saved now, or "" when a save can go ahead: the game needs a save
+// folder, a puzzle on the table, and a name that is not one of the save folder's own files.
+static std::string save_refusal() {
+    if (!gshell.gno_save.empty()) return gshell.gno_save;   // a folder not the player's alone, or a second copy
+    if (gshell.gsave_dir.empty()) return NO_SAVE_FOLDER;
+    if (gpuzzle.gtot < 1 || gpuzzle.gname.empty()) return NOTHING_ON_THE_TABLE;
+    if (!saved_game_name(gpuzzle.gname))
+        return "The jigsaw " + gpuzzle.gname + " can't be saved: its name is that of one of the game's own files";
+    return "";
+}
+
 // The saved game first: when it cannot be written, the thumbnail is left as it was. A
 // finished puzzle whose picture cannot be read gets a grab of the table instead.
 void save() {
+    if (!save_refusal().empty()) return;
     std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
     if (!write_lines_atomic(path, game_lines(), SAVE_FILE_MODE)) {
         error_exit("Unable to save to " + path);
@@ -190,12 +210,25 @@ void save() {
 // is never presented, the loop's next pass draws the current screen over it. Temporary
 // files that a killed game left in the save folder go first.
 void save1() {
+    std::string refusal = save_refusal();
+    if (!refusal.empty()) {   // nothing is written, and the save sound stays quiet
+        gloop.gmessage = refusal;
+        return;
+    }
     delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
     std::string path = gshell.gsave_dir + "working_on.txt";
     if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
+    // A fly-together (a replay, 7-7-7, the start run) always ends with the picture solved:
+    // while one runs, that is the game saved, never the pieces in mid-flight.
+    std::vector<piece_type> flying;
+    if (gloop.gstate == "anim" || (gloop.gstate == "help" && gloop.gstate1 == "anim")) {
+        flying.assign(gpuzzle.gpiece, gpuzzle.gpiece + gpuzzle.gtot + 1);
+        solve();
+    }
     display();
     if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     save();
+    std::copy(flying.begin(), flying.end(), gpuzzle.gpiece);
     if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
     magic();
 }
@@ -203,49 +236,51 @@ void save1() {
 // ---- resuming --------------------------------------------------------------------------
 
 // The puzzle load_fixed has just loaded takes the saved game's state. A file that cannot
-// be read, ends early or holds a damaged value changes nothing, and the puzzle stays as
-// the loader left it.
+// be opened says so with its path; one with the wrong number of lines or a damaged value
+// is refused in plain words and left on disk as it is. Either way nothing changes.
 int32_t load_it() {
     std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
+    LineReader f;
+    bool opened = !gshell.gsave_dir.empty() && saved_game_name(gpuzzle.gname) && open_read(&f, path);
+    if (!opened) {
+        error_exit("Unable to access " + path);
+        return 0;
+    }
     std::vector<std::string> lines;
     saved_game_type g;
-    bool ok = gpuzzle.gtot >= 1 && gpuzzle.gtot <= MAX_PIECES && read_game_lines(path, gpuzzle.gtot, &lines) && read_game(lines, gpuzzle.gtot, &g);
+    bool ok = gpuzzle.gtot >= 1 && gpuzzle.gtot <= MAX_PIECES && read_game_lines(&f, gpuzzle.gtot, &lines) &&
+              read_game(lines, gpuzzle.gtot, &g);
+    close_read(&f);
     if (!ok) {
-        error_exit("Unable to access " + path);
+        error_exit("The saved game of " + gpuzzle.gname + " is damaged and was not loaded");
         return 0;
     }
     apply_game(g);
     return 1;
 }
 
-// Called by fetch_working_on; the saved-games browser does the same steps for a click.
+// Called by fetch_working_on and by a click on the saved-games browser. A puzzle that
+// cannot be loaded leaves the title puzzle on the table, with nothing of the saved game;
+// a saved game that is refused leaves its puzzle as a new start.
 void load2() {
     please_wait("please wait");
     reset();
-    load_fixed(gpuzzle.gname);
-    load_it();
+    if (load_puzzle(gpuzzle.gname) != 0 && load_it() == 0) fresh_start();
     gloop.gstate = "jigsaw";
     gloop.gleft_click = 0;
 }
 
-// working_on.txt is outside input that becomes part of a path: only a plain name in the
-// save folder is taken, never one that leads out of it.
-static bool plain_name(const std::string& s) {
-    if (s.empty() || s == "." || s == "..") return false;
-    for (unsigned char c : s)
-        if (c == '/' || c < 0x20 || c == 0x7F) return false;
-    return true;
-}
-
+// working_on.txt is outside input that becomes part of a path: only a name a saved game
+// can bear is taken, never one that leads out of the save folder.
 void fetch_working_on() {
     LineReader f;
-    if (!open_read(&f, gshell.gsave_dir + "working_on.txt")) {
+    if (gshell.gsave_dir.empty() || !open_read(&f, gshell.gsave_dir + "working_on.txt")) {
         gloop.gmessage = NOTHING_TO_FETCH;
         return;
     }
     std::string name = read_line(&f);
     close_read(&f);
-    if (!plain_name(name)) {
+    if (!saved_game_name(name)) {
         gloop.gmessage = NOTHING_TO_FETCH;
         return;
     }

@@ -19,7 +19,9 @@
 
 // The S key, in any state: records the name in working_on.txt, redraws the table into the
 // frame (with the preview when shown) for the thumbnail, saves, says "jigsaw saved" when
-// that preference is on, and plays the save sound.
+// that preference is on, and plays the save sound. Without a save folder, without a
+// puzzle on the table, or for a puzzle named like one of the save folder's own files
+// ("prefer", "refresh", "working_on"), it only says why nothing is saved.
 void save1();
 // Writes gname.txt and gname.png: the puzzle's tn.png when the puzzle is finished, else
 // a 264 x 198 grab of the frame.
@@ -27,10 +29,13 @@ void save();
 // The top-left w x h pixels of the frame being drawn, scaled by scale (when below 1.0) and
 // written to file as PNG at compression level 5. False when it cannot be written.
 bool savebuffer(const std::string& file, int32_t w, int32_t h, float scale);
-// Reads gname.txt into the puzzle load_fixed has just loaded. A file that is damaged
-// anywhere is refused whole, before anything changes. Gives 1 when the game was applied.
+// Reads gname.txt into the puzzle load_fixed has just loaded. A file that cannot be opened
+// shows "Unable to access PATH"; one whose line count is not the puzzle's, or that is
+// damaged anywhere, shows "The saved game of NAME is damaged and was not loaded". Either
+// is refused whole, before anything changes, and left on disk. Gives 1 when applied.
 int32_t load_it();
 // Resumes the puzzle named in working_on.txt (the "=" pop-up's yes).
 void fetch_working_on();
-// Please wait, reset, load gname, load its saved game, back to the table.
+// Please wait, reset, load gname, load its saved game, back to the table. A puzzle that
+// cannot be loaded gives the title puzzle instead, and a refused saved game a new start.
 void load2();

@@ -14,7 +14,7 @@
 #include "saves/saves.h"
 #include "shell/screen.h"
 #include "shell/state.h"
-#include "table/state.h"
+#include "table/pickup.h"
 
 // One panel: its code in gpop, its image, its yes area (inclusive, from the panel's
 // top-left corner) and the command a click there runs.
@@ -88,7 +88,7 @@ void pop_check() {
 // A carried piece is let go where it is: the question may replace the puzzle under it.
 void pop_open(const char* code) {
     gloop.gpop = code;
-    gtable.gmov = 0;
+    put_down_carried();
 }
 
 void pop_toggle(const char* code) {

@@ -88,6 +88,9 @@ static void click(int32_t px, int32_t py) {
         for (int32_t v : {1, 0}) {
             int32_t left = px + YES_X + (v == 1 ? 0 : NO_DX);
             if (pointer_in(left, top, left + w, top + h)) {
+                // Keeping the table colour takes it now, so new puzzles get it even when
+                // the screen is then cancelled.
+                if (row_value(r) == &gshell.gbgd_save && v == 1 && gshell.gbgd_save == 0) keep_table_colour();
                 *row_value(r) = v;
                 return;
             }

@@ -36,13 +36,26 @@ void save_prefer() {
         error_exit("No home folder, so nothing will be saved");
         return;
     }
+    if (!may_save()) return;
     std::string path = gshell.gsave_dir + "prefer.txt";
     std::vector<std::string> lines;
     for (int32_t v : {gshell.gauto_help, gshell.gfull_screen0, gshell.gsound, gshell.gwindow0, gshell.ghelp_popup, gshell.gsave, gshell.gbgd_save})
         lines.push_back(std::to_string(v));
     if (gshell.gbgd_save != 0) {
-        gshell.gredk = gshell.gred; gshell.greenk = gshell.green; gshell.gbluek = gshell.gblue;
+        keep_table_colour();
         for (int32_t v : {gshell.gred, gshell.green, gshell.gblue}) lines.push_back(std::to_string(v));
     }
     if (!write_lines_atomic(path, lines, 0644)) error_exit("Unable to save to " + path);
+}
+
+void keep_table_colour() {
+    gshell.gredk = gshell.gred;
+    gshell.greenk = gshell.green;
+    gshell.gbluek = gshell.gblue;
+}
+
+bool may_save() {
+    if (gshell.gno_save.empty() && !gshell.gsave_dir.empty()) return true;
+    gloop.gmessage = gshell.gno_save.empty() ? "No home folder, so nothing will be saved" : gshell.gno_save;
+    return false;
 }

@@ -2,8 +2,13 @@
 // helpers every screen uses.
 #include "shell/screen.h"
 
+#include <algorithm>
+
 #include "platform/gfx.h"
 #include "shell/state.h"
+
+// Room kept free at each side of a message's text: its frame and a little table.
+static const int32_t MESSAGE_MARGIN = 24;
 
 int32_t screen_width() { return display_width(); }
 int32_t screen_height() { return display_height(); }
@@ -64,12 +69,17 @@ void f2() {
                " depth:" + std::to_string(display_depth()) + " freq:" + std::to_string(display_rate());
 }
 
-// A text in a framed box, centred across the screen; y = 0 centres it vertically too.
+// A text in a framed box, centred across the screen; y = 0 centres it vertically too. A
+// text wider than the screen allows is wrapped at spaces into lines, each centred, and
+// the box holds them all.
 void message(float alpha, const std::string& s, int32_t y) {
     const std::string& t = s.empty() ? gloop.gmessage : s;
     Blend old = get_blend();
     set_font(gshell.gfont1);
-    int32_t tw = text_width(t), th = text_height(t);
+    std::vector<std::string> lines = wrap_text(t, screen_width() - MESSAGE_MARGIN * 2);
+    int32_t tw = 0, lh = text_height(t);
+    for (const std::string& line : lines) tw = std::max(tw, text_width(line));
+    int32_t th = lh * (int32_t)lines.size();
     int32_t cx = screen_width() / 2 - tw / 2;
     if (y == 0) y = screen_height() / 2;
     int32_t top = y - th / 2;
@@ -83,10 +93,13 @@ void message(float alpha, const std::string& s, int32_t y) {
     draw_rect((float)(cx - 10), (float)(top - 10), (float)(tw + 20), (float)(th + 20));
 
     set_alpha(1.0f);
-    set_colour(0, 0, 0);
-    draw_text(t, (float)(screen_width() / 2 - tw / 2 + 1), (float)(y + 1 - th / 2));
-    set_colour(255, 255, 192);
-    draw_text(t, (float)(screen_width() / 2 - tw / 2), (float)(y - th / 2));
+    for (size_t i = 0; i < lines.size(); i++) {
+        int32_t lx = screen_width() / 2 - text_width(lines[i]) / 2, ly = top + lh * (int32_t)i;
+        set_colour(0, 0, 0);
+        draw_text(lines[i], (float)(lx + 1), (float)(ly + 1));   // the shadow
+        set_colour(255, 255, 192);
+        draw_text(lines[i], (float)lx, (float)ly);
+    }
     set_colour(255, 255, 255);
     set_blend(old);
 }

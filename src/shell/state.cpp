@@ -1,6 +1,7 @@
 // shell/state.cpp — the shell's and the loop's records, and their resets.
 #include "shell/state.h"
 
+#include "platform/files.h"
 #include "platform/gfx.h"
 #include "shell/sound.h"
 
@@ -17,6 +18,7 @@ void shell_reset() {
     for (Image* img : gshell.garrow3) free_image(img);
     free_font(gshell.gfont1);
     free_font(gshell.gfont2);
+    close_dir_handle(gshell.gsave_lock);
     gshell = {};
 }
 

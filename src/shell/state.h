@@ -19,6 +19,10 @@ struct shell_state {
     std::string gtitle;           // the window title, "Velmora v" + gver
     std::string gmac_home;        // HOME
     std::string gsave_dir;        // the per-user save folder, ending in "/"; "" until save_dir
+    // Why this run writes nothing in the save folder ("" = it saves): its folders are not
+    // the player's alone, or another copy of the game holds them. Set by save_dir.
+    std::string gno_save;
+    int32_t gsave_lock = -1;      // this copy's lock on the save folder, -1 = none; taken by save_dir
     std::string gdata;            // the data folder, relative to the bundle's folder, ending in "/"
     std::string gnew;             // root of the puzzle folders (= gdata)
     // The player's own puzzles, listed with the included ones: $XDG_DATA_HOME/velmora/jigsaws/

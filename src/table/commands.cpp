@@ -13,6 +13,7 @@
 
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "puzzle/scatter.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/join.h"
@@ -126,6 +127,47 @@ static void lay_out(const tidy_zone& z, const std::vector<int32_t>& list) {
     }
 }
 
+// Pieces larger than the fixed spacing: each in a square cell of side `step`, lines one
+// step apart, every cell inside the target area, so no piece laid out overlaps another or
+// leaves the screen. When no line is left the pile takes the cell of the last piece laid
+// out, which goes on it too, so the pile covers no piece but its own.
+static void lay_out_large(const tidy_zone& z, const std::vector<int32_t>& list, int32_t step) {
+    int32_t lo = step / 2, hi = step - step / 2;   // a cell's reach before and after its centre
+    int32_t along0 = (z.columns ? z.top : z.left) + lo, along_end = (z.columns ? z.bottom : z.right) - hi;
+    int32_t near_line = (z.columns ? z.left : z.top) + lo, far_line = (z.columns ? z.right : z.bottom) - hi;
+    int32_t along = along0, across = z.from_far_side ? far_line : near_line;
+    size_t placed = 0;
+    for (; placed < list.size(); placed++) {
+        if (along > along_end) {   // the line is full: the next one
+            across += z.from_far_side ? -step : step;
+            along = along0;
+        }
+        if (across < near_line || across > far_line || along > along_end) break;
+        piece_type& c = gpuzzle.gpiece[list[placed]];
+        c.x = z.columns ? across : along;
+        c.y = z.columns ? along : across;
+        along += step;
+    }
+    if (placed == list.size()) return;
+
+    int32_t pile_x, pile_y;
+    if (placed > 0) {
+        placed--;
+        pile_x = gpuzzle.gpiece[list[placed]].x;
+        pile_y = gpuzzle.gpiece[list[placed]].y;
+    } else {   // not one cell fits: the middle of the area, kept on the screen
+        pile_x = std::clamp((z.left + z.right) / 2, lo, std::max(lo, screen_width() - hi));
+        pile_y = std::clamp((z.top + z.bottom) / 2, lo, std::max(lo, screen_height() - hi));
+    }
+    for (size_t i = placed; i < list.size(); i++) {
+        gpuzzle.gpiece[list[i]].x = pile_x;
+        gpuzzle.gpiece[list[i]].y = pile_y;
+    }
+    gtable.gtidy.k = (int32_t)(list.size() - placed);
+    gtable.gtidy.x = pile_x;
+    gtable.gtidy.y = pile_y;
+}
+
 // The key T sets gmx = -1 and the pointer counts where it is now; the help page's
 // entry passes the position saved when help opened.
 void tidy() {
@@ -140,7 +182,8 @@ void tidy() {
     std::vector<int32_t> list = loose_shown_pieces();
     if (list.empty()) return;
     random_order(list);
-    lay_out(*z, list);
+    if (int32_t step = large_piece_step(); step > 0) lay_out_large(*z, list, step);
+    else lay_out(*z, list);
 }
 
 // ---- just ---------------------------------------------------------------------------
@@ -176,18 +219,42 @@ void very_screen() {
     }
 }
 
+static const int32_t VERY_LEFT_OUT = 10;
+
+// Where the ten waiting pieces go. Pieces of the fixed spacing wait in one column right of
+// the play area, 75 apart. Larger ones each take a square cell of side `step` in the free
+// room around the 800 x 600 play area, down the right-hand side first, then along the
+// bottom; when the room runs out the rest wait on the last cell.
+static void very_places(int32_t step, std::vector<std::pair<int32_t, int32_t>>* at) {
+    if (step == 0) {
+        for (int32_t k = 0; k < VERY_LEFT_OUT; k++) at->push_back({850, 30 + 75 * k});
+        return;
+    }
+    int32_t w = screen_width(), h = screen_height(), lo = step / 2, hi = step - step / 2;
+    for (int32_t x = SCATTER_W + lo; x + hi <= w; x += step)
+        for (int32_t y = lo; y + hi <= h; y += step) at->push_back({x, y});
+    for (int32_t y = SCATTER_H + lo; y + hi <= h; y += step)
+        for (int32_t x = lo; x + hi <= SCATTER_W; x += step) at->push_back({x, y});
+    if (at->empty())   // no room at all beside the play area: its right edge, on the screen
+        at->push_back({std::max(lo, w - hi), std::clamp(h / 2, lo, std::max(lo, h - hi))});
+    if ((int32_t)at->size() > VERY_LEFT_OUT) at->resize(VERY_LEFT_OUT);
+    while ((int32_t)at->size() < VERY_LEFT_OUT) at->push_back(at->back());
+}
+
 // The very easy start on a freshly restarted puzzle: the picture assembled upright but for
-// ten random pieces, which wait upright in a column right of the play area.
+// ten random pieces, which wait upright beside the play area.
 void very_layout() {
     std::vector<int32_t> list;
     for (int32_t p = 1; p <= gpuzzle.gtot; p++) list.push_back(p);
     random_order(list);
+    std::vector<std::pair<int32_t, int32_t>> waiting;
+    very_places(large_piece_step(), &waiting);
     for (int32_t k = 0; k < (int32_t)list.size(); k++) {
         piece_type& c = gpuzzle.gpiece[list[k]];
         c.a = 0;
-        if (k <= 9) {
-            c.x = 850;
-            c.y = 30 + 75 * k;
+        if (k < VERY_LEFT_OUT) {
+            c.x = waiting[(size_t)k].first;
+            c.y = waiting[(size_t)k].second;
         } else {
             c.x = c.x0;
             c.y = c.y0;

@@ -16,7 +16,8 @@ int32_t vm::close(int32_t p1, int32_t p2) {
     if (a.a != b.a) return 0;
     int32_t dx, dy;
     solved_offset(p1, p2, a.a, &dx, &dy);
-    return (std::abs(a.x - dx - b.x) < glim && std::abs(a.y - dy - b.y) < glim) ? 1 : 0;
+    // In 64 bits: the difference of three places may leave int32 however far they lie.
+    return (std::llabs((int64_t)a.x - dx - b.x) < glim && std::llabs((int64_t)a.y - dy - b.y) < glim) ? 1 : 0;
 }
 
 // q, alone or with its whole group, takes the group number g.

@@ -102,3 +102,5 @@ void carry_step() {
     c.y = gloop.g_my - gtable.gmdy;
     if (c.gp > 0) align(gtable.gmov);
 }
+
+void put_down_carried() { gtable.gmov = 0; }

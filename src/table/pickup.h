@@ -3,8 +3,8 @@
 // keeps the carried group under the pointer, and two rectangle tests for screen areas.
 //
 // The carried piece and its grip offset (gmov, gmdx, gmdy) live in the table's record
-// (table/state.h); a pick-up here sets them, a drop (table/join.h) and a few keys of the
-// loop clear gmov.
+// (table/state.h); a pick-up here sets them, a drop (table/join.h) and put_down_carried
+// clear gmov.
 #pragma once
 #include <cstdint>
 
@@ -22,3 +22,6 @@ void move_one_to_top(int32_t p);    // the single piece p to the top
 int32_t mouse_in(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 int32_t mouse_loc(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void carry_step();                  // the loop, after every event: the carried group follows the pointer
+// The carried piece, if any, stays where it lies now and joins nothing. Every route that
+// takes the table out of sight, replaces its puzzle or finishes it calls this.
+void put_down_carried();

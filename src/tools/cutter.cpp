@@ -668,8 +668,18 @@ struct Puzzle {
     PixelMapPtr pic = own(nullptr);
 };
 
-// Every piece into dir, then pieces.txt and tn.png.
-bool write_puzzle(const CutOptions& opt, const Puzzle& pz, const std::string& dir, std::string* error) {
+// Modes of what the cutter makes, whatever the umask: a puzzle anyone may play, only its
+// maker may change. The folder being cut is the maker's alone (0700) until it is whole.
+const uint32_t PUZZLE_DIR_MODE = 0755, PUZZLE_FILE_MODE = 0644;
+
+// A new file in the folder being cut: encoded in memory, then written where nothing was.
+bool put_png(const PixelMap* pm, int32_t dir, const std::string& name) {
+    std::vector<uint8_t> bytes;
+    return encode_png(pm, PNG_LEVEL, &bytes) && write_new_file_at(dir, name, bytes.data(), bytes.size(), PUZZLE_FILE_MODE);
+}
+
+// Every piece into the opened folder dir (named path), then pieces.txt and tn.png.
+bool write_puzzle(const CutOptions& opt, const Puzzle& pz, int32_t dir, const std::string& path, std::string* error) {
     int32_t cw = pz.w / pz.cols, ch = pz.h / pz.rows;
     int32_t left = (CUT_PLAY_W - pz.w) / 2, top = (CUT_PLAY_H - pz.h) / 2;
     Cuts cuts = make_cuts(pz.rows, pz.cols, cw, ch, opt.seed);
@@ -684,8 +694,8 @@ bool write_puzzle(const CutOptions& opt, const Puzzle& pz, const std::string& di
             rasterise(outline, &ras);
             PixelMapPtr img = own(piece_image(pz.pic.get(), ras, bevel_radius(cw, ch)));
             int32_t n = r * pz.cols + c + 1;
-            std::string path = dir + "/" + std::to_string(n) + ".png";
-            if (!save_png(img.get(), path, PNG_LEVEL)) return fail(error, "cannot write " + path);
+            std::string name = std::to_string(n) + ".png";
+            if (!put_png(img.get(), dir, name)) return fail(error, "cannot write " + path + "/" + name);
             lines.push_back(std::to_string(left + c * cw + cw / 2));
             lines.push_back(std::to_string(top + r * ch + ch / 2));
             if (opt.progress) opt.progress(n, total);
@@ -694,9 +704,12 @@ bool write_puzzle(const CutOptions& opt, const Puzzle& pz, const std::string& di
     int32_t rgb[3];
     table_colour(pz.pic.get(), rgb);
     for (int32_t ch3 : rgb) lines.push_back(std::to_string(ch3));
-    if (!write_lines_atomic(dir + "/pieces.txt", lines, 0644)) return fail(error, "cannot write " + dir + "/pieces.txt");
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    if (!write_new_file_at(dir, "pieces.txt", text.data(), text.size(), PUZZLE_FILE_MODE))
+        return fail(error, "cannot write " + path + "/pieces.txt");
     PixelMapPtr tn = own(scale_area(pz.pic.get(), 0, 0, pz.w, pz.h, CUT_THUMB_W, CUT_THUMB_H));
-    if (!save_png(tn.get(), dir + "/tn.png", PNG_LEVEL)) return fail(error, "cannot write " + dir + "/tn.png");
+    if (!put_png(tn.get(), dir, "tn.png")) return fail(error, "cannot write " + path + "/tn.png");
     return true;
 }
 
@@ -741,6 +754,11 @@ bool cut_puzzle(const CutOptions& opt, std::string* error) {
     std::string parent = opt.out_dir.empty() ? "." : opt.out_dir;
     std::string target = parent + "/" + opt.name;
     if (!is_dir(parent)) return fail(error, "the output folder " + parent + " does not exist");
+    // Another user who can write in the folder could put a link or a folder of their own
+    // where the cut is about to write.
+    if (!own_closed_dir(parent))
+        return fail(error, "the folder " + parent + " is not yours, or other users can write in it; the cutter " +
+                           "writes only into a folder of yours");
     if (is_dir(target) || file_readable(target)) return fail(error, target + " already exists");
     PixelMapPtr holder = own(nullptr);
     const PixelMap* src = nullptr;
@@ -750,12 +768,16 @@ bool cut_puzzle(const CutOptions& opt, std::string* error) {
     pz.pic = own(crop_and_scale(src, pz.w, pz.h));
     holder.reset();
 
-    // Everything goes into a hidden sibling first; only a complete puzzle gets its name.
+    // Everything goes into a hidden sibling, made anew for this cut, each file created where
+    // nothing was; only a complete puzzle is opened to others and gets its name.
     std::string temp = parent + "/." + opt.name + ".cutting";
-    delete_tree(temp);
-    if (!create_dir(temp)) return fail(error, "cannot create " + temp);
+    delete_tree(temp);                  // a cut that was killed; links are removed, not followed
+    int32_t dir = make_fresh_dir(temp);
+    if (dir < 0) return fail(error, "cannot create " + temp);
     std::string why;
-    bool ok = write_puzzle(opt, pz, temp, &why);
+    bool ok = write_puzzle(opt, pz, dir, temp, &why);
+    if (ok && !set_dir_mode(dir, PUZZLE_DIR_MODE)) { ok = false; why = "cannot open " + temp + " to other users"; }
+    close_dir_handle(dir);
     if (ok && !rename_path(temp, target)) { ok = false; why = "cannot rename " + temp + " to " + target; }
     if (!ok) { delete_tree(temp); return fail(error, why); }
     return true;

@@ -15,6 +15,9 @@
 //
 // Failure contract: cut_puzzle returns false with one line in *error and leaves no
 // folder behind; it writes into a temporary sibling folder and renames it at the end.
+// It cuts only into a folder of the caller's that other users cannot write in, makes the
+// temporary folder anew (0700) and every file in it new, never through a link; the
+// finished folder is 0755 and its files 0644, whatever the umask.
 // Used by velmora-cut and by the data folder builder (collection.h).
 #pragma once
 #include <cstdint>

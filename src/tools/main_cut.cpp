@@ -13,6 +13,7 @@
 // its names, and the player's puzzles cut into it earlier are still listed and removed.
 // Exits with 1 (after saying why) when nothing was made.
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -51,7 +52,8 @@ void usage(FILE* to) {
         "                 picture, count and seed always give the same puzzle\n"
         "  --force        replace a puzzle of the same name that velmora-cut made before\n"
         "  --list         the puzzles velmora-cut made in the folder, with their pictures\n"
-        "  --remove NAME  deletes one of those (never an included puzzle)\n"
+        "  --remove NAME  deletes one of those (never an included puzzle), and its saved game\n"
+        "                 unless the game still has another puzzle of that name\n"
         "  --help         this text\n",
         DEFAULT_PIECES, MIN_SOURCE_CELL, PLAYER_PREFIX.c_str());
 }
@@ -182,13 +184,40 @@ int list_puzzles(const Args& a) {
     return 0;
 }
 
+// The game's save folder, found as the game finds it: under HOME when HOME names a folder
+// from the root, else under the home of the user database. "" when there is none.
+std::string game_save_folder() {
+    std::string home = home_folder();
+    return home.empty() ? "" : home + "/Library/Application Support/Tarrowind/Velmora";
+}
+
+// A saved game bears its puzzle's name, so it goes with the last puzzle of that name the
+// game can list. It stays when the game still has such a puzzle, in its collection or the
+// player's own folder (a removal from another folder given with --out), and when the save
+// folder or the files are not plainly the player's. Gives the end of the sentence that
+// reports the removal.
+std::string forget_saved_game(const std::string& name) {
+    std::string folder = game_save_folder();
+    if (folder.empty()) return "";
+    std::string txt = folder + "/" + name + ".txt", png = folder + "/" + name + ".png";
+    if (!path_taken(txt) && !path_taken(png)) return "";
+    std::string kept = "; its saved game in " + folder + " is kept: ";
+    std::string own = own_jigsaws_dir();
+    if (is_dir(collection_jigsaws() + "/" + name) || (!own.empty() && is_dir(own + "/" + name)))
+        return kept + "the game still has a puzzle named " + name;
+    if (!own_closed_dir(folder)) return kept + "the folder is not yours, or other users can write in it";
+    for (const std::string& f : {txt, png})
+        if (path_taken(f) && (!is_plain_file(f) || !delete_file(f))) return kept + "cannot delete " + f;
+    return ", and its saved game from " + folder;
+}
+
 // From the player's own folder; one they cut into the game's collection earlier is
 // removed there.
 int remove_puzzle(const Args& a, const std::string& name) {
     std::string why, jigsaws = a.cut.out_dir, collection = collection_jigsaws();
     if (a.own_folder && !is_player_puzzle(jigsaws, name) && is_player_puzzle(collection, name)) jigsaws = collection;
     if (!remove_player_puzzle(jigsaws, name, &why)) return fail(why), 1;
-    std::printf("velmora-cut: removed %s from %s\n", name.c_str(), jigsaws.c_str());
+    std::printf("velmora-cut: removed %s from %s%s\n", name.c_str(), jigsaws.c_str(), forget_saved_game(name).c_str());
     return 0;
 }
 
@@ -281,6 +310,9 @@ int cut(Args* a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the tool makes is everyone's to read and only its maker's to change, whatever
+    // umask it was started with.
+    umask(022);
     Args a;
     if (!parse_args(argc, argv, &a)) return 1;
     if (a.list) return list_puzzles(a);

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -222,6 +223,9 @@ bool build_collection(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the tool makes is everyone's to read and only its maker's to change, whatever
+    // umask it was started with.
+    umask(022);
     Options o;
     if (!parse_options(argc, argv, &o)) return 2;
     if (!o.measure.empty()) return measure_pictures(o.measure) ? 0 : 1;

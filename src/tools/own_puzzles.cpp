@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "saves/save_names.h"
 #include "tools/cutter.h"
 
 namespace {
@@ -63,6 +64,8 @@ bool safe_puzzle_name(const std::string& name, std::string* why) {
     if (name.size() > MAX_NAME_BYTES)
         return fail(why, "the puzzle name is longer than " + std::to_string(MAX_NAME_BYTES) + " characters");
     if (name[0] == '.') return fail(why, "the puzzle name '" + name + "' starts with '.'");
+    if (save_folder_own_name(name))
+        return fail(why, "the puzzle name '" + name + "' is taken by one of the game's own files in its save folder");
     for (char ch : name)
         if (!plain_char(ch) && ch != '.')
             return fail(why, "the puzzle name '" + name + "' may hold only letters, digits, '-', '_' and '.'");
@@ -109,10 +112,12 @@ bool picture_big_enough(const PixelMap* pm, int32_t rows, int32_t cols, std::str
                        " pieces (" + std::to_string(rows) + " rows of " + std::to_string(cols) +
                        "): each piece needs " + std::to_string(MIN_SOURCE_CELL) +
                        " of its pixels each way, so about " + need + "; ";
+    // Only a count the cutter cuts exactly as asked is offered: --pieces n gives the
+    // nearest near-square grid, which for many n holds a few pieces fewer or more.
     int32_t most = 0;
     for (int32_t n = CUT_MAX_PIECES; n >= CUT_MIN_PIECES && most == 0; n--) {
         int32_t r, c;
-        if (choose_grid(n, &r, &c) && fits(pm->w, pm->h, r, c)) most = n;
+        if (choose_grid(n, &r, &c) && r * c == n && fits(pm->w, pm->h, r, c)) most = n;
     }
     if (most > 0) text += "it is big enough for --pieces " + std::to_string(most) + ", or give a larger picture";
     else text += "give a larger picture";

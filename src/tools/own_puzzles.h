@@ -26,8 +26,9 @@ constexpr int32_t MIN_SOURCE_CELL = 16;        // picture pixels under each piec
 // "-" at either end, cut to MAX_NAME_BYTES; "picture" when nothing is left.
 std::string puzzle_name_from_picture(const std::string& path);
 // A name a player may give or remove: 1..MAX_NAME_BYTES letters, digits, "-", "_" and ".",
-// not starting with "." (hidden folders are the cutter's work in progress). False (with
-// the reason in *why) otherwise.
+// not starting with "." (hidden folders are the cutter's work in progress), and not the
+// name of one of the save folder's own files ("prefer", "refresh", "working_on"), which a
+// saved game of that puzzle would overwrite. False (with the reason in *why) otherwise.
 bool safe_puzzle_name(const std::string& name, std::string* why);
 
 // True when jigsaws/name is a folder itself (not a link) holding a plain PLAYER_MARK file.
@@ -42,5 +43,6 @@ bool remove_player_puzzle(const std::string& jigsaws, const std::string& name, s
 
 // The smallest picture (before the crop to the puzzle's shape) that gives every piece of a
 // rows x cols puzzle MIN_SOURCE_CELL pixels each way; false (with the reason in *why) when
-// pm is smaller, naming the largest piece count it is big enough for.
+// pm is smaller, naming the largest piece count it is big enough for that --pieces cuts
+// exactly.
 bool picture_big_enough(const PixelMap* pm, int32_t rows, int32_t cols, std::string* why);

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 // ---- colours and compositing ------------------------------------------------------------
 
@@ -294,9 +296,15 @@ bool write_if_changed(const std::string& path, const std::vector<uint8_t>& bytes
     std::vector<uint8_t> old;
     *changed = false;
     if (read_file_bytes(path, &old) && old == bytes) return true;
+    // The temporary file is made new, so a link left at its name is never written through.
     std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fclose(f) == 0) && ok;
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {

@@ -237,7 +237,7 @@ const std::vector<HelpPage>& help_pages() {
           {"M", "Fill the box with pieces of its colour"}, E_N, E_P, E_Q, E_S,
           {"Z", "Hide everything, back to the table"}, {"0", "Empty this box"}, {"1", "Go to box 1"},
           {"2", "Go to box 2"}, {"3", "Go to box 3"}, {"4", "Go to box 4"}, {"5", "Go to box 5"},
-          {"J", "Back to the table with this box"}}},
+          {"Esc", "Back to the table with this box"}}},
         {"images/help2.png", "saved games", 4, 16, {E_D, E_F, E_H, E_K, E_N, E_Q, E_S, E_BACK}},
         {"images/help3.png", "new puzzles", 4, 16, {E_D, E_F, E_H, E_K, E_L, E_Q, E_S, E_BACK}},
         {"images/help4.png", "deleting puzzles", 6, 16,
@@ -550,6 +550,13 @@ PixelMap draw_spark(int32_t k) {
 }
 
 }  // namespace
+
+std::vector<std::string> help_page_keys(int32_t i) {
+    std::vector<std::string> keys;
+    if (i < 0 || i >= (int32_t)help_pages().size()) return keys;
+    for (const HelpEntry& e : help_pages()[(size_t)i].entries) keys.push_back(e.key);
+    return keys;
+}
 
 // ---- 9. drawing them all, writing them out ------------------------------------------------------------
 

@@ -20,3 +20,7 @@ bool draw_ui_images(std::vector<UiImage>* out, std::string* error);
 // file only when its bytes change. `written` counts the files replaced.
 bool write_ui_images(const std::vector<UiImage>& images, const std::string& data_dir,
                      int32_t* written, std::string* error);
+
+// The key caps of help page i (0 to 4) in the game's entry order: each entry's letter,
+// and "Esc" for the entry "-" that leaves the page's screen.
+std::vector<std::string> help_page_keys(int32_t i);
