@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Velmora: every set-up step starts by installing what is missing.
 BUILD ?= build
 JOBS ?= $(shell nproc)

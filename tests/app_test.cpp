@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application shell: start-up and folders, preferences, the display helpers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle browser: the two lists and their order, the page grid and paging, marking
 // and deleting puzzles, and the ways a puzzle is started from the browser.
 #include <gtest/gtest.h>

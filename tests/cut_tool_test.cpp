@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cut_tool_test.cpp — velmora-cut as a player runs it: camera orientation tags, the names
 // it gives, refusing small pictures and names already taken, and listing and removing the
 // player's own puzzles without ever following a link.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // home_dirs_test.cpp — where the player's own puzzles live, and how their folder is made:
 // theirs alone, never through a link of someone else's.
 #include <gtest/gtest.h>

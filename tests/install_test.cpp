@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // install_test.cpp — make install and make uninstall into a staging folder, the installed
 // game started from its launcher, and the icons the data builder draws.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app/startup.cpp — the start-up sequence, the save and shared folders, and
 // the creation of the long-lived records.
 #include "app/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app/startup.h — the program's entry sequence and the folders.
 #pragma once
 #include <cstdint>

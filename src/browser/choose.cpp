@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser/choose.cpp — what the three browser screens do with a click, marking and
 // deleting puzzles, and every way a puzzle is started from the browser or its shortcuts.
 //

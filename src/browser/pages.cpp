@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser/pages.cpp — the two lists behind the browser pages, drawing a page with its
 // arrows and heading, and paging by arrow clicks and the Left and Right keys.
 //

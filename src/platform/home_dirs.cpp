@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // home_dirs.cpp — the home folder and the player's own puzzle folder.
 #include "platform/home_dirs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // home_dirs.h — the player's folders in their home: which home, and the folder of the
 // puzzles they make, which the game and velmora-cut share.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/loader.cpp — reading a puzzle folder into the piece table.
 //
 // Everything is read into records of the loader's own first; only a puzzle that was read

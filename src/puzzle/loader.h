@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/loader.h — reading a puzzle folder into the piece table.
 //
 // A puzzle folder, gnew + "jigsaws/" + name (or, for a puzzle of the player's own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/state.h — the application shell's state, in two records: the shell's own (folders,
 // settings, the display, the images, fonts and sounds every screen shares) and the main
 // loop's (the game state, the message, the pending clicks, the pointer samples).

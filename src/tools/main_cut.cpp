@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main_cut.cpp — velmora-cut: makes a puzzle of the game from any PNG or JPEG picture, and
 // lists or removes the player's own puzzles.
 //
