@@ -22,7 +22,7 @@ play: data
 # Every test: the display tests run under Xvfb with Mesa's software OpenGL. The tests that
 # send real X input to a window or change the screen mode run alone, so no other test's
 # window can take their input.
-XINPUT_TESTS = XInput|GameRun|FullScreen
+XINPUT_TESTS = XInput|GameRun|FullScreen|ScaledWindow
 test: data test-asan
 	@cd $(BUILD) && $(XVFB) ctest --output-on-failure -j 2 -E '$(XINPUT_TESTS)'
 	@cd $(BUILD) && $(XVFB) ctest --output-on-failure -R '$(XINPUT_TESTS)'

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/gfx.h"
 
 namespace {
@@ -90,5 +91,23 @@ BENCHMARK(BM_SwTable300QuarterTurns)->Unit(benchmark::kMillisecond);
 // For comparison: every piece turned 30 degrees past its quarter turn, smoothed.
 void BM_SwTable300Turned30Filtered(benchmark::State& state) { run_table(state, 30.0f, IMG_FILTER); }
 BENCHMARK(BM_SwTable300Turned30Filtered)->Unit(benchmark::kMillisecond);
+
+// The whole 800 x 600 frame scaled into a window, as after a resize: range(0) x 100 is the
+// window's width (1600: twice, sharp; 1500: 1.67 times, smooth), its height in shape.
+void BM_ScaleFrameWhole(benchmark::State& state) {
+    const int32_t fw = 800, fh = 600;
+    int32_t ww = (int32_t)state.range(0) * 100, wh = ww * 3 / 4;
+    std::vector<uint32_t> frame((size_t)fw * fh), window((size_t)ww * wh);
+    std::mt19937 rng(3);
+    for (uint32_t& p : frame) p = 0xFF000000u | (rng() & 0xFFFFFFu);
+    Letterbox lb = letterbox_for(fw, fh, ww, wh);
+    for (auto _ : state) {
+        Rect w = scale_frame_rect(frame.data(), fw, fh, Rect{0, 0, fw, fh}, lb, window.data(), ww, ww, wh);
+        benchmark::DoNotOptimize(w);
+        benchmark::ClobberMemory();
+    }
+    state.counters["sharp"] = lb.sharp;
+}
+BENCHMARK(BM_ScaleFrameWhole)->Arg(16)->Arg(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_spawn.h"
 #include "bench_table.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
@@ -85,11 +86,6 @@ void BM_JigsawPass300Finish(benchmark::State& state) {
 
 // ---- start-up ------------------------------------------------------------------------
 
-int64_t monotonic_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Reads the child's stderr until the trace line; the moment it names, or -1.
 int64_t read_trace(int fd, pid_t pid) {
     FILE* f = fdopen(fd, "r");
@@ -110,27 +106,11 @@ int64_t read_trace(int fd, pid_t pid) {
 double one_start(const std::string& exe, const std::string& home) {
     delete_tree(home);
     create_dir(home);
-    std::string home_var = "HOME=" + home;
-    std::string display = std::string("DISPLAY=") + std::getenv("DISPLAY");
-    char* envp[] = {home_var.data(), display.data(), nullptr};
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t acts;
-    posix_spawn_file_actions_init(&acts);
-    posix_spawn_file_actions_adddup2(&acts, fds[1], 2);
-    posix_spawn_file_actions_addclose(&acts, fds[0]);
-    posix_spawn_file_actions_addopen(&acts, 1, "/dev/null", 0, 0);
-    char* argv[] = {(char*)exe.c_str(), nullptr};
-    pid_t pid = 0;
-    int64_t t0 = monotonic_ns();
-    int rc = posix_spawn(&pid, exe.c_str(), &acts, nullptr, argv, envp);
-    posix_spawn_file_actions_destroy(&acts);
-    close(fds[1]);
-    if (rc != 0) {
-        close(fds[0]);
-        return -1;
-    }
-    int64_t at = read_trace(fds[0], pid);
+    int trace_fd = -1;
+    int64_t t0 = 0;
+    pid_t pid = bench::spawn_traced(exe, home, &trace_fd, &t0);
+    if (pid == 0) return -1;
+    int64_t at = read_trace(trace_fd, pid);
     int status = 0;
     waitpid(pid, &status, 0);
     return at < 0 ? -1 : (double)(at - t0) / 1e6;

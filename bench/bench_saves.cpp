@@ -111,6 +111,31 @@ static void BM_Save1_300(benchmark::State& state) {
 }
 BENCHMARK(BM_Save1_300)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
+// What leaving adds to quitting a 300-piece game: save_before_leaving after one piece has
+// moved (the whole save, as S writes it), and with nothing changed (the comparison alone).
+// First argument as BM_Save1_300; second: 1 when a piece moved before each leaving.
+static void BM_LeaveSave300(benchmark::State& state) {
+    SaveBench b(state.range(0) == 0 ? BACKEND_SOFTWARE : BACKEND_OPENGL, false);
+    if (!b.ok) {
+        state.SkipWithError("could not set up the 300-piece game");
+        return;
+    }
+    mark_unchanged();
+    bool moved = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (moved) gpuzzle.gpiece[1].x = gpuzzle.gpiece[1].x == 100 ? 101 : 100;
+        state.ResumeTiming();
+        save_before_leaving();
+        state.PauseTiming();
+        present(false);
+        state.ResumeTiming();
+    }
+    if (moved != file_readable(gshell.gsave_dir + gpuzzle.gname + ".txt")) state.SkipWithError("saved when it should not, or not when it should");
+    state.SetLabel(b.label + (state.range(0) == 0 ? ", software" : ", OpenGL") + (moved ? ", a piece moved" : ", nothing changed"));
+}
+BENCHMARK(BM_LeaveSave300)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
+
 static void BM_LoadIt300(benchmark::State& state) {
     SaveBench b(BACKEND_SOFTWARE, false);
     if (!b.ok) {

@@ -13,7 +13,7 @@ packages=(
   desktop-file-utils appstream
   fonts-wine fonts-liberation
   plasma-workspace-wallpapers mate-backgrounds lomiri-wallpapers-16.04 lomiri-wallpapers-20.04
-  lxqt-themes
+  lxqt-themes endless-sky-data
   # make fuzz: clang 14 and its libFuzzer runtime (libclang_rt.fuzzer, with the sanitizers)
   clang-14 libclang-rt-14-dev
 )

@@ -204,6 +204,22 @@ TEST(CutTool, NamesFromPicturesAreSafeAndSortAfterTheIncludedOnes) {
     EXPECT_LT(std::string("9995market1"), puzzle_name_from_picture("a.jpg"));
 }
 
+// The title the browsers show: the picture's file name, or --title; one line either way.
+TEST(CutTool, TitleComesFromThePictureNameOrTheTitleOption) {
+    TempDir tmp;
+    std::string pic = tmp / "fig_bowl-blue.png", out = tmp / "jigsaws";
+    write_png(pic, quadrants(400, 300, UPRIGHT));
+    create_dir(out);
+    ASSERT_EQ(run_cut(pic + " --grid 2x2 --out " + out).status, 0);
+    EXPECT_EQ(read_file(out + "/9999fig_bowl-blue/title.txt"), "fig bowl blue\r\n");
+    ASSERT_EQ(run_cut(pic + " --grid 2x2 --name 9999other --title 'Fig bowl\tat noon' --out " + out).status, 0);
+    EXPECT_EQ(read_file(out + "/9999other/title.txt"), "Fig bowlat noon\r\n");
+    Outcome blank = run_cut(pic + " --grid 2x2 --name 9999blank --title '  ' --out " + out);
+    EXPECT_EQ(blank.status, 1);
+    EXPECT_NE(blank.out.find("--title"), std::string::npos) << blank.out;
+    EXPECT_FALSE(is_dir(out + "/9999blank"));
+}
+
 // The count the refusal names is one the cutter then cuts exactly, as asked.
 TEST(CutTool, PictureSmallerThanItsPiecesIsRefusedAndLeavesNothing) {
     for (auto [w, h] : {std::pair{200, 150}, std::pair{112, 84}, std::pair{260, 130}}) {

@@ -755,6 +755,10 @@ TEST(ReadersCollection, MalformedLinesAreRefusedWithTheirLineNumber) {
         {"0000quill " + pic + " 12 1 part=1,2,300", "part=X,Y,W,H"},
         {"0000quill " + pic + " 12 1 part=0,0,63,100", "part=X,Y,W,H"},
         {"0000quill " + pic + " 12 1 part=0,0,100,100 more", "more than"},
+        {"0000quill " + pic + " 12 1 kind=Nature", "lower-case word"},
+        {"0000quill " + pic + " 12 1 kind= part=0,0,100,100", "lower-case word"},
+        {"0000quill " + pic + " 12 1 part=0,0,100,100 kind=art", "more than"},
+        {"0000quill " + pic + " 12 1 kind=art |  ", "title"},
         {"0000quill " + pic + " 12 1 part=0,0,100,100", "must not overlap"},     // 0001first shows it whole
         {"0001first " + pic + " 12 1", "listed twice"},
     };
@@ -798,24 +802,112 @@ TEST(ReadersCollection, PartsOfOnePictureMustNotOverlap) {
     }
 }
 
-// The included list itself: at least 150 puzzles from at least 50 pictures, from 12 to
-// 300 pieces, with the title puzzle and the three market puzzles.
+// The kind and the title are read, and neither is part of what the cut depends on.
+TEST(ReadersCollection, KindAndTitleAreReadApartFromTheCut) {
+    TempDir tmp;
+    std::string pic = tmp.path + "/p.png", path = tmp.path + "/collection.txt";
+    ASSERT_TRUE(write_lines_atomic(path, {"0000quill " + pic + " 12 1 kind=space part=0,0,200,150 | Evening over the lake ",
+                                          "0100plain " + pic + " 20 2 part=200,0,200,150",
+                                          "0200barred " + pic + " 20 2 kind=art part=400,0,200,150|Fig | bowl"}, 0644));
+    std::vector<CollectionEntry> entries;
+    std::string error;
+    ASSERT_TRUE(read_collection(path, &entries, &error)) << error;
+    EXPECT_EQ(entries[0].kind, "space");
+    EXPECT_EQ(entries[0].title, "Evening over the lake");
+    EXPECT_EQ(entries[0].part, (PictureRegion{0, 0, 200, 150}));
+    EXPECT_EQ(entries[0].cut, "0000quill " + pic + " 12 1 part=0,0,200,150");
+    EXPECT_EQ(entries[1].kind, "");
+    EXPECT_EQ(entries[1].title, "");
+    EXPECT_EQ(entries[1].cut, "0100plain " + pic + " 20 2 part=200,0,200,150");
+    EXPECT_EQ(entries[2].title, "Fig | bowl");
+}
+
+// The included list itself: at least 225 puzzles from at least 75 different picture
+// files (a part counts with its photograph) of at least four kinds, from 12 to 300
+// pieces, each picture at two or three counts, every puzzle titled, every picture
+// credited, and the title, market and celebration puzzles present.
 TEST(ReadersCollection, TheIncludedCollectionIsWideEnough) {
     std::vector<CollectionEntry> entries;
     std::string error;
     ASSERT_TRUE(read_collection(VELMORA_SOURCE_DIR "/data/collection.txt", &entries, &error)) << error;
+    std::vector<uint8_t> credits_bytes;
+    ASSERT_TRUE(read_file_bytes(VELMORA_SOURCE_DIR "/data/CREDITS", &credits_bytes));
+    std::string credits(credits_bytes.begin(), credits_bytes.end());
     int32_t parts = 0, smallest = 300, largest = 0;
-    EXPECT_GE(entries.size(), 150u);
-    EXPECT_GE(count_pictures(entries, &parts), 50);
-    std::set<std::string> names;
+    EXPECT_GE(entries.size(), 225u);
+    EXPECT_GE(count_pictures(entries, &parts), 75);
+    EXPECT_GE(count_sources(entries), 75);
+    std::set<std::string> names, kinds;
+    std::map<std::string, std::set<int32_t>> counts;
+    std::map<std::string, int32_t> puzzles;
     for (const CollectionEntry& e : entries) {
         smallest = std::min(smallest, e.pieces);
         largest = std::max(largest, e.pieces);
         names.insert(e.name);
+        kinds.insert(e.kind);
+        counts[e.picture].insert(e.pieces);
+        puzzles[e.picture]++;
+        EXPECT_FALSE(e.title.empty()) << e.name << " has no title";
+        EXPECT_FALSE(e.kind.empty()) << e.name << " has no kind";
+        EXPECT_NE(credits.find(e.picture), std::string::npos) << e.picture << " is not credited";
     }
     EXPECT_EQ(smallest, 12);
     EXPECT_EQ(largest, 300);
-    for (const char* n : {"0000quill", "9995market1", "8985market2", "4870market3"}) EXPECT_EQ(names.count(n), 1u) << n;
+    EXPECT_GE(kinds.size(), 4u);
+    for (const auto& [picture, n] : puzzles) {
+        EXPECT_TRUE(n == 2 || n == 3) << picture << " makes " << n << " puzzles";
+        EXPECT_EQ(counts[picture].size(), (size_t)n) << picture << " repeats a piece count";
+    }
+    for (const char* n : {"0000quill", "9995market1", "8985market2", "4870market3", "4975red_mixer"})
+        EXPECT_EQ(names.count(n), 1u) << n;
+}
+
+// On the browser's pages (8 columns and 56 a page in the window, 10 and 90 on the full
+// screen) no two puzzles of one picture sit side by side or one above the other, and
+// every page shows at least three kinds of picture. A page in the window shows each
+// picture once (a full-screen page of 90 holds more puzzles than there are pictures).
+TEST(ReadersCollection, BrowserPagesMixPicturesAndKinds) {
+    std::vector<CollectionEntry> entries;
+    std::string error;
+    ASSERT_TRUE(read_collection(VELMORA_SOURCE_DIR "/data/collection.txt", &entries, &error)) << error;
+    std::vector<const CollectionEntry*> order = browser_order(entries);
+    ASSERT_EQ(order.size(), entries.size());
+    EXPECT_EQ(order.back()->name, "0000quill");
+    struct Grid { size_t columns, per_page; } grids[] = {{8, 56}, {10, 90}};
+    for (const Grid& g : grids) {
+        for (size_t i = 0; i < order.size(); i++) {
+            size_t page = i / g.per_page;
+            for (size_t step : {(size_t)1, g.columns}) {
+                size_t j = i + step;
+                if (j >= order.size() || j / g.per_page != page) continue;
+                if (step == 1 && (i % g.per_page) % g.columns == g.columns - 1) continue;   // ends a row
+                EXPECT_NE(order[i]->picture, order[j]->picture)
+                    << order[i]->name << " and " << order[j]->name << " (" << g.columns << " columns)";
+            }
+        }
+        for (size_t first = 0; first < order.size(); first += g.per_page) {
+            std::set<std::string> kinds;
+            std::map<std::string, std::string> seen;      // picture -> the name that showed it
+            for (size_t i = first; i < std::min(order.size(), first + g.per_page); i++) {
+                kinds.insert(order[i]->kind);
+                auto [at, fresh] = seen.insert({order[i]->picture, order[i]->name});
+                if (g.per_page == 56) {
+                    EXPECT_TRUE(fresh) << order[i]->name << " repeats " << at->second << " on its page";
+                }
+            }
+            EXPECT_GE(kinds.size(), 3u) << "page " << first / g.per_page + 1 << " of " << g.per_page;
+        }
+    }
+}
+
+// Sorted as the browser sorts: by name, the title puzzle last.
+TEST(ReadersCollection, BrowserOrderIsByNameWithTheTitlePuzzleLast) {
+    std::vector<CollectionEntry> entries(4);
+    const char* names[] = {"0200b", "0000quill", "0100a", "0100A"};
+    for (size_t i = 0; i < entries.size(); i++) entries[i].name = names[i];
+    std::vector<std::string> got;
+    for (const CollectionEntry* e : browser_order(entries)) got.push_back(e->name);
+    EXPECT_EQ(got, (std::vector<std::string>{"0100A", "0100a", "0200b", "0000quill"}));
 }
 
 namespace {
@@ -864,6 +956,33 @@ TEST(CollectionBuild, SecondRunRedoesOnlyWhatChanged) {
     EXPECT_EQ(f.rows * f.cols, 30);
     ASSERT_TRUE(list_dir(jig, &names));
     EXPECT_EQ(names.size(), 3u);          // no staging folder left behind
+}
+
+// Each puzzle folder's "title.txt" holds its title; a changed title or kind rewrites
+// only that file, without cutting the puzzle again, and a title taken away goes.
+TEST(CollectionBuild, TitlesFollowTheListWithoutACut) {
+    TempDir tmp;
+    PixelMapPtr a = make_busy_picture(400, 300, 29);
+    std::string pa = write_picture(tmp, "a.png", a.get());
+    std::string list = tmp.path + "/collection.txt", jig = tmp.path + "/jigsaws";
+    std::vector<std::string> lines = {"0000quill " + pa + " 12 1 kind=nature | Fig bowl", "0100other " + pa + " 6 2 | Evening over the lake"};
+    ASSERT_TRUE(write_lines_atomic(list, lines, 0644));
+    std::string error;
+    ASSERT_TRUE(build_puzzles(list, jig, 2, &error)) << error;
+    std::vector<std::string> got;
+    ASSERT_TRUE(read_lines(jig + "/0000quill/title.txt", &got));
+    EXPECT_EQ(got, std::vector<std::string>{"Fig bowl"});
+    ASSERT_TRUE(read_lines(jig + "/0100other/title.txt", &got));
+    EXPECT_EQ(got, std::vector<std::string>{"Evening over the lake"});
+    uint64_t piece = inode_of(jig + "/0000quill/1.png");
+
+    lines = {"0000quill " + pa + " 12 1 kind=places | Figs in a bowl", "0100other " + pa + " 6 2"};
+    ASSERT_TRUE(write_lines_atomic(list, lines, 0644));
+    ASSERT_TRUE(build_puzzles(list, jig, 2, &error)) << error;
+    ASSERT_TRUE(read_lines(jig + "/0000quill/title.txt", &got));
+    EXPECT_EQ(got, std::vector<std::string>{"Figs in a bowl"});
+    EXPECT_EQ(inode_of(jig + "/0000quill/1.png"), piece);
+    EXPECT_FALSE(file_readable(jig + "/0100other/title.txt"));
 }
 
 // A puzzle the list no longer names goes; a folder the builder did not make stays.

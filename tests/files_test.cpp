@@ -112,6 +112,7 @@ TEST(Files, StaleTemporaryFilesOfDeadProcessesAreRemovedAndNothingElse) {
     struct Case { std::string name; bool removed; };
     const Case cases[] = {
         {"p.txt.tmp4194305", true}, {"working_on.txt.tmp4194305", true}, {"p.png.tmp4194306", true},
+        {"p.time.tmp4194307", true}, {".time.tmp4194305", false},
         {"p.txt" + own, false},                // our own save in progress
         {"p.txt.tmp1", false},                 // a process that runs (init)
         {"p.txt.tmp", false}, {"p.txt.tmpx4194305", false}, {".tmp4194305", false}, {"p.txt", false},
@@ -122,7 +123,7 @@ TEST(Files, StaleTemporaryFilesOfDeadProcessesAreRemovedAndNothingElse) {
     ASSERT_EQ(symlink((outside / "target").c_str(), (dir / "link.tmp4194305").c_str()), 0);
     ASSERT_TRUE(create_dir(dir / "folder.tmp4194305"));
 
-    EXPECT_EQ(delete_stale_temps(dir.path), 3);
+    EXPECT_EQ(delete_stale_temps(dir.path), 4);
     for (const Case& c : cases) EXPECT_EQ(file_readable(dir / c.name), !c.removed) << c.name;
     EXPECT_EQ(mode_of(dir / "link.tmp4194305") != 0, true);   // the link itself stays
     EXPECT_EQ(read_file(outside / "target"), "kept");

@@ -158,6 +158,26 @@ TEST_P(DamageRule, PartialRedrawEqualsAWholeFrame) {
     EXPECT_EQ(differ, 0) << c.what;
 }
 
+// A frame left partly run (a grab with drawing pending, and nothing presented after) is
+// the old display's: a test or a screen that opens the display anew compares its frames
+// from its first one, as the table above does.
+TEST(Frames, ReopenedDisplayForgetsAFrameLeftPartlyRun) {
+    gfx_set_backend(BACKEND_SOFTWARE);
+    ASSERT_TRUE(open_display(320, 240, 0, 60));
+    Pieces p;
+    draw_table(Table{}, p);
+    std::unique_ptr<PixelMap> early = grab_all();   // runs the pending drawing early
+    ASSERT_TRUE(open_display(320, 240, 0, 60));
+    Table moved;
+    moved.px[7] += 9;
+    draw_table(Table{}, p);
+    present(false);
+    draw_table(moved, p);
+    present(false);
+    EXPECT_EQ(last_present_damage(nullptr), DAMAGE_RECTS);
+    close_display();
+}
+
 using DamageParam = ::testing::TestParamInfo<std::tuple<Backend, int32_t>>;
 static std::string damage_case_name(const DamageParam& info) {
     static const char* const names[] = {"Auto", "Software", "OpenGL", "SoftwareWindow"};

@@ -74,19 +74,13 @@ TEST(GameRun, FreshHomeShowsTheTitledWindowAndMakesTheSaveFolder) {
     }
 }
 
-// HOME names a file, so the save folder cannot be made: the message comes in the game's
-// window and on standard error, one key goes on, and the game then runs as usual.
-TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
-    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+// Starts the game with HOME naming a plain file in DIR, its standard error written to
+// ERR_FILE; gives the child's pid, or -1 when the game is missing or could not start.
+static pid_t start_with_home_a_file(const TempDir& dir, const std::string& err_file) {
     std::string exe = std::string(VELMORA_BINARY_DIR) + "/velmora.app/Contents/MacOS/velmora";
-    ASSERT_TRUE(file_readable(exe)) << exe;
-    TempDir dir;
+    if (!file_readable(exe)) return -1;
     write_file(dir / "home", "a file, not a folder");
-    std::string err_file = dir / "stderr.txt";
-
     pid_t pid = fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         setenv("HOME", (dir / "home").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -94,6 +88,18 @@ TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
         execl(exe.c_str(), exe.c_str(), (char*)nullptr);
         _exit(127);
     }
+    return pid;
+}
+
+// HOME names a file, so the save folder cannot be made: the message comes in the game's
+// window and on standard error, one key goes on, and the game then runs as usual.
+TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    TempDir dir;
+    std::string err_file = dir / "stderr.txt";
+    pid_t pid = start_with_home_a_file(dir, err_file);
+    ASSERT_GT(pid, 0) << "the game did not start";
     EXPECT_FALSE(wait_for_window().empty()) << "no window for the message";
     std::string err;
     for (int i = 0; i < 50 && err.empty(); i++) {
@@ -118,21 +124,10 @@ TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
 TEST(GameRun, QuitSignalEndsTheWaitOfTheErrorScreen) {
     if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
     if (system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    std::string exe = std::string(VELMORA_BINARY_DIR) + "/velmora.app/Contents/MacOS/velmora";
-    ASSERT_TRUE(file_readable(exe)) << exe;
     TempDir dir;
-    write_file(dir / "home", "a file, not a folder");
     std::string err_file = dir / "stderr.txt";
-
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("HOME", (dir / "home").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (!freopen(err_file.c_str(), "w", stderr)) _exit(126);
-        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+    pid_t pid = start_with_home_a_file(dir, err_file);
+    ASSERT_GT(pid, 0) << "the game did not start";
     EXPECT_FALSE(wait_for_window().empty()) << "no window for the message";
     for (int i = 0; i < 50 && read_file(err_file).empty(); i++) usleep(100 * 1000);
     ASSERT_FALSE(read_file(err_file).empty()) << "no message";

@@ -10,8 +10,14 @@
 // of the script (X sets a message) that never got its turn.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <deque>
+#include <thread>
+#include <vector>
 
 #include "anim/anim.h"
 #include "app/loop.h"
@@ -20,6 +26,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
 #include "table/table.h"
@@ -91,8 +98,9 @@ Script operator+(Script a, const Script& b) {
     return a;
 }
 
-// prefer.txt with auto help on, the small size and the sound on.
+// prefer.txt with auto help on, the small size and the sound on; and with auto help off.
 const std::string AUTO_HELP = "1\r\n0\r\n1\r\n";
+const std::string NO_AUTO_HELP = "0\r\n0\r\n1\r\n";
 
 // The start animation cut short by a click: the game is at the table, solved.
 const Script TO_TABLE = {tick(), button(1), tick()};
@@ -597,3 +605,189 @@ TEST_F(Loop, CarriedPreviewFollowsThePointerSampledBeforeEachWait) {
     run({tick(), button(1), tick()});
     EXPECT_EQ(gpuzzle.gpic_carrying, 0);
 }
+
+// ---- sleeping on a still table --------------------------------------------------------
+
+namespace {
+
+// What a scripted game showed and left: a hash of every frame presented, in order, and
+// the saved game's lines.
+struct Played {
+    std::vector<uint64_t> frames;
+    std::string saved;
+    int32_t dropped = 0;
+};
+
+Played* g_played = nullptr;          // the game the pass hook records into
+int32_t g_presented_seen = 0;
+
+void record_frame() {
+    if (frames_presented() == g_presented_seen) return;
+    g_presented_seen = frames_presented();
+    PixelMap* pm = grab_frame(0, 0, display_width(), display_height());
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : pm->rgba) h = (h ^ b) * 1099511628211ull;
+    free_pixmap(pm);
+    g_played->frames.push_back(h);
+}
+
+void place_piece(int32_t n, int32_t x, int32_t y, int32_t a) {
+    gpuzzle.gpiece[n].x = x;
+    gpuzzle.gpiece[n].y = y;
+    gpuzzle.gpiece[n].a = a;
+    gpuzzle.gpiece[n].gp = 0;
+}
+
+// Picks up the piece under (x, y) and puts it down at (tx, ty), with passes between
+// the moves as a hand would give them.
+Script carry(int32_t x, int32_t y, int32_t tx, int32_t ty) {
+    return Script{move(x, y), tick(), button(1), tick(), move((x + tx) / 2, (y + ty) / 2), tick(),
+                  move(tx, ty), tick(), tick(), button(1)} + ticks(5);
+}
+
+}  // namespace
+
+// The same game played with a pass every tick and with the loop sleeping whenever a
+// pass could change nothing: the start animation, a piece carried and joined, a message,
+// the straightening, the completion replay and a save. Every frame shown and the saved
+// game are the same; the sleeping game dropped ticks on the still table between.
+class LoopSleep : public Loop {
+protected:
+    Played play(bool sleep) {
+        Played p;
+        g_played = &p;
+        g_presented_seen = frames_presented();
+        allow_tick_hold(sleep);
+        delete_tree(dir / "home");
+        start(NO_AUTO_HELP);
+        gloop.gpass_hook = record_frame;
+        run(ticks(600));                                     // the whole start animation, then still
+        gloop.gfinale = 0;                                   // a puzzle to finish, its replay due
+        place_piece(1, 100, 100, 0);
+        place_piece(2, 200, 100, 0);
+        place_piece(3, 100, 300, 0);
+        place_piece(4, 300, 300, 1);
+        gpuzzle.gp_curr = 0;
+        run(ticks(10) + carry(100, 100, 160, 100)              // 1 beside 2: a join
+            + Script{key('X')} + ticks(20) + Script{move(700, 500), tick(), button(1)} + ticks(20)   // a message
+            + Script{key('U')} + ticks(30)                    // 4 turned upright, a tick at a time
+            + carry(100, 300, 160, 130) + carry(300, 300, 200, 130)   // 3 and 4: the picture is whole
+            + ticks(600) + Script{key('S')} + ticks(20));
+        p.saved = read_file(gshell.gsave_dir + gpuzzle.gname + ".txt");
+        p.dropped = ticks_dropped();
+        gloop.gpass_hook = nullptr;
+        g_played = nullptr;
+        allow_tick_hold(true);
+        return p;
+    }
+};
+
+TEST_F(LoopSleep, SleepingGameShowsAndSavesWhatTheTickingGameDoes) {
+    Played ticking = play(false);
+    int32_t dropped0 = ticks_dropped();
+    Played sleeping = play(true);
+    EXPECT_EQ(ticking.dropped, dropped0);                    // none while the hold was not allowed
+    EXPECT_GT(sleeping.dropped - dropped0, 60);              // the still stretches slept
+    EXPECT_EQ(gpuzzle.gtot, 4);
+    EXPECT_EQ(complete(), 1);
+    EXPECT_EQ(gloop.gfinale, 1);                             // the replay ran
+    ASSERT_FALSE(sleeping.saved.empty());
+    EXPECT_EQ(sleeping.saved, ticking.saved);
+    EXPECT_GT(ticking.frames.size(), 200u);
+    EXPECT_EQ(sleeping.frames, ticking.frames);
+}
+
+namespace {
+
+std::atomic<int32_t> g_passes{0};
+std::atomic<int32_t> g_message_pass{0};     // the pass that first showed a message
+
+void count_pass() {
+    int32_t n = ++g_passes;
+    if (!gloop.gmessage.empty() && g_message_pass == 0) g_message_pass = n;
+}
+
+}  // namespace
+
+// The real event source with the game's 50 Hz timer, on a still table: in a window
+// (sleeping on the X connection) and without one (on the queue).
+class LoopAsleep : public Loop, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == BACKEND_SOFTWARE_WINDOW && (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")))
+            GTEST_SKIP() << "needs an X display";
+        start(NO_AUTO_HELP);
+        run(TO_TABLE);
+        gfx_set_backend(GetParam());
+        screen_set();
+        script_end();
+        start_timer(50);
+        g_passes = 0;
+        g_message_pass = 0;
+        gloop.gpass_hook = count_pass;
+    }
+    void TearDown() override {
+        gloop.gpass_hook = nullptr;
+        stop_timer();
+        close_display();
+        gfx_set_backend(BACKEND_SOFTWARE);
+        Loop::TearDown();
+    }
+    // The loop on the real event source until the program ends.
+    static void run_real_loop() {
+        try {
+            main_loop();
+        } catch (const ProgramEnd&) {
+        }
+    }
+};
+
+// No pass at all for 2 s once the table has settled; a key posted then is handled in the
+// very next pass, its message drawn and kept while the loop sleeps again.
+TEST_P(LoopAsleep, StillTableMakesNoPassesAndAKeyWakesItAtOnce) {
+    int32_t settled = 0, still = 0, key_at = 0;
+    std::thread hand([&] {
+        delay_ms(300);
+        settled = g_passes;
+        delay_ms(2000);
+        still = g_passes - settled;
+        key_at = g_passes;
+        post_event(Event{EV_KEY_DOWN, 'X', 0, 0});
+        delay_ms(500);
+        post_event(Event{EV_QUIT, 0, 0, 0});
+    });
+    run_real_loop();
+    hand.join();
+    EXPECT_GT(settled, 0);
+    EXPECT_EQ(still, 0);                                  // no tick woke the loop
+    EXPECT_EQ(g_message_pass, key_at + 1);                // the key's own pass, with no tick before it
+    EXPECT_LE(g_passes - g_message_pass, 3);              // then asleep again
+    EXPECT_EQ(gloop.gmessage, X_TEXT);
+    EXPECT_TRUE(message_shown());                         // still on screen
+}
+
+// A terminate signal wakes the sleeping wait at once and ends the program; a quit is
+// posted after 5 s only so that a failing run ends too.
+TEST_P(LoopAsleep, TerminateSignalEndsTheSleepingLoop) {
+    if (GetParam() != BACKEND_SOFTWARE_WINDOW) GTEST_SKIP() << "signals reach the game through the window system";
+    struct sigaction old {};
+    sigaction(SIGTERM, nullptr, &old);
+    if (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN) GTEST_SKIP() << "no handler turns SIGTERM into a quit";
+    std::atomic<bool> ended{false}, fell_back{false};
+    std::thread hand([&] {
+        delay_ms(500);
+        kill(getpid(), SIGTERM);
+        for (int32_t i = 0; i < 100 && !ended; i++) delay_ms(50);
+        if (!ended) {
+            fell_back = true;
+            post_event(Event{EV_QUIT, 0, 0, 0});
+        }
+    });
+    run_real_loop();
+    ended = true;
+    hand.join();
+    EXPECT_FALSE(fell_back) << "the signal did not end the sleep";
+    EXPECT_LT(g_passes, 10);                             // asleep until the signal
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, LoopAsleep, ::testing::Values(BACKEND_SOFTWARE, BACKEND_SOFTWARE_WINDOW));

@@ -11,6 +11,7 @@
 #include "boxes/state.h"
 #include "browser/state.h"
 #include "puzzle/state.h"
+#include "saves/state.h"
 #include "screens/state.h"
 #include "shell/state.h"
 #include "table/state.h"
@@ -31,6 +32,7 @@ void expect_records_fresh(bool fresh) {
     EXPECT_EQ(gbrowser == browser_state{}, fresh) << "gbrowser";
     EXPECT_EQ(gscreens == screens_state{}, fresh) << "gscreens";
     EXPECT_EQ(ganim == anim_state{}, fresh) << "ganim";
+    EXPECT_EQ(gsaves == saves_state{}, fresh) << "gsaves";
 }
 
 TEST(ResetAll, EveryRecordIsFreshAfterASession) {

@@ -726,7 +726,8 @@ TEST_F(OddFiles, EachRouteToADamagedFileSaysWhatIsWrongAndLeavesOnePuzzleWhole) 
             EXPECT_EQ(read_file(saved("prefer.txt")), "");
         }
 
-        // The next S saves the puzzle on the table under its own name, and nothing else.
+        // The next S saves the puzzle on the table under its own name (the saved game, its
+        // picture and its time played), and nothing else.
         gloop.gmessage.clear();
         save1();
         std::vector<std::string> added;
@@ -736,7 +737,8 @@ TEST_F(OddFiles, EachRouteToADamagedFileSaysWhatIsWrongAndLeavesOnePuzzleWhole) 
             EXPECT_TRUE(added.empty()) << added[0];
             EXPECT_NE(gloop.gmessage, "jigsaw saved");
         } else if (gpuzzle.gname != "p") {
-            EXPECT_EQ(added, (std::vector<std::string>{gpuzzle.gname + ".png", gpuzzle.gname + ".txt"}));
+            EXPECT_EQ(added, (std::vector<std::string>{gpuzzle.gname + ".png", gpuzzle.gname + ".time",
+                                                       gpuzzle.gname + ".txt"}));
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/saves.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -92,8 +93,12 @@ void wow() {
 
 void title() {
     if (gpuzzle.gname.empty()) load_quill();
+    mark_not_saved();
     all();
     gloop.gstate = "anim";
     ganim.ganim_state = 1;
     gloop.gstart_message = 1;
+    std::string back = working_on_title();
+    gloop.gstart_back = back.empty() ? "" : "press = to go back to " + back;
+    if (gshell.gfirst_run != 0) gloop.gstart_mouse = "click a piece to pick it up, click again to drop it, right-click to turn it";
 }

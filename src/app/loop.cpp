@@ -2,11 +2,12 @@
 // app/loop.cpp — the main loop, the game states and the command keys.
 //
 // Sections: the game states; one pass; events; the key commands (the global keys, the
-// table keys, the three stages); the first-frame hook.
+// table keys, the three stages); sleeping; the first-frame hook.
 //
 // One pass draws one frame and then waits for exactly one event. A click only raises a
 // pending flag here; the state function of the next pass acts on it, with the pointer
-// sampled right after this pass's frame.
+// sampled right after this pass's frame. When a pass without an event could change
+// nothing, the wait holds the timer's ticks and sleeps until the next event.
 #include "app/loop.h"
 
 #include "anim/anim.h"
@@ -20,6 +21,7 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/played.h"
 #include "saves/reload.h"
 #include "saves/saves.h"
 #include "screens/help.h"
@@ -36,6 +38,7 @@
 const std::string gweb = "www.tarrowind.com";
 
 static void first_frame(const std::string& state_of_pass);
+static bool pass_would_change(const loop_state& before, int32_t presented_before);
 
 // ---- the game states --------------------------------------------------------------
 // A state without a row here draws nothing and takes no click.
@@ -131,11 +134,13 @@ static void unclaimed_click() {
     gloop.gleft_click = 0;
 }
 
-// A finished picture is scattered again and flies together once more. A picture that
-// was finished while carried (turned upright by a right click or U) is put down first.
+// A finished picture is scattered again and flies together once more, with a line that
+// names the puzzle and tells the time it took. A picture that was finished while carried
+// (turned upright by a right click or U) is put down first.
 static void completion() {
     if (complete() == 0 || gloop.gfinale != 0) return;
     put_down_carried();
+    gloop.gmessage = finish_line();
     music_start();
     shuffle();
     wow();
@@ -179,7 +184,7 @@ static bool is_browser(const std::string& s) { return s == "new1" || s == "delet
 // and from the preferences.
 static void escape_key() {
     if (gloop.gstate == "anim" && gloop.gstart != 0) end_program();
-    if (gloop.gpop == "X") end_program();
+    if (gloop.gpop == "X") quit_game();
     if (is_browser(gloop.gstate)) gloop.gstate = "jigsaw";
     if (gloop.gstate == "box") {   // back to the table, showing the box just worked on
         box_visible();
@@ -420,14 +425,44 @@ static void key_command(int32_t k) {
     pop_key(k);
 }
 
+// ---- dragging -----------------------------------------------------------------------
+// Press on a piece (or the preview), move more than DRAG_PX with the button held and
+// release: the release drops it there as a second click would. A press and release in
+// place keeps today's pick-up and carry, and a press that drops what was carried starts
+// no drag.
+
+static const int32_t DRAG_PX = 4;
+
+static bool carrying() {
+    return (gtable.gmov != 0 && gloop.gstate == "jigsaw") || gpuzzle.gpic_carrying != 0;
+}
+
+static void drag_press() {
+    gloop.gdrag = carrying() ? 0 : 1;
+    gloop.gdrag_x = mouse_x();
+    gloop.gdrag_y = mouse_y();
+    gloop.gdragged = 0;
+}
+
+static void drag_move() {
+    int32_t dx = mouse_x() - gloop.gdrag_x, dy = mouse_y() - gloop.gdrag_y;
+    if (gloop.gdrag != 0 && dx * dx + dy * dy > DRAG_PX * DRAG_PX) gloop.gdragged = 1;
+}
+
+static void drag_release() {
+    if (gloop.gdrag != 0 && gloop.gdragged != 0 && carrying()) gloop.gleft_click = 1;
+    gloop.gdrag = 0;
+}
+
 // ---- events -------------------------------------------------------------------------
 
 // A button press only leaves a pending click for the next pass; a Control-click counts
 // as a right click, which only the table and the box screen take.
 static void handle_event(const Event& ev) {
+    if (ev.kind == EV_KEY_DOWN || ev.kind == EV_MOUSE_DOWN || ev.kind == EV_MOUSE_UP || ev.kind == EV_MOUSE_MOVE) note_activity();
     switch (ev.kind) {
     case EV_QUIT:
-        end_program();
+        quit_game();
     case EV_KEY_DOWN:
         key_command(ev.data);
         break;
@@ -444,7 +479,14 @@ static void handle_event(const Event& ev) {
             if (gloop.gstate == "jigsaw" || gloop.gstate == "box") gloop.gright_click = 1;
         } else if (ev.data == 1) {
             gloop.gleft_click = 1;
+            drag_press();
         }
+        break;
+    case EV_MOUSE_MOVE:
+        drag_move();
+        break;
+    case EV_MOUSE_UP:
+        if (ev.data == 1) drag_release();
         break;
     default:
         break;   // a tick, a move or a key's auto-repeat only causes the next pass
@@ -453,23 +495,57 @@ static void handle_event(const Event& ev) {
 
 // ---- the loop -----------------------------------------------------------------------
 
+static void one_pass() {
+    loop_state before = gloop;
+    int32_t presented_before = frames_presented();
+    std::string state_of_pass = gloop.gstate;
+    state_step();                         // the state draws its screen, acts on a click
+    draw_overlays();                      // message, pop-up, pointer
+    present();
+    first_frame(state_of_pass);
+    gloop.g_mx = mouse_x();               // the pointer every screen reads this pass
+    gloop.g_my = mouse_y();
+    unclaimed_click();                    // help closes, or auto help opens
+    completion();                         // the finished puzzle's replay
+    if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
+    hold_ticks(!pass_would_change(before, presented_before));   // sleep if nothing can happen
+    handle_event(wait_event());           // exactly one event
+    screen_left();                        // the start run ended, the carried piece put down
+    follow_pointer();                     // the carried preview and piece, the pop-up's click
+    if (terminate_pending()) quit_game();
+}
+
+// The ticks are let go on the way out, so whatever waits next gets them.
 void main_loop() {
-    for (;;) {
-        std::string state_of_pass = gloop.gstate;
-        state_step();                         // the state draws its screen, acts on a click
-        draw_overlays();                      // message, pop-up, pointer
-        present();
-        first_frame(state_of_pass);
-        gloop.g_mx = mouse_x();                     // the pointer every screen reads this pass
-        gloop.g_my = mouse_y();
-        unclaimed_click();                    // help closes, or auto help opens
-        completion();                         // the finished puzzle's replay
-        if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
-        handle_event(wait_event());           // exactly one event
-        screen_left();                        // the start run ended, the carried piece put down
-        follow_pointer();                     // the carried preview and piece, the pop-up's click
-        if (terminate_pending()) end_program();
+    try {
+        for (;;) one_pass();
+    } catch (...) {
+        hold_ticks(false);
+        throw;
     }
+}
+
+// ---- sleeping -----------------------------------------------------------------------
+// A pass that no event caused (a tick) acts on what is live: these run one step per pass
+// or follow the pointer, so while any of them is there the ticks keep coming.
+static bool (*const LIVE[])() = {
+    [] { return gloop.gstate == "title"; },                          // the first pass starts the show
+    [] { return gloop.gstate == "anim"; },                           // a fly-together, its pause included
+    [] { return gloop.gstate == "unrotate"; },                       // one loose piece upright a tick
+    [] { return gtable.gmov > 0; },                                  // a carried piece
+    [] { return gpuzzle.gpic_carrying != 0; },                       // the carried preview
+    [] { return gloop.gleft_click != 0 || gloop.gright_click != 0; },   // a click not yet taken
+};
+
+// Whether a pass without an event could still change what is on screen or in the game.
+// Besides what is live, it could when this pass changed the loop's own state after its
+// frame (help opened by a click, the pointer sampled at a new place that the next frame
+// reads) or drew a frame unlike the one before: only a pass that found everything as the
+// last one left it, and drew nothing new, lets the loop sleep.
+static bool pass_would_change(const loop_state& before, int32_t presented_before) {
+    for (bool (*live)() : LIVE)
+        if (live()) return true;
+    return !(gloop == before) || frames_presented() != presented_before;
 }
 
 // ---- the first-frame hook ------------------------------------------------------------

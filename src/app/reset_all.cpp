@@ -7,6 +7,7 @@
 #include "boxes/state.h"
 #include "browser/state.h"
 #include "puzzle/state.h"
+#include "saves/state.h"
 #include "screens/state.h"
 #include "shell/state.h"
 #include "table/state.h"
@@ -21,4 +22,5 @@ void reset_all_globals() {
     browser_reset();
     screens_reset();
     anim_reset();
+    saves_reset();
 }

@@ -52,6 +52,7 @@ void startup() {
     if (gshell.gmac_home.empty()) error_exit("No home folder, so nothing will be saved");
     else save_dir();
     fetch_prefer();
+    fetch_window_size();
     gshell.gwindow = gshell.gwindow0;
 
     if (gshell.gfull_screen0 == 0) {

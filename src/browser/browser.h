@@ -22,7 +22,10 @@ void new_display(const std::string& mode); // the current puzzle page; mode "new
 void load_display();                       // the current saved-game page
 void draw_arrows();                        // the arrows of the current state's list
 void page_heading(const std::string& mode);
-std::string heading_text(const std::string& mode);   // what page_heading shows
+std::string heading_text(const std::string& mode);   // what page_heading shows off the thumbnails
+// "TITLE — N pieces", and for a saved game also "123 of 300 joined".
+std::string puzzle_caption(const std::string& name, bool saved);
+std::string hover_caption(const std::string& mode);  // for the thumbnail under the pointer, "" = none
 int32_t marked_count();
 int32_t try_arrow();                       // 1 when the pointer was in an arrow zone
 void left1();                              // page back (Left key)

@@ -3,6 +3,7 @@
 // deleting puzzles, and every way a puzzle is started from the browser or its shortcuts.
 //
 // Sections: hit tests; the three screens; marking and deleting; starting a puzzle.
+#include <algorithm>
 #include <set>
 
 #include "boxes/boxes.h"
@@ -14,6 +15,7 @@
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/played.h"
 #include "saves/reload.h"
 #include "saves/save_names.h"
 #include "saves/saves.h"
@@ -27,7 +29,7 @@
 // The cells are those of the page just drawn: a record whose thumbnail is not shown takes
 // no cell and no click, so a click only ever reaches a thumbnail the player can see.
 
-static tn3_type* record_under_pointer(std::vector<tn3_type>& list, const page_grid& g, int32_t page) {
+tn3_type* record_under_pointer(std::vector<tn3_type>& list, const page_grid& g, int32_t page) {
     int32_t mx = mouse_x(), my = mouse_y();
     tn3_type* hit = nullptr;
     walk_page(list, g, page, [&](tn3_type& t, int32_t, int32_t) {
@@ -68,6 +70,7 @@ void new1() {
     }
     gloop.gleft_click = 0;
     please_wait("please wait");
+    save_before_leaving();
     new_fetch(name);
     gloop.gstate = "jigsaw";
 }
@@ -94,6 +97,7 @@ void load1() {
         if (try_arrow() != 0) gloop.gleft_click = 0;
         return;
     }
+    save_before_leaving();
     gpuzzle.gname = name;
     load2();
 }
@@ -126,6 +130,7 @@ void delete_k() {
     std::vector<std::string> doomed;
     for (const tn3_type& t : gbrowser.gnew_list)
         if (t.marked != 0) doomed.push_back(t.vl);
+    if (std::find(doomed.begin(), doomed.end(), gpuzzle.gname) == doomed.end()) save_before_leaving();
     for (const std::string& name : doomed) delete0(name);
     gshell.gnew_page = 0;
     gshell.gload_page = 0;
@@ -140,9 +145,9 @@ static bool plain_name(const std::string& name) {
 }
 
 // The puzzle folder (the player's own when they have it: puzzle_folder), then its saved
-// game's thumbnail, then the saved game; a path that is already missing counts as deleted.
-// The first failure is shown and ends this puzzle's deletion. Links inside the folder are
-// removed, never followed.
+// game's thumbnail, the saved game and its time played; a path that is already missing
+// counts as deleted. The first failure is shown and ends this puzzle's deletion. Links
+// inside the folder are removed, never followed.
 void delete0(const std::string& name) {
     std::string folder = puzzle_folder(name);
     if (!plain_name(name) || !delete_tree(folder)) {
@@ -152,7 +157,7 @@ void delete0(const std::string& name) {
     // Without a save folder this run may write in there is no saved game to delete; a name
     // that is one of the save folder's own files never had one, and its file is not the puzzle's.
     if (!may_save() || !saved_game_name(name)) return;
-    for (const char* ext : {".png", ".txt"}) {
+    for (const char* ext : {".png", ".txt", ".time"}) {
         std::string file = gshell.gsave_dir + name + ext;
         if (!delete_file(file)) {
             error_exit("Unable to delete " + file);
@@ -194,20 +199,25 @@ void quick_pick() {
     std::string name;
     do name = list[(size_t)rnd_int(1, (int32_t)list.size()) - 1].vl;
     while (name == gpuzzle.gname);
+    save_before_leaving();
     gpuzzle.gname = name;
     reset();
     if (load_puzzle(name) != 0) {
         shuffle();
         empty_boxes();
+        played_from_start();
+        mark_unchanged();
     }
     gloop.gstate = "jigsaw";
 }
 
 // The first puzzle of the list without a saved game. Each name is looked up among the
 // saved games' names: a saved game may outlive its puzzle, so the two lists cannot be
-// paired by position. With every puzzle saved the choice is random.
+// paired by position. With every puzzle saved the choice is random. The puzzle on the
+// table is saved first, so it is never started afresh over its own progress.
 void dont_look_first() {
     please_wait("please wait");
+    save_before_leaving();   // first, so that the puzzle on the table counts as saved
     if (gshell.gload_page == 0) load_init();
     if (gshell.gnew_page == 0) new_init();
     std::set<std::string> saved;

@@ -17,6 +17,9 @@ struct page_grid {
 page_grid puzzle_grid();   // for the current screen size
 page_grid saved_grid();
 
+// The record whose thumbnail is under the pointer on the page just drawn, nullptr = none.
+tn3_type* record_under_pointer(std::vector<tn3_type>& list, const page_grid& g, int32_t page);
+
 inline int32_t per_page(const page_grid& g) { return g.cols * g.rows; }
 inline int32_t pages_of(int32_t count, const page_grid& g) { return (count + per_page(g) - 1) / per_page(g); }
 

@@ -15,6 +15,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/loader.h"
+#include "saves/saves.h"
 #include "saves/save_names.h"
 #include "shell/screen.h"
 #include "shell/state.h"
@@ -108,6 +109,7 @@ void new_init() {
     sort_names(names);
     names.erase(std::unique(names.begin(), names.end()), names.end());
     fill(gbrowser.gnew_list, names, true);
+    gbrowser.gcaption_key.clear();
     gshell.gnew_page = 1;
     gbrowser.gnew_last = (int32_t)gbrowser.gnew_list.size();
 }
@@ -127,6 +129,7 @@ void load_init() {
     }
     sort_names(names);
     fill(gbrowser.gload_list, names, title_saved);
+    gbrowser.gcaption_key.clear();
     gshell.gload_page = 1;
     gbrowser.gload_last = (int32_t)gbrowser.gload_list.size();
 }
@@ -275,7 +278,38 @@ std::string heading_text(const std::string& mode) {
     return t;
 }
 
-void page_heading(const std::string& mode) { message(1.0f, heading_text(mode), 30); }
+std::string puzzle_caption(const std::string& name, bool saved) {
+    std::string c = puzzle_title(name);
+    int32_t tot = puzzle_pieces(name);
+    if (tot == 0) return c;
+    c += " \u2014 " + std::to_string(tot) + " pieces";
+    int32_t joined = saved ? joined_in_saved_game(name, tot) : -1;
+    if (joined >= 0) c += ", " + std::to_string(joined) + " of " + std::to_string(tot) + " joined";
+    return c;
+}
+
+// Only on the page itself, not under help. The files are read once each time the pointer
+// comes to another thumbnail.
+std::string hover_caption(const std::string& mode) {
+    if (gloop.gstate != mode) return "";
+    bool saved = mode == "load1";
+    tn3_type* t = saved ? record_under_pointer(gbrowser.gload_list, saved_grid(), gshell.gload_page)
+                        : record_under_pointer(gbrowser.gnew_list, puzzle_grid(), gshell.gnew_page);
+    if (t == nullptr) return "";
+    std::string key = (saved ? "saved/" : "puzzle/") + t->vl;
+    if (key != gbrowser.gcaption_key) {
+        gbrowser.gcaption_key = key;
+        gbrowser.gcaption = puzzle_caption(t->vl, saved);
+    }
+    return gbrowser.gcaption;
+}
+
+// The caption of the thumbnail under the pointer takes the heading's place, so moving the
+// pointer changes the heading line alone.
+void page_heading(const std::string& mode) {
+    std::string caption = hover_caption(mode);
+    message(1.0f, caption.empty() ? heading_text(mode) : caption, 30);
+}
 
 int32_t marked_count() {
     int32_t k = 0;

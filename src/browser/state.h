@@ -32,6 +32,9 @@ struct browser_state {
     int32_t gload_last = 0;            // entries in gload_list when it was built
     int32_t gload_last_page = 0;       // pages of the saved-game list; worked out at each drawing
     Image* gcross = nullptr;           // the mark over a chosen thumbnail; loaded when "delete1" is first shown
+    // The heading's caption for the thumbnail under the pointer, made when the pointer comes
+    // to another one: which list and name it was made for, and the text. Cleared by a build.
+    std::string gcaption_key, gcaption;
 
     // Field by field; the reset test holds a record against a freshly constructed one.
     bool operator==(const browser_state&) const = default;

@@ -133,6 +133,9 @@ static void open_device() {
     want.callback = mix_callback;
     g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);   // SDL converts for us
     if (g_device) SDL_PauseAudioDevice(g_device, 0);
+    // Without a device the subsystem goes, and with it the thread some of SDL's drivers
+    // keep looking for new devices with (ALSA's wakes several times a second).
+    else SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool audio_device_open() {

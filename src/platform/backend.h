@@ -94,7 +94,26 @@ Damage frame_damage(const std::vector<DrawCmd>& shown, const std::vector<DrawCmd
 
 // What the last present did, for the tests and the benchmarks.
 Damage last_present_damage(std::vector<Rect>* rects);
-int32_t frames_presented();               // presents that drew and showed something
+
+// ---- scaling the frame into a window (scale.cpp) ----------------------------------------
+// Where the game frame sits in a window: scaled by `scale`, its top-left at (ox, oy), in
+// the window's real pixels.
+struct Letterbox {
+    float scale, ox, oy;
+    bool exact;                 // one game pixel is one window pixel, no offset
+    bool sharp;                 // a whole-number scale: each game pixel a square block
+};
+
+// Where a frame_w x frame_h frame sits, scaled to fit out_w x out_h pixels keeping its
+// shape and centred.
+Letterbox letterbox_for(int32_t frame_w, int32_t frame_h, int32_t out_w, int32_t out_h);
+// The window pixels [x0, x1) x [y0, y1) the frame covers: those whose centre lies on it.
+Rect letterbox_area(const Letterbox& lb, int32_t frame_w, int32_t frame_h, int32_t out_w, int32_t out_h);
+// Shows game rectangle r of the frame (0xFFRRGGBB, fw x fh) in a window of out_w x out_h
+// pixels (0x..RRGGBB, pitch in pixels): each game pixel a square block at a whole-number
+// scale, bilinear otherwise. Gives the window pixels written.
+Rect scale_frame_rect(const uint32_t* frame, int32_t fw, int32_t fh, const Rect& r, const Letterbox& lb,
+                      uint32_t* out, int32_t pitch, int32_t out_w, int32_t out_h);
 
 // ---- the software window (sw_window.cpp) ---------------------------------------------
 bool swwin_open(int32_t w, int32_t h, int32_t depth, int32_t rate);

@@ -456,13 +456,17 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size, u
     return ok;
 }
 
-// The process id of a temporary name NAME.txt.tmpPID or NAME.png.tmpPID (the game writes
-// only those), or 0 when the name is not one.
+// The process id of a temporary name NAME.txt.tmpPID, NAME.png.tmpPID or NAME.time.tmpPID
+// (the game writes only those), or 0 when the name is not one.
 static long temp_owner(const char* name) {
     const char* tag = std::strstr(name, ".tmp");
     if (tag == nullptr || tag == name) return 0;
     while (const char* later = std::strstr(tag + 1, ".tmp")) tag = later;
-    if (tag - name < 5 || (std::strncmp(tag - 4, ".txt", 4) != 0 && std::strncmp(tag - 4, ".png", 4) != 0)) return 0;
+    auto ends_in = [&](const char* ext) {
+        size_t k = std::strlen(ext);
+        return (size_t)(tag - name) > k && std::strncmp(tag - k, ext, k) == 0;
+    };
+    if (!ends_in(".txt") && !ends_in(".png") && !ends_in(".time")) return 0;
     const char* digits = tag + 4;
     size_t n = std::strlen(digits);
     if (n == 0 || n > 9 || std::strspn(digits, "0123456789") != n) return 0;

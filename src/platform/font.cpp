@@ -102,9 +102,10 @@ static bool outline_fits(FT_GlyphSlot slot, int32_t pixel_size) {
     return w <= max_glyph_side(pixel_size) && h <= max_glyph_side(pixel_size);
 }
 
-// Renders one character into the font's table and the list of bitmaps to pack.
-static void render_char(FT_Face face, Font* f, uint32_t code, bool smooth, std::vector<GlyphBits>& bits) {
-    FT_UInt index = FT_Get_Char_Index(face, code);
+// Renders one character into slot `code` of the font's table (the character `ch`, the
+// same but for the em dash) and the list of bitmaps to pack.
+static void render_char(FT_Face face, Font* f, uint32_t code, bool smooth, std::vector<GlyphBits>& bits, uint32_t ch = 0) {
+    FT_UInt index = FT_Get_Char_Index(face, ch != 0 ? ch : code);
     if (index == 0) return;
     FT_Int32 load = FT_LOAD_TARGET_NORMAL | (smooth ? FT_LOAD_NO_BITMAP : 0);
     if (FT_Load_Glyph(face, index, load) != 0) return;
@@ -121,7 +122,8 @@ static void render_char(FT_Face face, Font* f, uint32_t code, bool smooth, std::
     bits.push_back(slot_bits(slot, code, smooth));
 }
 
-// Renders Latin-1 into a new font from an opened face; the face is closed.
+// Renders Latin-1, and the em dash of the game's captions, into a new font from an opened
+// face; the face is closed.
 static Font* font_from_face(FT_Face face, int32_t pixel_size, bool smooth) {
     if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0) {
         FT_Done_Face(face);
@@ -133,6 +135,7 @@ static Font* font_from_face(FT_Face face, int32_t pixel_size, bool smooth) {
     std::vector<GlyphBits> bits;
     for (uint32_t code = 32; code < 256; code++)
         if (code < 127 || code >= 160) render_char(face, f, code, smooth, bits);
+    render_char(face, f, EM_DASH_SLOT, smooth, bits, EM_DASH);
     FT_Done_Face(face);
     f->atlas = pack_atlas(f, bits, smooth);
     return f;
@@ -187,6 +190,7 @@ void free_font(Font* f) {
 
 const Glyph& font_glyph(const Font* f, uint32_t code) {
     static const Glyph none;
+    if (code == EM_DASH && f->glyphs[EM_DASH_SLOT].present) return f->glyphs[EM_DASH_SLOT];
     const uint32_t unknown = '?';   // drawn for a character the face lacks
     bool control = code < 32 || (code >= 127 && code < 160);
     if (control) return none;

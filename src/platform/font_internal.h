@@ -17,11 +17,15 @@ struct Glyph {
     bool present = false;                 // the font has this character
 };
 
+// The em dash (U+2014) of the browsers' captions is kept in a slot of the C1 controls,
+// which draw nothing of their own.
+inline constexpr uint32_t EM_DASH = 0x2014, EM_DASH_SLOT = 0x97;
+
 struct Font {
     int32_t size = 0;                     // pixel size asked for at load: the text height
     int32_t ascender = 0;                 // baseline below the top of the text box, whole pixels
     Image* atlas = nullptr;               // every glyph; freed with the font
-    Glyph glyphs[256];                    // by Latin-1 code
+    Glyph glyphs[256];                    // by Latin-1 code; the em dash in EM_DASH_SLOT
 };
 
 // The largest glyph bitmap a font keeps, in pixels a side, at a pixel size; a larger one

@@ -18,6 +18,7 @@
 #include "platform/backend.h"
 #include "platform/font_internal.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "platform/xform.h"
 
 // ---- back-end choice --------------------------------------------------------------
@@ -60,6 +61,8 @@ static std::vector<DrawCmd> g_cmds;          // this frame's commands not yet ru
 static int32_t g_frame_cmds = 0;             // commands recorded since the frame began
 
 static void reset_drawing_state();
+static void forget_shown_frame();
+static void close_backend();
 
 std::vector<DisplayMode> display_modes() {
     return on_screen(resolve_backend()) ? gl_modes() : sw_modes();
@@ -78,8 +81,8 @@ static bool open_software(int32_t w, int32_t h, int32_t depth, int32_t rate) {
 bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0) return false;
     Backend b = resolve_backend();
-    if (g_open && g_used != b) close_display();
-    gfx_invalidate();
+    if (g_open && g_used != b) close_backend();
+    forget_shown_frame();
     g_cmds.clear();
     g_frame_cmds = 0;
     bool ok = false;
@@ -110,7 +113,14 @@ bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     return ok;
 }
 
+// Closing the display ends the window: the next one opens at the frame's size unless
+// told otherwise. Only replacing the back-end (open_display) keeps the window's size.
 void close_display() {
+    close_backend();
+    set_window_size(0, 0);
+}
+
+static void close_backend() {
     g_cmds.clear();
     g_frame_cmds = 0;
     if (g_open && g_used == BACKEND_OPENGL) gl_close();
@@ -138,6 +148,13 @@ bool display_is_window() {
     if (g_open && g_used == BACKEND_OPENGL) return gl_is_window();
     if (g_open && g_used == BACKEND_SOFTWARE_WINDOW) return swwin_depth() == 0;
     return g_depth == 0;
+}
+
+// Asks for video only where a window could be opened, so the CPU frame alone never
+// starts it.
+bool desktop_size(int32_t* w, int32_t* h) {
+    *w = *h = 0;
+    return on_screen(resolve_backend()) && window_desktop_size(w, h);
 }
 
 // The title may be set before the display opens; the window takes it when it is made.
@@ -199,6 +216,14 @@ static Damage g_last_damage = DAMAGE_WHOLE;   // what the last present did
 static std::vector<Rect> g_last_rects;
 
 void gfx_invalidate() { g_shown_valid = false; }
+
+// A new display starts with no frame on it: also a frame left partly run on the old one
+// (a grab or a free with nothing presented after it) makes no difference to the next.
+static void forget_shown_frame() {
+    g_shown.clear();
+    g_shown_valid = false;
+    g_frame_partial = false;
+}
 int32_t frames_skipped() { return g_skipped; }
 int32_t frames_presented() { return g_presented; }
 

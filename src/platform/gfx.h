@@ -105,14 +105,27 @@ std::vector<DisplayMode> display_modes();          // full-screen modes on offer
 // display. A full-screen size the desktop does not offer opens the desktop's mode and
 // scales the game's frame to fit, centred; the pointer is mapped back to game pixels.
 bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate);
-void close_display();
+void close_display();                // the window goes, and with it the size it was given
 int32_t display_width();
 int32_t display_height();
 int32_t display_depth();              // 0 for a window
 int32_t display_rate();
 bool display_is_window();
 void set_window_title(const std::string& title);
+// The window: the player may resize or maximise it, and the frame is scaled to fill it,
+// keeping its shape, centred between black bars (sharp at whole-number scales, smooth at
+// others); pointer positions are mapped back to frame pixels. Its size, in the desktop's
+// units (a high-density desktop counts them larger than pixels), is kept across reopening
+// the display, so switching the frame's size or going to full screen and back leaves it
+// as it was. 0 x 0, the start, makes the window the frame's own size.
+void set_window_size(int32_t w, int32_t h);
+void get_window_size(int32_t* w, int32_t* h);
+// The desktop's size in the same units; false without a display to open a window on.
+bool desktop_size(int32_t* w, int32_t* h);
+// Called with the new size whenever the player resizes the window (not when the game does).
+void set_window_resize_hook(void (*hook)(int32_t w, int32_t h));
 void present(bool vsync = true);      // show the frame; the next frame starts empty of commands
+int32_t frames_presented();          // presents that drew and showed something (an unchanged frame is not)
 
 // ---- drawing state (reset to the defaults whenever a display is opened) ------------
 enum Blend : int32_t { BLEND_MASK = 1, BLEND_SOLID = 2, BLEND_ALPHA = 3, BLEND_LIGHT = 4, BLEND_SHADE = 5 };

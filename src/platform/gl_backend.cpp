@@ -17,8 +17,8 @@
 //     by texel alpha x current alpha, SHADE multiplies.
 //   * Lines are rasterised here on the CPU with the software renderer's steps, one
 //     quad per pixel.
-// Presenting copies the game frame to the window, scaled and centred when the full-screen
-// desktop mode is not the game's size. The frame buffer also keeps the frame between
+// Presenting copies the game frame to the window, scaled and centred when the window (or
+// the full-screen desktop mode) is not the game's size. The frame buffer also keeps the frame between
 // presents, which the window's back buffer does not promise.
 //
 // Speed: with Mesa's llvmpipe every change of bound texture costs about 0.1 ms, so images
@@ -306,7 +306,7 @@ static bool create_window(int32_t w, int32_t h) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!g_window) return false;
     g_context = SDL_GL_CreateContext(g_window);
     if (!g_context || !load_entry_points()) {
@@ -582,7 +582,8 @@ void gl_finish() {
 
 // ---- present and grab ---------------------------------------------------------------
 // Copies the game frame to the window's back buffer, flipping it upright, scaled to fit
-// and centred when the window is not the frame's size, and shows it. Mesa offers no
+// and centred when the window is not the frame's size (sharp at whole-number scales,
+// smooth at others), and shows it. Mesa offers no
 // partial swap through SDL, so the whole frame goes every time.
 void gl_present(bool vsync) {
     if (!g_open) return;
@@ -591,7 +592,7 @@ void gl_present(bool vsync) {
         SDL_GL_SetSwapInterval(interval);
         g_swap_interval = interval;
     }
-    int ww = window_w(), wh = window_h();
+    int ww = window_pixel_w(), wh = window_pixel_h();
     Letterbox lb = window_letterbox();
     int x0 = (int)lb.ox, y0 = (int)lb.oy;
     int x1 = x0 + (int)std::lround(g_game_w * lb.scale), y1 = y0 + (int)std::lround(g_game_h * lb.scale);
@@ -604,7 +605,7 @@ void gl_present(bool vsync) {
         glClear(GL_COLOR_BUFFER_BIT);
     }
     p_glBlitFramebuffer(0, 0, g_game_w, g_game_h, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT,
-                        lb.exact ? GL_NEAREST : GL_LINEAR);
+                        lb.sharp ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(g_window);
     p_glBindFramebuffer(GL_FRAMEBUFFER, g_fbo);
     glViewport(0, 0, g_game_w, g_game_h);

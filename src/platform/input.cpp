@@ -13,9 +13,11 @@
 // answers EV_QUIT once it runs dry.
 //
 // The timer is a deadline kept by the waiting code, not a thread: the main thread sleeps
-// in SDL_WaitEventTimeout (or on a condition variable without SDL video) no longer than
-// until the next tick, and posts the tick itself when it falls due. A tick so costs no
-// wake-up through the window system, which a thread posting to SDL would.
+// on the X connection (in SDL_WaitEventTimeout for other video drivers, on a condition
+// variable without SDL video) no longer than until the next tick, and posts the tick
+// itself when it falls due. A tick so costs no wake-up through the window system, which
+// a thread posting to SDL would. While the loop holds the ticks there is no deadline:
+// the sleep lasts until the window system or another thread has something.
 #include "platform/input.h"
 
 #include <SDL2/SDL.h>
@@ -28,6 +30,8 @@
 #include <chrono>
 #include <random>
 #include <condition_variable>
+#include <cstring>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -39,7 +43,10 @@
 static std::mutex g_queue_lock;                 // guards g_queue (other threads may post)
 static std::condition_variable g_queue_cv;      // signalled when g_queue grows
 static std::deque<Event> g_queue;               // the system source, coalesced
-static bool g_waiting_in_sdl = false;           // main thread sleeps in SDL; under g_queue_lock
+// Where the main thread sleeps, under g_queue_lock: a post from another thread must wake
+// it there (the eventfd for the X connection, an SDL event inside SDL's own wait).
+enum Sleep { AWAKE, SLEEP_ON_FD, SLEEP_IN_SDL };
+static Sleep g_sleep = AWAKE;
 static int g_wake_fd = -1;                      // eventfd that wakes a wait on the X connection
 
 static std::deque<Event> g_script;              // the script source; set by script_events
@@ -51,6 +58,9 @@ static uint32_t g_control_down = 0;             // bit 0 left, bit 1 right Contr
 using steady = std::chrono::steady_clock;
 static steady::duration g_tick_period{};         // zero while the timer is stopped
 static steady::time_point g_next_tick{};         // when the next EV_TIMER falls due
+static bool g_ticks_held = false;               // set by hold_ticks: no ticks, no deadline
+static bool g_tick_hold_allowed = true;         // set by allow_tick_hold (tests)
+static int32_t g_ticks_dropped = 0;             // script ticks dropped while held
 
 static const std::chrono::steady_clock::time_point g_clock_start = std::chrono::steady_clock::now();
 
@@ -118,7 +128,7 @@ static void note_control(const Event& ev) {
 // Adds an event under the coalescing rule. Called by the SDL drain, the due tick and
 // any thread that feeds the game events.
 void post_event(const Event& ev) {
-    bool wake_sdl = false;
+    Sleep sleeping = AWAKE;
     {
         std::lock_guard<std::mutex> lock(g_queue_lock);
         if (ev.kind == EV_TIMER || ev.kind == EV_QUIT || ev.kind == EV_KEY_REPEAT) {
@@ -130,12 +140,12 @@ void post_event(const Event& ev) {
             if (old != g_queue.end()) g_queue.erase(old);
         }
         g_queue.push_back(ev);
-        wake_sdl = g_waiting_in_sdl;
+        sleeping = g_sleep;
     }
     g_queue_cv.notify_all();
-    if (wake_sdl) {
+    if (sleeping != AWAKE) {
         uint64_t one = 1;
-        if (g_wake_fd >= 0 && write(g_wake_fd, &one, sizeof one) == (ssize_t)sizeof one) return;
+        if (sleeping == SLEEP_ON_FD && write(g_wake_fd, &one, sizeof one) == (ssize_t)sizeof one) return;
         SDL_Event wake{};
         wake.type = SDL_USEREVENT;
         SDL_PushEvent(&wake);
@@ -199,7 +209,8 @@ static void translate(const SDL_Event& e) {
         note_control(ev);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        ev.kind = EV_MOUSE_DOWN;
+    case SDL_MOUSEBUTTONUP:
+        ev.kind = e.type == SDL_MOUSEBUTTONUP ? EV_MOUSE_UP : EV_MOUSE_DOWN;
         ev.data = game_button(e.button.button);
         if (!ev.data) return;
         window_to_game(e.button.x, e.button.y, &ev.x, &ev.y);
@@ -216,10 +227,13 @@ static void translate(const SDL_Event& e) {
             // The window's pixels may be gone: the next frame is drawn even if unchanged.
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 window_resized(SDL_GetWindowFromID(e.window.windowID), e.window.data1, e.window.data2);
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
-                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED)
-                gfx_invalidate();
-            return;
+            // A pass comes for it even while the ticks are held.
+            if (e.window.event != SDL_WINDOWEVENT_EXPOSED && e.window.event != SDL_WINDOWEVENT_SHOWN &&
+                e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && e.window.event != SDL_WINDOWEVENT_RESTORED)
+                return;
+            gfx_invalidate();
+            ev.kind = EV_TIMER;                   // a pass, so the new frame comes at once
+            break;
         }
         ev.kind = EV_QUIT;
         break;
@@ -248,7 +262,7 @@ static void drain_sdl(Pump pump = PUMP) {
 // not drift; after a stall the count starts afresh from now rather than firing a burst
 // (the queue would drop the burst anyway).
 static void post_due_tick() {
-    if (g_tick_period == steady::duration::zero()) return;
+    if (g_tick_period == steady::duration::zero() || g_ticks_held) return;
     steady::time_point now = steady::now();
     if (now < g_next_tick) return;
     Event tick;
@@ -260,46 +274,65 @@ static void post_due_tick() {
 
 // How long a wait may sleep: until the next tick, at most `longest`.
 static steady::duration sleep_limit(steady::duration longest) {
-    if (g_tick_period == steady::duration::zero()) return longest;
+    if (g_tick_period == steady::duration::zero() || g_ticks_held) return longest;
     return std::clamp(g_next_tick - steady::now(), steady::duration::zero(), longest);
 }
+
+// The same in whole milliseconds, rounded up; -1 while the ticks are held: no limit.
+static int sleep_ms(std::chrono::milliseconds longest) {
+    if (g_ticks_held) return -1;
+    return (int)std::chrono::ceil<std::chrono::milliseconds>(sleep_limit(longest)).count();
+}
+
+// Whether the queue still has nothing; if so, the sleep about to start is noted, so a
+// post from now on wakes it.
+static bool note_sleep(Sleep where) {
+    std::lock_guard<std::mutex> lock(g_queue_lock);
+    if (!g_queue.empty()) return false;
+    g_sleep = where;
+    return true;
+}
+
+static void note_awake() {
+    std::lock_guard<std::mutex> lock(g_queue_lock);
+    g_sleep = AWAKE;                              // before translating: no wake-up for our own post
+}
+
+static const int QUIT_LOOK_MS = 100;
 
 // Sleeps until the queue may have grown or the next tick falls due: on the X connection
 // when SDL draws through X11, in SDL for any other video driver, otherwise on the queue's
 // condition variable. Says whether SDL still has to read the connection.
 static Pump wait_for_more() {
     if (sdl_events_up()) {
-        {
-            std::lock_guard<std::mutex> lock(g_queue_lock);
-            if (!g_queue.empty()) return NO_PUMP;
-            g_waiting_in_sdl = true;              // set before the check ends: no lost wake-up
-        }
-        auto limit = sleep_limit(std::chrono::milliseconds(50));
-        int ms = (int)std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+        int ms = sleep_ms(std::chrono::milliseconds(50));
         if (g_wake_fd < 0) g_wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        Pump pump = NO_PUMP;
-        SDL_Event e;
-        bool got = false;
-        X11Wait x = g_wake_fd >= 0 ? x11_wait(window_active(), g_wake_fd, ms) : X11_NONE;
-        if (x == X11_READABLE) pump = PUMP;
-        if (x == X11_NONE) got = ms > 0 && SDL_WaitEventTimeout(&e, ms);
-        {
-            std::lock_guard<std::mutex> lock(g_queue_lock);
-            g_waiting_in_sdl = false;             // before translating: no wake-up for our own post
+        X11Wait x = X11_NONE;
+        if (g_wake_fd >= 0 && window_active()) {
+            if (!note_sleep(SLEEP_ON_FD)) return NO_PUMP;
+            x = x11_wait(window_active(), g_wake_fd, ms);
+            note_awake();
         }
+        if (x != X11_NONE) return x == X11_READABLE ? PUMP : NO_PUMP;
+        // SDL's own wait and the queue's do not see the eventfd a quit signal writes: they
+        // look for one every QUIT_LOOK_MS, held ticks or not.
+        if (ms == 0 || !note_sleep(SLEEP_IN_SDL)) return NO_PUMP;
+        SDL_Event e;
+        bool got = SDL_WaitEventTimeout(&e, ms < 0 ? QUIT_LOOK_MS : ms);
+        note_awake();
         if (got) translate(e);
-        return pump;
+        return NO_PUMP;
     }
     std::unique_lock<std::mutex> lock(g_queue_lock);
-    g_queue_cv.wait_for(lock, sleep_limit(std::chrono::milliseconds(100)), [] { return !g_queue.empty(); });
+    g_queue_cv.wait_for(lock, sleep_limit(std::chrono::milliseconds(QUIT_LOOK_MS)), [] { return !g_queue.empty(); });
     return NO_PUMP;
 }
 
 // What the game sees of an event it takes: the pointer follows the moves handed out,
-// and a real click carries the place it happened.
+// and a real press or release carries the place it happened.
 static Event deliver(const Event& ev) {
     bool from_system = !g_scripting;
-    if (ev.kind == EV_MOUSE_MOVE || (ev.kind == EV_MOUSE_DOWN && from_system)) {
+    if (ev.kind == EV_MOUSE_MOVE || ((ev.kind == EV_MOUSE_DOWN || ev.kind == EV_MOUSE_UP) && from_system)) {
         g_mouse_x = ev.x;
         g_mouse_y = ev.y;
     }
@@ -309,6 +342,10 @@ static Event deliver(const Event& ev) {
 // ---- the public event calls ------------------------------------------------------------
 Event wait_event() {
     if (g_scripting) {
+        while (g_ticks_held && !g_script.empty() && g_script.front().kind == EV_TIMER) {
+            g_script.pop_front();
+            g_ticks_dropped++;
+        }
         if (g_script.empty()) return quit_event();
         Event ev = g_script.front();
         g_script.pop_front();
@@ -398,6 +435,7 @@ int32_t wait_key() {
 void script_events(const std::deque<Event>& events) {
     g_script = events;
     g_scripting = true;
+    g_ticks_held = false;
 }
 
 void script_push(const Event& ev) { g_script.push_back(ev); }
@@ -423,6 +461,7 @@ int32_t mouse_y() { return g_mouse_y; }
 // from the game's image. g_cursor_shown mirrors what SDL was last told (-1 unknown).
 static SDL_Cursor* g_cursor = nullptr;          // made by system_pointer from g_cursor_img
 static const Image* g_cursor_img = nullptr;     // the image g_cursor was made from (or failed for)
+static float g_cursor_scale = 1;                // and the window's scale it was made for
 static int g_cursor_shown = -1;
 static bool g_cursor_allowed = true;            // set by allow_system_pointer
 
@@ -443,27 +482,38 @@ void allow_system_pointer(bool allowed) {
     if (!allowed && g_cursor_shown != 0) hide_pointer();
 }
 
-// A colour cursor from the image's pixels: opaque where the image's mask is set, clear
-// elsewhere, so it looks as the masked image drawn by the game; hot spot at the top-left.
-static SDL_Cursor* make_cursor(const Image* img) {
+// A colour cursor from the image's pixels, at the size the image has in the scaled
+// frame: opaque where the image's mask is set, clear elsewhere, so it looks as the
+// masked image drawn by the game; hot spot at the top-left.
+static SDL_Cursor* make_cursor(const Image* img, float scale) {
     if (!img || img->w <= 0 || img->h <= 0 || img->rgba.size() < (size_t)img->w * img->h * 4) return nullptr;
-    std::vector<uint8_t> px(img->rgba);
+    int32_t w = std::max(1, (int32_t)std::lround(img->w * scale)), h = std::max(1, (int32_t)std::lround(img->h * scale));
+    std::vector<uint8_t> px((size_t)w * h * 4);
     bool masked = img->mask.size() == (size_t)img->w * img->h;
-    for (size_t i = 0; i < (size_t)img->w * img->h; i++) px[i * 4 + 3] = !masked || img->mask[i] ? 255 : 0;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), img->w, img->h, 32, img->w * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            size_t from = (size_t)std::min((int32_t)(y / scale), img->h - 1) * img->w +
+                          (size_t)std::min((int32_t)(x / scale), img->w - 1);
+            uint8_t* p = &px[((size_t)y * w + x) * 4];
+            std::memcpy(p, &img->rgba[from * 4], 3);
+            p[3] = !masked || img->mask[from] ? 255 : 0;
+        }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
     SDL_Cursor* c = SDL_CreateColorCursor(s, 0, 0);
     SDL_FreeSurface(s);
     return c;
 }
 
+// The cursor is made again when the image or the window's scale changes.
 bool system_pointer(const Image* img, bool shown) {
     if (!g_cursor_allowed || !img || !window_active() || !sdl_events_up()) return false;
-    if (img != g_cursor_img) {
+    float scale = window_letterbox().scale;
+    if (img != g_cursor_img || scale != g_cursor_scale) {
         if (g_cursor) SDL_FreeCursor(g_cursor);
-        g_cursor = make_cursor(img);
+        g_cursor = make_cursor(img, scale);
         g_cursor_img = img;
+        g_cursor_scale = scale;
         if (g_cursor) SDL_SetCursor(g_cursor);
     }
     if (!g_cursor) return false;
@@ -492,6 +542,7 @@ void move_pointer(int32_t x, int32_t y) {
 // ---- the timer -------------------------------------------------------------------------
 void start_timer(int32_t hz) {
     stop_timer();
+    g_ticks_held = false;
     if (hz <= 0) return;
     g_tick_period = std::chrono::nanoseconds(1000000000LL / hz);
     g_next_tick = steady::now() + g_tick_period;
@@ -503,6 +554,25 @@ void stop_timer() {
     post_due_tick();
     g_tick_period = steady::duration::zero();
 }
+
+static void set_ticks_held(bool held) {
+    if (held == g_ticks_held) return;
+    g_ticks_held = held;
+    if (!held) g_next_tick = steady::now() + g_tick_period;
+}
+
+void hold_ticks(bool held) {
+    if (g_tick_hold_allowed) set_ticks_held(held);
+}
+
+bool ticks_held() { return g_ticks_held; }
+
+void allow_tick_hold(bool allowed) {
+    g_tick_hold_allowed = allowed;
+    if (!allowed) set_ticks_held(false);
+}
+
+int32_t ticks_dropped() { return g_ticks_dropped; }
 
 // ---- clock -----------------------------------------------------------------------------
 uint32_t millisecs() {

@@ -3,7 +3,8 @@
 //
 // Events come from SDL when a display is open, or from a script that a test installs.
 // Timer ticks and pointer moves are coalesced: at most one of each waits in the queue,
-// so a loop that draws one frame per event never falls behind.
+// so a loop that draws one frame per event never falls behind. Moves that arrive between
+// two takes are one move, to the last position.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@ enum EventKind : int32_t {
     EV_MOUSE_MOVE,      // x, y = new pointer position in game pixels
     EV_TIMER,           // one tick of the 50 Hz timer
     EV_QUIT,            // terminate request (window closed, quit command)
+    EV_MOUSE_UP,        // data = button, as EV_MOUSE_DOWN; x, y = where it was released
 };
 
 struct Event {
@@ -81,6 +83,15 @@ struct ProgramEnd : std::runtime_error {
 // ---- timer, clock, random numbers -----------------------------------------------
 void start_timer(int32_t hz);       // posts EV_TIMER at this rate (coalesced)
 void stop_timer();
+// While the ticks are held the timer posts none, and a wait sleeps until the next input
+// or window event (or another thread's post) with no deadline at all. The loop holds
+// them when it knows a pass without an event would change nothing. Letting go brings
+// them back at once, the next tick one period later. A script's ticks are dropped while
+// held, as the timer would not have sent them.
+void hold_ticks(bool held);
+bool ticks_held();
+void allow_tick_hold(bool allowed); // tests compare games played with and without the hold
+int32_t ticks_dropped();            // the script's ticks dropped so far while held
 uint32_t millisecs();               // milliseconds since the platform started
 void delay_ms(uint32_t ms);
 void delay_unless_quit(uint32_t ms);   // as delay_ms, but ends early once quit_requested()

@@ -3,8 +3,8 @@
 // window surface (shared memory with the X server, no OpenGL underneath: the platform
 // layer sets SDL's framebuffer-acceleration hint to "0" before video starts).
 //
-// Only the rectangles the drawing front redrew are copied and updated. A full-screen
-// window larger than the frame shows it scaled to fit (nearest pixel) and centred on black.
+// Only the rectangles the drawing front redrew are copied and updated. A window of
+// another size than the frame shows it scaled to fit and centred on black (scale.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,12 +17,14 @@ static bool g_swin_open = false;           // between swwin_open and swwin_close
 static int32_t g_swin_depth = 0, g_swin_rate = 0;
 static std::string g_swin_title = "Velmora";
 static bool g_swin_bars_drawn = false;     // the black around a scaled frame is on screen
+static SDL_Surface* g_swin_surface = nullptr;   // the surface last drawn on, and its size
+static int32_t g_swin_surface_w = 0, g_swin_surface_h = 0;
 
 bool swwin_open(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0 || !gl_available()) return false;
     if (!g_swin) {
         g_swin = SDL_CreateWindow(g_swin_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_HIDDEN);
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!g_swin) return false;
     }
     window_shape(g_swin, w, h, depth, rate, &g_swin_depth, &g_swin_rate);
@@ -37,6 +39,7 @@ void swwin_close() {
     window_forget(g_swin);
     SDL_DestroyWindow(g_swin);
     g_swin = nullptr;
+    g_swin_surface = nullptr;
     g_swin_open = false;
 }
 
@@ -67,61 +70,64 @@ static void copy_exact(SDL_Surface* s, const Rect& r, int32_t ox, int32_t oy) {
     }
 }
 
-// The window rectangle that shows game rectangle r, and fills it from the frame, each
-// window pixel taking the game pixel under its centre.
-static SDL_Rect copy_scaled(SDL_Surface* s, const Rect& r, const Letterbox& lb) {
-    int32_t wx0 = std::max(0, (int32_t)std::floor(lb.ox + r.x0 * lb.scale));
-    int32_t wy0 = std::max(0, (int32_t)std::floor(lb.oy + r.y0 * lb.scale));
-    int32_t wx1 = std::min(s->w, (int32_t)std::ceil(lb.ox + r.x1 * lb.scale));
-    int32_t wy1 = std::min(s->h, (int32_t)std::ceil(lb.oy + r.y1 * lb.scale));
-    const uint32_t* frame = sw_frame();
-    int32_t fw = sw_width(), fh = sw_height();
-    static std::vector<int32_t> cols;
-    cols.resize((size_t)std::max(wx1 - wx0, 0));
-    for (int32_t x = wx0; x < wx1; x++)
-        cols[x - wx0] = std::clamp((int32_t)std::floor((x + 0.5f - lb.ox) / lb.scale), 0, fw - 1);
-    bool plain = same_layout(s);
-    for (int32_t y = wy0; y < wy1; y++) {
-        int32_t gy = std::clamp((int32_t)std::floor((y + 0.5f - lb.oy) / lb.scale), 0, fh - 1);
-        const uint32_t* src = frame + (size_t)gy * fw;
-        uint32_t* dst = (uint32_t*)((uint8_t*)s->pixels + (size_t)y * s->pitch) + wx0;
-        for (int32_t x = wx0; x < wx1; x++) {
-            uint32_t p = src[cols[x - wx0]];
-            dst[x - wx0] = plain ? p : SDL_MapRGB(s->format, (uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p);
-        }
+// The bars around a scaled frame, black.
+static void fill_bars(SDL_Surface* s, const Rect& a) {
+    Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    SDL_Rect bars[4] = {{0, 0, s->w, a.y0}, {0, a.y1, s->w, s->h - a.y1}, {0, a.y0, a.x0, a.y1 - a.y0},
+                        {a.x1, a.y0, s->w - a.x1, a.y1 - a.y0}};
+    for (SDL_Rect& b : bars)
+        if (b.w > 0 && b.h > 0) SDL_FillRect(s, &b, black);
+}
+
+// Scales game rectangle r into the surface; a surface of another pixel layout gets it
+// through a buffer of the frame's layout.
+static SDL_Rect show_scaled(SDL_Surface* s, const Rect& r, const Letterbox& lb) {
+    Rect w;
+    if (same_layout(s)) {
+        w = scale_frame_rect(sw_frame(), sw_width(), sw_height(), r, lb, (uint32_t*)s->pixels, s->pitch / 4, s->w,
+                             s->h);
+    } else {
+        static std::vector<uint32_t> buf;
+        buf.resize((size_t)s->w * s->h);
+        w = scale_frame_rect(sw_frame(), sw_width(), sw_height(), r, lb, buf.data(), s->w, s->w, s->h);
+        if (w.x1 > w.x0 && w.y1 > w.y0)
+            SDL_ConvertPixels(w.x1 - w.x0, w.y1 - w.y0, SDL_PIXELFORMAT_ARGB8888, buf.data() + (size_t)w.y0 * s->w + w.x0,
+                              s->w * 4, s->format->format, (uint8_t*)s->pixels + (size_t)w.y0 * s->pitch + w.x0 * 4,
+                              s->pitch);
     }
-    return SDL_Rect{wx0, wy0, std::max(wx1 - wx0, 0), std::max(wy1 - wy0, 0)};
+    return SDL_Rect{w.x0, w.y0, std::max(w.x1 - w.x0, 0), std::max(w.y1 - w.y0, 0)};
 }
 
-// Where the frame sits in a surface of sw x sh: the surface is what is really drawn on.
-static Letterbox fit(int32_t sw, int32_t sh) {
-    int32_t fw = sw_width(), fh = sw_height();
-    if (sw == fw && sh == fh) return Letterbox{1, 0, 0, true};
-    float k = std::min((float)sw / fw, (float)sh / fh);
-    return Letterbox{k, std::floor((sw - fw * k) / 2), std::floor((sh - fh * k) / 2), false};
-}
-
-// Shows the game rectangles (the whole frame when whole is set) in the window.
+// Shows the game rectangles (the whole frame when whole is set) in the window. A surface
+// of a new size (the window was resized) is filled whole, its bars with it.
 void swwin_present(const std::vector<Rect>& rects, bool whole) {
     if (!g_swin_open || sw_width() <= 0) return;
     SDL_Surface* s = SDL_GetWindowSurface(g_swin);
     if (!s || s->format->BytesPerPixel != 4) return;
-    Letterbox lb = fit(s->w, s->h);
+    Letterbox lb = letterbox_for(sw_width(), sw_height(), s->w, s->h);
+    if (s != g_swin_surface || s->w != g_swin_surface_w || s->h != g_swin_surface_h) {
+        g_swin_surface = s;
+        g_swin_surface_w = s->w;
+        g_swin_surface_h = s->h;
+        g_swin_bars_drawn = false;
+    }
     if (!lb.exact && !g_swin_bars_drawn) whole = true;
     std::vector<Rect> todo = whole ? std::vector<Rect>{Rect{0, 0, sw_width(), sw_height()}} : rects;
     std::vector<SDL_Rect> shown;
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     if (!lb.exact && whole) {
-        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        fill_bars(s, letterbox_area(lb, sw_width(), sw_height(), s->w, s->h));
         g_swin_bars_drawn = true;
     }
-    for (const Rect& r : todo) {
+    for (const Rect& r0 : todo) {
+        Rect r{std::max(r0.x0, 0), std::max(r0.y0, 0), std::min(r0.x1, std::min(sw_width(), s->w)),
+               std::min(r0.y1, std::min(sw_height(), s->h))};
         if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
         if (lb.exact) {
             copy_exact(s, r, 0, 0);
             shown.push_back(SDL_Rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
         } else {
-            shown.push_back(copy_scaled(s, r, lb));
+            shown.push_back(show_scaled(s, r0, lb));
         }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);

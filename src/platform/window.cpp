@@ -7,6 +7,13 @@
 // the desktop, so the frame was scaled for the wrong size and the pointer mapped wrongly.
 // The window is therefore made borderless and sized to the desktop by hand first; the
 // size used for the mapping is the one set here (or reported later by a resize event).
+//
+// A window can be resized: the frame is scaled to fill it, keeping its shape, centred.
+// Its size is kept across reopening the display, so the frame size switch and a trip to
+// full screen and back leave it as the player made it. Sizes of the window come in the
+// desktop's units, which a high-density desktop counts larger than pixels; the letterbox
+// is worked out in real pixels, and pointer positions are taken from units to pixels
+// before they are mapped to the frame.
 #include "platform/window.h"
 
 #include <algorithm>
@@ -15,8 +22,14 @@
 #include "platform/backend.h"
 
 static SDL_Window* g_active = nullptr;     // the window shown now; set by window_shape
-static int32_t g_win_w = 0, g_win_h = 0;   // its size in window pixels
+static bool g_windowed = false;            // it is a window, not full screen
+static int32_t g_win_w = 0, g_win_h = 0;   // its size in the desktop's units
 static int32_t g_frame_w = 0, g_frame_h = 0;  // the game frame it shows
+static int32_t g_want_w = 0, g_want_h = 0;    // the size a window takes; 0 = the frame's own
+static void (*g_resize_hook)(int32_t, int32_t) = nullptr;   // told of the player's resizing
+
+// A window smaller than this shows too little to play with.
+static const int32_t MIN_WINDOW_W = 200, MIN_WINDOW_H = 150;
 
 // The display's mode of exactly w x h that best matches depth and rate, if there is one.
 static bool exact_mode(int32_t w, int32_t h, int32_t depth, int32_t rate, SDL_DisplayMode* out) {
@@ -33,16 +46,25 @@ static bool exact_mode(int32_t w, int32_t h, int32_t depth, int32_t rate, SDL_Di
 
 void window_shape(SDL_Window* win, int32_t w, int32_t h, int32_t depth, int32_t rate, int32_t* depth_out,
                   int32_t* rate_out) {
+    // A window that stays a window of the same size (the frame size switch) stays where
+    // the player put it.
+    int32_t ww = g_want_w > 0 ? g_want_w : w, wh = g_want_h > 0 ? g_want_h : h;
+    bool stays = depth == 0 && g_windowed && g_active == win && g_win_w == ww && g_win_h == wh;
     SDL_SetWindowFullscreen(win, 0);
     SDL_SetWindowBordered(win, SDL_TRUE);
+    SDL_SetWindowResizable(win, depth == 0 ? SDL_TRUE : SDL_FALSE);
     SDL_DisplayMode mode;
     g_frame_w = w;
     g_frame_h = h;
+    g_windowed = depth == 0;
     if (depth == 0) {
-        SDL_SetWindowSize(win, w, h);
-        SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        g_win_w = w;
-        g_win_h = h;
+        SDL_SetWindowMinimumSize(win, std::min(ww, MIN_WINDOW_W), std::min(wh, MIN_WINDOW_H));
+        if (!stays) {
+            SDL_SetWindowSize(win, ww, wh);
+            SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        g_win_w = ww;
+        g_win_h = wh;
         *depth_out = 0;
         *rate_out = rate;   // a window reports the rate it was opened with
     } else if (exact_mode(w, h, depth, rate, &mode)) {
@@ -75,38 +97,68 @@ void window_forget(SDL_Window* win) {
     if (g_active == win) g_active = nullptr;
 }
 
+// A size the window got that the game did not ask for is the player's (or their window
+// manager's, which is the same to the player): it is kept, and the hook is told.
 void window_resized(SDL_Window* win, int32_t w, int32_t h) {
     if (win != g_active || w <= 0 || h <= 0) return;
     g_win_w = w;
     g_win_h = h;
+    if (!g_windowed || (w == g_want_w && h == g_want_h)) return;
+    if (g_want_w <= 0 && w == g_frame_w && h == g_frame_h) return;
+    g_want_w = w;
+    g_want_h = h;
+    if (g_resize_hook) g_resize_hook(w, h);
 }
 
 SDL_Window* window_active() { return g_active; }
 int32_t window_w() { return g_win_w; }
 int32_t window_h() { return g_win_h; }
 
-Letterbox window_letterbox() {
-    if (g_frame_w <= 0 || g_frame_h <= 0 || g_win_w <= 0 || g_win_h <= 0 ||
-        (g_win_w == g_frame_w && g_win_h == g_frame_h))
-        return Letterbox{1, 0, 0, true};
-    float s = std::min((float)g_win_w / g_frame_w, (float)g_win_h / g_frame_h);
-    return Letterbox{s, std::floor((g_win_w - g_frame_w * s) / 2), std::floor((g_win_h - g_frame_h * s) / 2), false};
+// Real pixels per unit of the desktop, across and down (1 but on a high-density desktop).
+static void pixel_ratio(float* rx, float* ry) {
+    *rx = *ry = 1;
+    if (!g_active) return;
+    int uw = 0, uh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(g_active, &uw, &uh);
+    SDL_GetWindowSizeInPixels(g_active, &pw, &ph);
+    if (uw > 0 && uh > 0 && pw > 0 && ph > 0) {
+        *rx = (float)pw / uw;
+        *ry = (float)ph / uh;
+    }
 }
+
+int32_t window_pixel_w() {
+    float rx, ry;
+    pixel_ratio(&rx, &ry);
+    return (int32_t)std::lround(g_win_w * rx);
+}
+
+int32_t window_pixel_h() {
+    float rx, ry;
+    pixel_ratio(&rx, &ry);
+    return (int32_t)std::lround(g_win_h * ry);
+}
+
+Letterbox window_letterbox() { return letterbox_for(g_frame_w, g_frame_h, window_pixel_w(), window_pixel_h()); }
 
 // Window points to game pixels. A pointer over the bars beside a scaled frame is held to
 // the frame's edge.
 void window_to_game(int32_t wx, int32_t wy, int32_t* gx, int32_t* gy) {
     Letterbox lb = window_letterbox();
     if (!g_active || lb.exact) { *gx = wx; *gy = wy; return; }
-    *gx = std::clamp((int32_t)std::floor((wx + 0.5f - lb.ox) / lb.scale), 0, g_frame_w - 1);
-    *gy = std::clamp((int32_t)std::floor((wy + 0.5f - lb.oy) / lb.scale), 0, g_frame_h - 1);
+    float rx, ry;
+    pixel_ratio(&rx, &ry);
+    *gx = std::clamp((int32_t)std::floor(((wx + 0.5f) * rx - lb.ox) / lb.scale), 0, g_frame_w - 1);
+    *gy = std::clamp((int32_t)std::floor(((wy + 0.5f) * ry - lb.oy) / lb.scale), 0, g_frame_h - 1);
 }
 
-// The window pixel that shows game pixel (gx, gy).
+// The window point that shows game pixel (gx, gy).
 void game_to_window(int32_t gx, int32_t gy, int32_t* wx, int32_t* wy) {
     Letterbox lb = window_letterbox();
-    *wx = (int32_t)std::floor(lb.ox + (gx + 0.5f) * lb.scale);
-    *wy = (int32_t)std::floor(lb.oy + (gy + 0.5f) * lb.scale);
+    float rx, ry;
+    pixel_ratio(&rx, &ry);
+    *wx = (int32_t)std::floor((lb.ox + (gx + 0.5f) * lb.scale) / rx);
+    *wy = (int32_t)std::floor((lb.oy + (gy + 0.5f) * lb.scale) / ry);
 }
 
 void window_warp_pointer(int32_t gx, int32_t gy) {
@@ -114,4 +166,32 @@ void window_warp_pointer(int32_t gx, int32_t gy) {
     int32_t wx, wy;
     game_to_window(gx, gy, &wx, &wy);
     SDL_WarpMouseInWindow(g_active, wx, wy);
+}
+
+// ---- the window's size, as the game front sees it ---------------------------------------
+void set_window_size(int32_t w, int32_t h) {
+    g_want_w = std::max(w, 0);
+    g_want_h = std::max(h, 0);
+}
+
+void get_window_size(int32_t* w, int32_t* h) {
+    *w = g_want_w;
+    *h = g_want_h;
+}
+
+void set_window_resize_hook(void (*hook)(int32_t w, int32_t h)) { g_resize_hook = hook; }
+
+bool window_desktop_size(int32_t* w, int32_t* h) {
+    *w = *h = 0;
+    if (!gl_available()) return false;
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(0, &b) != 0 || b.w <= 0 || b.h <= 0) return false;
+    *w = b.w;
+    *h = b.h;
+    return true;
+}
+
+float window_frame_scale() {
+    if (!g_active) return 1;
+    return window_letterbox().scale;
 }

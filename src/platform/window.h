@@ -8,11 +8,8 @@
 
 #include <cstdint>
 
-// Where the game frame sits in the window: scaled by `scale`, its top-left at (ox, oy).
-struct Letterbox {
-    float scale, ox, oy;
-    bool exact;                 // one game pixel is one window pixel, no offset
-};
+#include "platform/backend.h"
+
 
 // Puts win into the asked shape and makes it the window the pointer is mapped through.
 // depth 0 asks for a window; otherwise the exact full-screen mode when the display has
@@ -23,12 +20,16 @@ void window_shape(SDL_Window* win, int32_t w, int32_t h, int32_t depth, int32_t 
                   int32_t* rate_out);
 // The window is hidden or gone: pointer positions pass through unchanged.
 void window_forget(SDL_Window* win);
-// The window's real size changed (a window manager resized it).
+// The window's real size changed (the player or a window manager resized it).
 void window_resized(SDL_Window* win, int32_t w, int32_t h);
+// The desktop's size in its own units; false without video.
+bool window_desktop_size(int32_t* w, int32_t* h);
 SDL_Window* window_active();
-Letterbox window_letterbox();
-int32_t window_w();
+Letterbox window_letterbox();      // in real pixels of the active window
+int32_t window_w();                // the active window's size in the desktop's units
 int32_t window_h();
+int32_t window_pixel_w();          // and in real pixels
+int32_t window_pixel_h();
 
 // Quit signals (SIGTERM, SIGINT, SIGHUP) become a quit event that wakes any wait. Called
 // once SDL's video is up, in place of SDL's own handlers. Defined in input.cpp.

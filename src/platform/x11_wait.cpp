@@ -4,6 +4,7 @@
 #include "platform/x11_wait.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,7 +18,11 @@ X11Wait x11_wait(SDL_Window* win, int wake_fd, int ms) {
     Display* dpy = info.info.x11.display;
     if (XEventsQueued(dpy, QueuedAlready) > 0) return X11_READABLE;   // Xlib holds some already
     pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-    if (poll(fds, 2, ms > 0 ? ms : 0) <= 0) return X11_QUIET;
+    int n = poll(fds, 2, ms < 0 ? -1 : ms);
+    // A signal cut the sleep short: SDL turns a terminate signal into its quit event only
+    // when it reads the connection, so it is read.
+    if (n < 0) return errno == EINTR ? X11_READABLE : X11_QUIET;
+    if (n == 0) return X11_QUIET;
     if (fds[1].revents & POLLIN) {
         uint64_t n;
         if (read(wake_fd, &n, sizeof n) < 0) n = 0;   // the read only resets the count

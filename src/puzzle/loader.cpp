@@ -5,6 +5,9 @@
 // whole is copied into the piece table, which keeps each piece's x, y, a and box.
 #include "puzzle/loader.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <vector>
 
 #include "platform/files.h"
@@ -169,12 +172,24 @@ std::string puzzle_folder(const std::string& name) {
     return gshell.gnew + "jigsaws/" + name;
 }
 
+// The game works from the folder that holds its bundle, so its data paths are relative.
+std::string path_from_root(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) return path;
+    return std::string(here) + (here[1] ? "/" : "") + path;
+}
+
 int32_t load_fixed(const std::string& name, std::string* why) {
     std::string dir = puzzle_folder(name);
     staged_puzzle s;
     bool whole = read_pieces_file(dir + "/pieces.txt", &s) && read_pictures(dir, &s);
     if (!whole) {
         if (why) *why = "The jigsaw " + name + (s.missing ? " is missing: " : " is damaged: ") + s.why;
+        // The path the player reads starts from the root.
+        std::string shown = path_from_root(dir);
+        size_t at = why ? why->find(dir + "/") : std::string::npos;
+        if (at != std::string::npos) why->replace(at, dir.size(), shown);
         return 0;
     }
     put_on_table(dir, &s);
@@ -195,4 +210,46 @@ void clear_puzzle() {
     gpuzzle.gpic_img = nullptr;
     gpuzzle.gpic_visible = 0;
     gpuzzle.gpic_carrying = 0;
+}
+
+// ---- what the browsers tell of a puzzle ------------------------------------------------
+
+std::string title_of_folder(const std::string& name) {
+    size_t i = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') i++;
+    if (i == name.size()) return name;
+    std::string t = name.substr(i);
+    for (char& c : t)
+        if (c == '_') c = ' ';
+    return t;
+}
+
+// title.txt is outside input that is drawn as text: one line, no control characters,
+// cut at a character boundary so it fits the heading line.
+std::string puzzle_title(const std::string& name) {
+    LineReader f;
+    std::string line;
+    if (open_read(&f, puzzle_folder(name) + "/title.txt")) {
+        line = read_line(&f);
+        close_read(&f);
+    }
+    std::string t;
+    for (unsigned char c : line)
+        if (c >= 0x20 && c != 0x7F) t.push_back((char)c);
+    if (t.size() > TITLE_MAX) {
+        size_t cut = TITLE_MAX;
+        while (cut > 0 && ((uint8_t)t[cut] & 0xC0) == 0x80) cut--;
+        t.resize(cut);
+    }
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t.empty() ? title_of_folder(name) : t;
+}
+
+int32_t puzzle_pieces(const std::string& name) {
+    LineReader f;
+    if (!open_read(&f, puzzle_folder(name) + "/pieces.txt")) return 0;
+    int32_t rows = to_int(read_line(&f));
+    int32_t cols = to_int(read_line(&f));
+    close_read(&f);
+    return grid_fits(rows, cols) ? rows * cols : 0;
 }

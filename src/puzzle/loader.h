@@ -27,6 +27,8 @@
 // missing: can't find PATH" or "The jigsaw NAME is damaged: " and what is wrong in it.
 // Callers: the title, the browser, the saved-game fetch.
 int32_t load_fixed(const std::string& name, std::string* why = nullptr);
+// A path of the data folder as the player should read it in a message: from the root.
+std::string path_from_root(const std::string& path);
 // No puzzle on the table: no pieces, no preview, no name. What is left when not even the
 // title puzzle can be loaded.
 void clear_puzzle();
@@ -35,3 +37,14 @@ void clear_puzzle();
 // when it holds that puzzle as a folder, else the game's collection. A player's puzzle is
 // theirs to play and delete even where the collection has one of the same name.
 std::string puzzle_folder(const std::string& name);
+// The title a player sees for the named puzzle: the first line of its folder's
+// "title.txt" (control characters dropped, at most TITLE_MAX bytes of whole characters);
+// without one, the folder's name without its leading digits, underscores as spaces.
+inline constexpr size_t TITLE_MAX = 60;
+std::string puzzle_title(const std::string& name);
+// The title a folder name gives: "0120Fig_bowl" -> "Fig bowl". A name of digits only
+// stays as it is.
+std::string title_of_folder(const std::string& name);
+// The pieces of the named puzzle by its pieces.txt (rows x columns), 0 when it cannot be
+// read or holds no grid the game can load.
+int32_t puzzle_pieces(const std::string& name);

@@ -53,7 +53,7 @@ int32_t load_quill() {
     std::string why;
     if (load_fixed(name, &why) == 0) {
         std::string where = gshell.gnew + "jigsaws/" + name + "/pieces.txt";
-        if (!file_readable(where)) why = "The jigsaws included with Velmora are missing: the game looked for " + where;
+        if (!file_readable(where)) why = "The jigsaws included with Velmora are missing: the game looked for " + path_from_root(where);
         error_exit(why);
         clear_puzzle();
         return 0;

@@ -7,6 +7,9 @@
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/played.h"
+#include "saves/saves.h"
+#include "saves/state.h"
 #include "shell/error.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
@@ -48,15 +51,20 @@ static void kept_colour() {
     gshell.gblue = gshell.gbluek;
 }
 
+// The new start is what leaving compares with: untouched, it is not saved.
 void fresh_start() {
     shuffle();
     empty_boxes();
     kept_colour();
+    played_from_start();
+    mark_unchanged();
 }
 
 void title_table() {
     load_quill();   // scattered, or an empty table
     empty_boxes();
+    mark_not_saved();
+    played_from_start();
 }
 
 // The title puzzle is the table to come back to; when it is the one that failed, its
@@ -80,10 +88,15 @@ void reload() {
     reset();
     shuffle();
     empty_boxes();
+    played_from_start();
+    if (gsaves.gleave_saves != 0) mark_unchanged();   // the restart is the new start
 }
 
+// The puzzle is taken off the table for a fresh one, so what was done on it is saved first.
 void very() {
+    save_before_leaving();
     very_screen();
     reload();
     very_layout();
+    if (gsaves.gleave_saves != 0) mark_unchanged();
 }

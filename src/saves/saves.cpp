@@ -13,11 +13,14 @@
 #include "boxes/boxes.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "platform/input.h"
 #include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "saves/played.h"
 #include "saves/reload.h"
 #include "saves/save_names.h"
+#include "saves/state.h"
 #include "shell/error.h"
 #include "shell/prefs.h"
 #include "shell/screen.h"
@@ -25,14 +28,13 @@
 #include "shell/state.h"
 #include "table/table.h"
 
-// The player's own files, like the save folder: the umask may take rights away, but no
-// other local user may ever write them.
-static const uint32_t SAVE_FILE_MODE = 0644;
-
 // The thumbnail: the top-left 800 x 600 of the frame at a third of its size, 264 x 198.
 static const int32_t GRAB_W = 800, GRAB_H = 600;
 static const float THUMB_SCALE = 0.33f;
 static const int32_t PNG_LEVEL = 5;
+
+// How long a failed save on the way out stays on screen before the game ends.
+static const uint32_t QUIT_NOTICE_MS = 1500;
 
 static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to fetch";
 static const char* const NO_SAVE_FOLDER = "There is no save folder, so nothing can be saved";
@@ -51,7 +53,7 @@ static const int32_t TAIL_LINES = 5;
 // saved count near the top of its type would overflow at the next one.
 static const int32_t MAX_GROUP_NUMBER = 1000000000;
 
-static std::vector<std::string> game_lines() {
+std::vector<std::string> game_lines() {
     std::vector<std::string> lines;
     lines.reserve((size_t)LINES_PER_PIECE * gpuzzle.gtot + TAIL_LINES);
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
@@ -191,34 +193,49 @@ static std::string save_refusal() {
     return "";
 }
 
-// The saved game first: when it cannot be written, the thumbnail is left as it was. A
-// finished puzzle whose picture cannot be read gets a grab of the table instead.
-void save() {
-    if (!save_refusal().empty()) return;
+// S waits for the player to read a failure; a save on the way out keeps the first one for
+// a message and goes on, so that nothing ever stops the player leaving.
+static void save_failed(const std::string& text) {
+    if (gsaves.gleaving == 0) error_exit(text);
+    else if (gsaves.gleave_failure.empty()) gsaves.gleave_failure = text;
+}
+
+// The saved game first: when it cannot be written, the thumbnail and the time played are
+// left as they were. A finished puzzle whose picture cannot be read gets a grab of the
+// table instead. Gives true when the saved game was written.
+bool save() {
+    if (!save_refusal().empty()) return false;
     std::string path = gshell.gsave_dir + gpuzzle.gname + ".txt";
-    if (!write_lines_atomic(path, game_lines(), SAVE_FILE_MODE)) {
-        error_exit("Unable to save to " + path);
-        return;
+    std::vector<std::string> lines = game_lines();
+    if (!write_lines_atomic(path, lines, SAVE_FILE_MODE)) {
+        save_failed("Unable to save to " + path);
+        return false;
     }
+    gsaves.gsaved_lines = std::move(lines);
     std::string png = gshell.gsave_dir + gpuzzle.gname + ".png";
     bool ok = complete() != 0 && copy_picture(gpuzzle.gjigsaw_dir + "/tn.png", png);
     if (!ok) ok = savebuffer(png, GRAB_W, GRAB_H, THUMB_SCALE);
-    if (!ok) error_exit("Unable to save to " + png);
+    if (!ok) save_failed("Unable to save to " + png);
+    if (!save_played()) save_failed("Unable to save to " + gshell.gsave_dir + gpuzzle.gname + ".time");
     gshell.gload_page = 0;   // the saved-games browser builds its list anew
+    return true;
 }
 
-// Whatever screen is up, the table is drawn into the frame for the thumbnail; the frame
-// is never presented, the loop's next pass draws the current screen over it. Temporary
-// files that a killed game left in the save folder go first.
-void save1() {
+// S and every way of leaving a puzzle save through here; false when the save was refused
+// (said in gmessage by S, kept as the failure by a save on the way out). Whatever screen
+// is up, the table is drawn into the frame for the thumbnail; the frame is never
+// presented, the loop's next pass draws the current screen over it. Temporary files that
+// a killed game left in the save folder go first.
+static bool save_table() {
     std::string refusal = save_refusal();
-    if (!refusal.empty()) {   // nothing is written, and the save sound stays quiet
-        gloop.gmessage = refusal;
-        return;
+    if (!refusal.empty()) {   // nothing is written
+        if (gsaves.gleaving == 0) gloop.gmessage = refusal;
+        else gsaves.gleave_failure = refusal;
+        return false;
     }
     delete_stale_temps(gshell.gsave_dir);   // left by a game killed while it saved
     std::string path = gshell.gsave_dir + "working_on.txt";
-    if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) error_exit("Unable to save to " + path);
+    if (!write_lines_atomic(path, {gpuzzle.gname}, SAVE_FILE_MODE)) save_failed("Unable to save to " + path);
     // A fly-together (a replay, 7-7-7, the start run) always ends with the picture solved:
     // while one runs, that is the game saved, never the pieces in mid-flight.
     std::vector<piece_type> flying;
@@ -230,8 +247,49 @@ void save1() {
     if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
     save();
     std::copy(flying.begin(), flying.end(), gpuzzle.gpiece);
+    return true;
+}
+
+void save1() {
+    if (!save_table()) return;   // the save sound stays quiet
     if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
     magic();
+}
+
+// ---- leaving a puzzle ------------------------------------------------------------------
+
+void mark_unchanged() {
+    gsaves.gsaved_lines = game_lines();
+    gsaves.gleave_saves = 1;
+}
+
+void mark_not_saved() {
+    gsaves.gsaved_lines.clear();
+    gsaves.gleave_saves = 0;
+}
+
+bool changed_since_save() { return gsaves.gleave_saves != 0 && game_lines() != gsaves.gsaved_lines; }
+
+// No message and no sound: the player is on the way elsewhere. Only a failure is said.
+void save_before_leaving() {
+    gsaves.gleave_failure.clear();
+    if (!changed_since_save()) return;
+    gsaves.gleaving = 1;
+    save_table();
+    gsaves.gleaving = 0;
+    if (!gsaves.gleave_failure.empty()) gloop.gmessage = gpuzzle.gname + " was not saved: " + gsaves.gleave_failure;
+}
+
+// The failure of the last save stays on screen for a moment, over the table that was
+// drawn for it; the game ends whatever happened.
+void quit_game() {
+    save_before_leaving();
+    if (!gsaves.gleave_failure.empty()) {
+        message(0.5f, "", 0);
+        present();
+        delay_ms(QUIT_NOTICE_MS);
+    }
+    end_program();
 }
 
 // ---- resuming --------------------------------------------------------------------------
@@ -257,6 +315,8 @@ int32_t load_it() {
         return 0;
     }
     apply_game(g);
+    played_from_save();
+    mark_unchanged();
     return 1;
 }
 
@@ -271,20 +331,46 @@ void load2() {
     gloop.gleft_click = 0;
 }
 
-// working_on.txt is outside input that becomes part of a path: only a name a saved game
-// can bear is taken, never one that leads out of the save folder.
-void fetch_working_on() {
+// The name working_on.txt holds when a saved game can bear it, "" otherwise:
+// working_on.txt is outside input that becomes part of a path, and a name that leads out
+// of the save folder is never taken.
+static std::string working_on_name() {
     LineReader f;
-    if (gshell.gsave_dir.empty() || !open_read(&f, gshell.gsave_dir + "working_on.txt")) {
-        gloop.gmessage = NOTHING_TO_FETCH;
-        return;
-    }
+    if (gshell.gsave_dir.empty() || !open_read(&f, gshell.gsave_dir + "working_on.txt")) return "";
     std::string name = read_line(&f);
     close_read(&f);
-    if (!saved_game_name(name)) {
+    return saved_game_name(name) ? name : "";
+}
+
+// The saved game name of a tot-piece puzzle, read and checked as load_it does.
+static bool read_saved_game(const std::string& name, int32_t tot, saved_game_type* g) {
+    LineReader f;
+    if (tot < 1 || tot > MAX_PIECES || !saved_game_name(name) || !open_read(&f, gshell.gsave_dir + name + ".txt")) return false;
+    std::vector<std::string> lines;
+    bool ok = read_game_lines(&f, tot, &lines) && read_game(lines, tot, g);
+    close_read(&f);
+    return ok;
+}
+
+std::string working_on_title() {
+    std::string name = working_on_name();
+    saved_game_type g;
+    return !name.empty() && read_saved_game(name, puzzle_pieces(name), &g) ? puzzle_title(name) : "";
+}
+
+int32_t joined_in_saved_game(const std::string& name, int32_t tot) {
+    saved_game_type g;
+    if (gshell.gsave_dir.empty() || !read_saved_game(name, tot, &g)) return -1;
+    return (int32_t)std::count_if(g.piece.begin() + 1, g.piece.end(), [](const saved_piece_type& p) { return p.gp > 0; });
+}
+
+void fetch_working_on() {
+    std::string name = working_on_name();
+    if (name.empty()) {
         gloop.gmessage = NOTHING_TO_FETCH;
         return;
     }
+    save_before_leaving();   // after the name is read: the save rewrites working_on.txt
     gpuzzle.gname = name;
     load2();
 }

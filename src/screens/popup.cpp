@@ -26,7 +26,7 @@ struct popup_type {
     void (*command)();
 };
 
-static void exit_yes() { end_program(); }
+static void exit_yes() { quit_game(); }
 
 static const popup_type POPUPS[] = {
     {"D", &gshell.gdo_new_img, 154, 68, 239, 99, dont_look_first},     // the first puzzle not yet saved

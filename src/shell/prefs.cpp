@@ -9,6 +9,7 @@
 // Reads refresh.txt and prefer.txt once at start-up. Files written with fewer lines keep
 // the start values of the settings they lack.
 void fetch_prefer() {
+    gshell.gfirst_run = 1;                     // until a prefer.txt is read
     if (gshell.gsave_dir.empty()) return;      // no home folder: the start values stay
     LineReader r;
     if (open_read(&r, gshell.gsave_dir + "refresh.txt")) {
@@ -17,6 +18,7 @@ void fetch_prefer() {
         close_read(&r);
     }
     if (!open_read(&r, gshell.gsave_dir + "prefer.txt")) return;
+    gshell.gfirst_run = 0;
     gshell.gauto_help = to_int(read_line(&r));
     gshell.gfull_screen0 = to_int(read_line(&r));
     gshell.gsound = to_int(read_line(&r));

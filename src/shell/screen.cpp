@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/files.h"
 #include "platform/gfx.h"
 #include "shell/state.h"
 
@@ -63,6 +64,53 @@ void full_screen() {
     gshell.gfull_screen = gshell.gfull_screen == 0 ? 1 : 0;
     if (gshell.gfull_screen == 1) graphics_set(1024, 768);
     else graphics_set(800, 600);
+}
+
+// ---- the window's size -----------------------------------------------------------------
+// window.txt in the save folder: the window's width and height as the player last made
+// them, one a line. fetch_window_size reads it and keep_window_size writes it.
+
+// The largest whole-number multiple of the frame that fits within 85 % of the desktop,
+// and the frame itself when not even that fits.
+void first_window_size(int32_t frame_w, int32_t frame_h, int32_t desk_w, int32_t desk_h, int32_t* w, int32_t* h) {
+    int32_t k = 1;
+    while ((int64_t)frame_w * (k + 1) * 100 <= (int64_t)desk_w * 85 &&
+           (int64_t)frame_h * (k + 1) * 100 <= (int64_t)desk_h * 85)
+        k++;
+    *w = frame_w * k;
+    *h = frame_h * k;
+}
+
+// The window's size at start-up: the one the player gave it, held to the desktop (a
+// window from a larger screen would reach off this one), else the first size for the
+// frame the game starts with. A damaged or missing file counts as no size given; the
+// next resizing writes it afresh. Without a desktop to measure the window stays the
+// frame's own size.
+void fetch_window_size() {
+    set_window_resize_hook(keep_window_size);
+    int32_t desk_w, desk_h;
+    if (!desktop_size(&desk_w, &desk_h)) return;
+    int32_t w = 0, h = 0;
+    LineReader r;
+    if (!gshell.gsave_dir.empty() && open_read(&r, gshell.gsave_dir + "window.txt")) {
+        w = to_int(read_line(&r));
+        h = to_int(read_line(&r));
+        close_read(&r);
+    }
+    if (w >= MIN_WINDOW_SIDE && h >= MIN_WINDOW_SIDE && w <= MAX_WINDOW_SIDE && h <= MAX_WINDOW_SIDE) {
+        set_window_size(std::min(w, desk_w), std::min(h, desk_h));
+        return;
+    }
+    if (gshell.gfull_screen0 == 1) first_window_size(1024, 768, desk_w, desk_h, &w, &h);
+    else first_window_size(800, 600, desk_w, desk_h, &w, &h);
+    set_window_size(w, h);
+}
+
+// Called by the platform whenever the player resizes the window. A failed write loses
+// only the size, so it is not worth a message over the game.
+void keep_window_size(int32_t w, int32_t h) {
+    if (gshell.gsave_dir.empty()) return;
+    write_lines_atomic(gshell.gsave_dir + "window.txt", {std::to_string(w), std::to_string(h)}, 0644);
 }
 
 void f2() {

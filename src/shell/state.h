@@ -39,6 +39,7 @@ struct shell_state {
     int32_t ghelp_popup = 1;      // show the start hint
     int32_t gsave = 1;            // say "jigsaw saved" after a save
     int32_t gbgd_save = 0;        // keep the player's table colour for new puzzles
+    int32_t gfirst_run = 0;       // there was no prefer.txt at start-up; set by fetch_prefer
     int32_t gredk = 0, greenk = 0, gbluek = 0;   // the kept table colour
     // The table colour: set by the loader, the swatch and, when it is kept, prefer.txt.
     int32_t gred = 0, green = 0, gblue = 0;
@@ -97,6 +98,12 @@ struct loop_state {
     int32_t gright_click = 0;     // pending right click, the same
     int32_t g_mx = 0, g_my = 0;   // pointer, sampled once per pass of the loop
     int32_t gmx = -1, gmy = 0;    // pointer when help was opened; gmx = -1 marks a keyed tidy
+    // A left press that found nothing carried, until its release: where it was pressed and
+    // whether the pointer has since gone further than the drag distance. Set by the loop.
+    int32_t gdrag = 0, gdrag_x = 0, gdrag_y = 0, gdragged = 0;
+    // The start hint's further lines, "" = none; set by title.
+    std::string gstart_back;      // "press = to go back to TITLE" when working_on.txt names a loadable game
+    std::string gstart_mouse;     // how the mouse works, on the first run
     bool gfirst_frame_done = false;        // the first frame of "anim" has been presented
     void (*gfirst_frame_hook)() = nullptr; // called then, once; set by the start-up benchmark's build
     void (*gpass_hook)() = nullptr;        // called every pass before its wait; set by the soak (tests/soak)

@@ -23,6 +23,7 @@ static const int32_t ZOOM_STEPS = 200;
 static const uint32_t ZOOM_STEP_MS = 11;
 
 static const char* const START_HINT = "press H at any time for Help";
+static const int32_t START_HINT_STEP = 48;   // from one hint line's middle to the next
 
 // A piece is drawn about the centre of its image, turned by its quarter turns. A record
 // whose image failed to load is never drawn.
@@ -48,8 +49,17 @@ void display() {
 }
 
 // The last layer of display: the hint lies over the table wherever the table is drawn.
+// Under its first line, the way back to the game saved last and, on a first run, how the
+// mouse works, each in a box of its own.
 void start_message() {
-    if (gshell.ghelp_popup != 0 && gloop.gstart_message != 0) message(0.5f, START_HINT, 0);
+    if (gshell.ghelp_popup == 0 || gloop.gstart_message == 0) return;
+    message(0.5f, START_HINT, 0);
+    int32_t y = screen_height() / 2;
+    for (const std::string* line : {&gloop.gstart_back, &gloop.gstart_mouse}) {
+        if (line->empty()) continue;
+        y += START_HINT_STEP;
+        message(0.5f, *line, y);
+    }
 }
 
 // The state "jigsaw", once per pass: the pending click goes to the table's aids, then

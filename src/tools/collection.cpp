@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -62,23 +63,45 @@ bool collection_name(const std::string& name) {
     return true;
 }
 
+// A kind is one lower-case word.
+bool kind_word(const std::string& w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; });
+}
+
+std::string trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
 bool parse_entry(const std::string& line, CollectionEntry* e, std::string* why) {
-    std::istringstream in(line);
+    size_t bar = line.find('|');
+    std::string fields = line.substr(0, bar), title = bar == std::string::npos ? "" : trimmed(line.substr(bar + 1));
+    std::istringstream in(fields);
     std::string pieces, seed, part, extra;
     in >> e->name >> e->picture >> pieces >> seed >> part;
+    const std::string kind_key = "kind=", part_key = "part=";
+    bool has_kind = part.rfind(kind_key, 0) == 0;
+    if (has_kind) {
+        e->kind = part.substr(kind_key.size());
+        part.clear();
+        in >> part;
+    }
     int64_t n = 0, s = 0;
-    const std::string part_key = "part=";
     if (!collection_name(e->name)) *why = "the name must be four digits and a word";
     else if (e->picture.empty() || e->picture[0] != '/') *why = "the picture must be a full path";
     else if (!parse_number(pieces, &n) || n < CUT_MIN_PIECES || n > CUT_MAX_PIECES) *why = "the piece count must be 2..300";
     else if (!parse_number(seed, &s) || s > 0xFFFFFFFFll) *why = "the seed must be a number";
     else if (!part.empty() && (part.rfind(part_key, 0) != 0 || !parse_region(part.substr(part_key.size()), &e->part)))
         *why = "the fifth word must be part=X,Y,W,H (W and H at least " + std::to_string(CUT_MIN_PICTURE) + ")";
-    else if (in >> extra) *why = "there is more than name, picture, count, seed and part";
+    else if (in >> extra) *why = "there is more than name, picture, count, seed, kind and part";
+    else if (has_kind && !kind_word(e->kind)) *why = "the kind must be one lower-case word (kind=nature)";
+    else if (bar != std::string::npos && title.empty()) *why = "the title after \"|\" is empty";
     else {
         e->pieces = (int32_t)n;
         e->seed = (uint32_t)s;
-        e->line = line;
+        e->title = title;
+        std::string region = e->part.whole() ? "" : " " + part;
+        e->cut = e->name + " " + e->picture + " " + pieces + " " + seed + region;
         return true;
     }
     return false;
@@ -90,7 +113,7 @@ double modified_time(const std::string& path) {
     return ec ? -1.0 : std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-std::string stamp_text(const CollectionEntry& e) { return std::string(CUTTER_VERSION) + "|" + e.line; }
+std::string stamp_text(const CollectionEntry& e) { return std::string(CUTTER_VERSION) + "|" + e.cut; }
 
 bool up_to_date(const CollectionEntry& e, const std::string& jigsaws_dir) {
     std::string stamp = jigsaws_dir + "/" + e.name + "/" + STAMP_FILE;
@@ -235,6 +258,24 @@ int32_t remove_unlisted(const std::vector<CollectionEntry>& entries, const std::
     return removed;
 }
 
+// Every listed puzzle's "title.txt" holds its title (one line), rewritten only when it
+// differs; a puzzle whose line gives no title has none. False when one cannot be written.
+bool write_titles(const std::vector<CollectionEntry>& entries, const std::string& jigsaws_dir, std::string* error) {
+    for (const CollectionEntry& e : entries) {
+        std::string dir = jigsaws_dir + "/" + e.name, path = dir + "/title.txt";
+        if (!is_dir(dir)) continue;     // its cut failed, and was reported
+        std::vector<std::string> lines;
+        bool have = read_lines(path, &lines);
+        if (e.title.empty()) {
+            if (have) delete_file(path);
+            continue;
+        }
+        if (have && lines == std::vector<std::string>{e.title}) continue;
+        if (!write_lines_atomic(path, {e.title}, 0644)) return fail(error, "cannot write " + path);
+    }
+    return true;
+}
+
 bool overlap(const PictureRegion& a, const PictureRegion& b) {
     if (a.whole() || b.whole()) return true;
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -280,6 +321,22 @@ PixelMap* copy_region(const PixelMap* pm, PictureRegion r, std::string* error) {
     return out;
 }
 
+int32_t count_sources(const std::vector<CollectionEntry>& entries) {
+    std::set<std::string> files;
+    for (const CollectionEntry& e : entries) files.insert(e.picture);
+    return (int32_t)files.size();
+}
+
+std::vector<const CollectionEntry*> browser_order(const std::vector<CollectionEntry>& entries) {
+    std::vector<const CollectionEntry*> order;
+    for (const CollectionEntry& e : entries) order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(), [](const CollectionEntry* a, const CollectionEntry* b) {
+        bool at = a->name == "0000quill", bt = b->name == "0000quill";
+        return at != bt ? bt : a->name < b->name;
+    });
+    return order;
+}
+
 int32_t count_pictures(const std::vector<CollectionEntry>& entries, int32_t* parts) {
     std::vector<std::pair<std::string, PictureRegion>> seen;
     *parts = 0;
@@ -319,9 +376,12 @@ bool read_collection(const std::string& path, std::vector<CollectionEntry>* out,
 bool build_puzzles(const std::string& collection_path, const std::string& jigsaws_dir, int32_t jobs, std::string* error) {
     std::vector<CollectionEntry> entries;
     if (!read_collection(collection_path, &entries, error)) return false;
-    int32_t parts = 0, pictures = count_pictures(entries, &parts);
-    std::printf("puzzles: %zu listed, from %d pictures (%d of them parts of a larger photograph)\n", entries.size(),
-                pictures, parts);
+    int32_t parts = 0, views = count_pictures(entries, &parts), sources = count_sources(entries);
+    std::set<std::string> kinds;
+    for (const CollectionEntry& e : entries)
+        if (!e.kind.empty()) kinds.insert(e.kind);
+    std::printf("puzzles: %zu listed, from %d pictures of %zu kinds (%d views of them, %d of those parts)\n",
+                entries.size(), sources, kinds.size(), views, parts);
     if (!is_dir(jigsaws_dir) && !create_dir(jigsaws_dir)) return fail(error, "cannot create " + jigsaws_dir);
     if (int32_t removed = remove_unlisted(entries, jigsaws_dir))
         std::printf("puzzles: %d no longer listed, removed\n", removed);
@@ -334,8 +394,11 @@ bool build_puzzles(const std::string& collection_path, const std::string& jigsaw
     for (int32_t i = 1; i < workers; i++) threads.emplace_back(worker, &run);
     worker(&run);
     for (std::thread& t : threads) t.join();
+    std::string title_error;
+    bool titled = write_titles(entries, jigsaws_dir, &title_error);
     if (run.failed > 0)
         return fail(error, std::to_string(run.failed) + " of " + std::to_string(run.total) +
                            " puzzles could not be cut; the first: " + run.first_error);
+    if (!titled) return fail(error, title_error);
     return true;
 }

@@ -2,8 +2,10 @@
 // collection.h — the included puzzles, as listed in data/collection.txt.
 //
 // One puzzle a line: name (four digits and a word), source picture path, piece count,
-// seed, and optionally part=X,Y,W,H, separated by blanks. Blank lines and lines starting
-// with "#" are ignored. Used by velmora-data to fill the data folder's jigsaws folder.
+// seed, and optionally kind=WORD (what the picture shows: nature, places, art, space) and
+// part=X,Y,W,H, separated by blanks; then optionally " | " and the puzzle's title, which
+// the builder writes to the folder's "title.txt". Blank lines and lines starting with "#"
+// are ignored. Used by velmora-data to fill the data folder's jigsaws folder.
 //
 // A part is a rectangle of the picture, in its pixels, that the puzzle shows instead of
 // the whole: a large photograph can give several pictures of its own, one per part.
@@ -28,7 +30,9 @@ struct CollectionEntry {
     PictureRegion part;
     int32_t pieces = 0;
     uint32_t seed = 0;
-    std::string line;               // the line as written, kept as the folder's stamp
+    std::string kind;               // "" when the line gives none
+    std::string title;              // "" when the line gives none
+    std::string cut;                // what the cut depends on (name, picture, count, seed, part): the stamp
 };
 
 // Reads the list; false with a message naming the line when one is malformed, or when a
@@ -56,3 +60,11 @@ PixelMap* copy_region(const PixelMap* pm, PictureRegion region, std::string* err
 // How many distinct pictures the list shows: each picture used whole counts once, and so
 // does each distinct part; `parts` receives how many of them are parts.
 int32_t count_pictures(const std::vector<CollectionEntry>& entries, int32_t* parts);
+
+// How many different picture files the list cuts from: the parts of a photograph count
+// with it, as one.
+int32_t count_sources(const std::vector<CollectionEntry>& entries);
+
+// The names in the order the puzzle browser lists them: by name, the title puzzle
+// "0000quill" last.
+std::vector<const CollectionEntry*> browser_order(const std::vector<CollectionEntry>& entries);

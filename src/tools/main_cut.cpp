@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/home_dirs.h"
+#include "puzzle/loader.h"
 #include "tools/cutter.h"
 #include "tools/own_puzzles.h"
 
@@ -32,7 +33,7 @@ const int32_t DEFAULT_PIECES = 100;
 
 void usage(FILE* to) {
     std::fprintf(to,
-        "usage: velmora-cut PICTURE [--pieces N | --grid RxC] [--name NAME] [--out DIR] [--seed S] [--force]\n"
+        "usage: velmora-cut PICTURE [--pieces N | --grid RxC] [--name NAME] [--title TITLE] [--out DIR] [--seed S] [--force]\n"
         "       velmora-cut --list [--out DIR]\n"
         "       velmora-cut --remove NAME [--out DIR]\n"
         "\n"
@@ -46,6 +47,8 @@ void usage(FILE* to) {
         "  --name NAME    the puzzle's name, which is its folder's name: letters, digits, '-',\n"
         "                 '_' and '.', not starting with '.' (default: %s and the picture's\n"
         "                 file name, so the browser lists it after the included puzzles)\n"
+        "  --title TITLE  the title the game's browser shows for it (default: the picture's\n"
+        "                 file name without its extension, '_' and '-' as spaces)\n"
         "  --out DIR      the folder that receives the puzzle folder (default: your own\n"
         "                 puzzle folder, $XDG_DATA_HOME/velmora/jigsaws, by default\n"
         "                 ~/.local/share/velmora/jigsaws)\n"
@@ -64,6 +67,7 @@ struct Args {
     bool force = false, list = false, pieces_given = false, grid_given = false;
     bool own_folder = false;     // no --out: the player's own folder, beside the game's collection
     std::string remove;
+    std::string title;
 };
 
 // Whole non-negative decimal numbers only: "12x" or "" are mistakes, not 0.
@@ -94,6 +98,32 @@ std::string collection_jigsaws() {
     return here + "/velmora.app/Contents/Resources/data/jigsaws";
 }
 
+// One line of printable characters, no longer than the game shows.
+std::string one_line_title(const std::string& s) {
+    std::string t;
+    for (unsigned char c : s)
+        if (c >= 0x20 && c != 0x7F) t.push_back((char)c);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.size() > TITLE_MAX) {
+        size_t cut = TITLE_MAX;
+        while (cut > 0 && ((uint8_t)t[cut] & 0xC0) == 0x80) cut--;
+        t.resize(cut);
+    }
+    return t;
+}
+
+// "fig_bowl-2.jpg" -> "fig bowl 2".
+std::string title_of_picture(const std::string& picture) {
+    std::string t = strip_dir(picture);
+    size_t dot = t.rfind('.');
+    if (dot != std::string::npos && dot > 0) t.resize(dot);
+    for (char& c : t)
+        if (c == '_' || c == '-') c = ' ';
+    t = one_line_title(t);
+    return t.empty() ? "Puzzle" : t;
+}
+
 bool fail(const std::string& why) {
     std::fprintf(stderr, "velmora-cut: %s\n", why.c_str());
     return false;
@@ -116,6 +146,7 @@ bool parse_args(int argc, char** argv, Args* a) {
             if (!parse_grid(argv[++i], &opt->rows, &opt->cols)) return fail(std::string("--grid wants RxC, such as 6x8, not \"") + argv[i] + "\"");
             a->grid_given = true;
         } else if (s == "--name" && has_value) opt->name = argv[++i];
+        else if (s == "--title" && has_value) a->title = argv[++i];
         else if (s == "--out" && has_value) opt->out_dir = argv[++i];
         else if (s == "--seed" && has_value) {
             if (!parse_count(argv[++i], &v)) return fail(std::string("--seed wants a number, not \"") + argv[i] + "\"");
@@ -134,6 +165,10 @@ bool parse_args(int argc, char** argv, Args* a) {
     std::string why;
     if (!opt->picture.empty() && !opt->name.empty() && !safe_puzzle_name(opt->name, &why)) return fail(why);
     if (opt->name.empty()) opt->name = puzzle_name_from_picture(opt->picture);
+    if (!opt->picture.empty()) {
+        a->title = a->title.empty() ? title_of_picture(opt->picture) : one_line_title(a->title);
+        if (a->title.empty()) return fail("--title wants a title of printable characters");
+    }
     if (opt->out_dir.empty()) {
         a->own_folder = true;
         opt->out_dir = own_jigsaws_dir();
@@ -280,6 +315,10 @@ int cut(Args* a) {
     std::vector<std::string> mark = {strip_dir(opt.picture), std::to_string(rows * cols), std::to_string(opt.seed)};
     bool ok = write_lines_atomic(staged + "/" + PLAYER_MARK, mark, 0644);
     if (!ok) why = "cannot write " + staged + "/" + PLAYER_MARK;
+    if (ok && !write_lines_atomic(staged + "/title.txt", {a->title}, 0644)) {
+        ok = false;
+        why = "cannot write " + staged + "/title.txt";
+    }
     bool replacing = ok && path_taken(target);
     if (replacing && !a->force) {          // made by someone else while this one was cut
         ok = false;

@@ -1,0 +1,6 @@
+// saves/state.cpp — the saved games' record and its reset.
+#include "saves/state.h"
+
+saves_state gsaves;
+
+void saves_reset() { gsaves = {}; }
