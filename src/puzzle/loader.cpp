@@ -11,6 +11,7 @@
 #include <atomic>
 #include <climits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -44,14 +45,20 @@ static bool grid_fits(int32_t rows, int32_t cols) {
 
 static bool near_table(int32_t v) { return v >= -FAR_OFF_TABLE && v <= FAR_OFF_TABLE; }
 
+// A picture of the puzzle folder, decoded: the file's PNG, else its BMP (or what the fuzz
+// targets put in gread_picture).
+static bool read_picture(const std::string& path, PixelMap& pm, bool* has_alpha) {
+    if (gpuzzle.gread_picture) return gpuzzle.gread_picture(path, pm, has_alpha);
+    return decode_png_file(path, pm, has_alpha, GAME_PICTURE_MAX_SIDE) ||
+           decode_bmp_file(path, pm, has_alpha, GAME_PICTURE_MAX_SIDE);
+}
+
 // Decodes one piece file once, for both its colour measures and its image. nullptr when
 // the file cannot be read.
 static Image* load_piece_image(const std::string& path, piece_type* p) {
     PixelMap pm;
     bool has_alpha = false;
-    if (!decode_png_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE) &&
-        !decode_bmp_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE))
-        return nullptr;
+    if (!read_picture(path, pm, &has_alpha)) return nullptr;
     measure_colour(&pm, p);
     return image_from_decoded(std::move(pm), has_alpha, IMG_MASK | IMG_FILTER);
 }
@@ -107,9 +114,9 @@ static std::string unreadable(const std::string& path) {
     return (path_taken(path) ? "can't read " : "can't find ") + path;
 }
 
-// Every piece's picture and the preview; the first that cannot be read is named.
-// The pictures are decoded side by side on the machine's cores, each on its own; the
-// piece named when some cannot be read is the first in order, as one by one would find.
+// Every piece's picture and the preview, decoded side by side on the machine's cores;
+// the one named when some cannot be read is the first in order, as one by one would find.
+// A reader set in gread_picture (the fuzz targets') is called from this thread only.
 static bool read_pictures(const std::string& dir, staged_puzzle* s) {
     std::atomic<size_t> next{1};
     std::atomic<bool> failed{false};
@@ -121,10 +128,12 @@ static bool read_pictures(const std::string& dir, staged_puzzle* s) {
         }
     };
     int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
-    helpers = std::min(helpers, (int32_t)s->piece.size() - 2);
+    helpers = gpuzzle.gread_picture ? 0 : std::min(helpers, (int32_t)s->piece.size() - 2);
     std::vector<std::thread> threads;
     for (int32_t k = 0; k < helpers; k++) threads.emplace_back(work);
-    Image* pic = load_image(dir + "/tn.png", 0);
+    PixelMap tn;
+    bool tn_alpha = false;
+    Image* pic = read_picture(dir + "/tn.png", tn, &tn_alpha) ? image_from_decoded(std::move(tn), tn_alpha, 0) : nullptr;
     work();
     for (std::thread& t : threads) t.join();
     s->pic = pic;
