@@ -2,7 +2,7 @@
 // The cutter's picture input: PNG, BMP or JPEG, told apart by their first bytes. A
 // picture it accepts has the pixels its sides say.
 #include "fuzz_support.h"
-#include "tools/cutter.h"
+#include "cut/cutter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz_dir() + "picture";
