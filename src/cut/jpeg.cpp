@@ -92,11 +92,10 @@ bool decode_jpeg(jpeg_decompress_struct* cinfo, PixelMap* out, std::vector<uint8
     return true;
 }
 
-}  // namespace
-
-PixelMap* load_jpeg(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
+// decode_jpeg with libjpeg's error handling around it, from the source `source` gives
+// cinfo; nullptr when the picture is not read whole.
+template <typename Source>
+PixelMap* decode_jpeg_from(Source source, bool* too_large) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -107,12 +106,24 @@ PixelMap* load_jpeg(const std::string& path) {
     jpeg_create_decompress(&cinfo);
     volatile bool ok = false;         // read after a longjmp
     if (setjmp(err.escape) == 0) {
-        jpeg_stdio_src(&cinfo, f);
-        ok = decode_jpeg(&cinfo, pm, &row, nullptr);
+        source(&cinfo);
+        ok = decode_jpeg(&cinfo, pm, &row, too_large);
     }
     jpeg_destroy_decompress(&cinfo);
+    if (!ok) {
+        delete pm;
+        return nullptr;
+    }
+    return pm;
+}
+
+}  // namespace
+
+PixelMap* load_jpeg(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    PixelMap* pm = decode_jpeg_from([f](jpeg_decompress_struct* cinfo) { jpeg_stdio_src(cinfo, f); }, nullptr);
     fclose(f);
-    if (!ok) { delete pm; return nullptr; }
     return pm;
 }
 
@@ -147,27 +158,11 @@ bool png_declared_size(const std::vector<uint8_t>& b, int64_t* w, int64_t* h) {
 }
 
 int32_t decode_jpeg_bytes(const std::vector<uint8_t>& bytes, PixelMap** out) {
-    jpeg_decompress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpeg_fail;
-    err.mgr.emit_message = jpeg_damaged;
-    PixelMap* pm = new PixelMap;
-    std::vector<uint8_t> row;
-    jpeg_create_decompress(&cinfo);
-    volatile bool ok = false;         // read after a longjmp
     bool too_large = false;
-    if (setjmp(err.escape) == 0) {
-        jpeg_mem_src(&cinfo, bytes.data(), (unsigned long)bytes.size());
-        ok = decode_jpeg(&cinfo, pm, &row, &too_large);
-    }
-    jpeg_destroy_decompress(&cinfo);
-    if (!ok) {
-        delete pm;
-        return too_large ? PICTURE_TOO_LARGE : PICTURE_DAMAGED;
-    }
-    *out = pm;
-    return PICTURE_READ;
+    auto from_memory = [&bytes](jpeg_decompress_struct* cinfo) { jpeg_mem_src(cinfo, bytes.data(), (unsigned long)bytes.size()); };
+    *out = decode_jpeg_from(from_memory, &too_large);
+    if (*out) return PICTURE_READ;
+    return too_large ? PICTURE_TOO_LARGE : PICTURE_DAMAGED;
 }
 
 }  // namespace
