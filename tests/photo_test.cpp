@@ -15,6 +15,7 @@
 
 #include "anim/state.h"
 #include "browser/browser.h"
+#include "cut/cutter.h"
 #include "cut/own_puzzles.h"
 #include "picture_files.h"
 #include "puzzle/loader.h"
@@ -238,4 +239,53 @@ TEST_F(Photo, PictureGivenAtStartUpIsAskedAboutOnceTheAnimationIsOver) {
     run_main_loop({Event{EV_MOUSE_MOVE, 0, cx, cy}, click(), tick()});
     EXPECT_EQ(gloop.gpop, "");
     EXPECT_FALSE(path_taken(data_home() + "/velmora"));
+}
+
+// The reader of a picture handed to the game, on its bytes alone (also under the
+// sanitizers): the picture, or which of the three reasons it is refused for.
+TEST(ReadersHandedPicture, BytesGiveThePictureOrWhyNot) {
+    PixelMap* q = quadrants(96, 72, COLOURS);
+    std::string jpeg = jpeg_bytes(q);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(encode_png(q, 5, &png));
+    free_pixmap(q);
+    auto with_size = [&png](uint32_t w, uint32_t h) {     // the header's sides changed, nothing else
+        std::string b(png.begin(), png.end());
+        for (int32_t i = 0; i < 4; i++) {
+            b[16 + i] = (char)(w >> (24 - 8 * i));
+            b[20 + i] = (char)(h >> (24 - 8 * i));
+        }
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int32_t read;
+    };
+    const std::vector<Case> cases = {
+        {"a JPEG", jpeg, PICTURE_READ},
+        {"a PNG", std::string(png.begin(), png.end()), PICTURE_READ},
+        {"nothing", "", PICTURE_NOT_ONE},
+        {"text", "hello, picture\n", PICTURE_NOT_ONE},
+        {"half a JPEG", jpeg.substr(0, jpeg.size() / 2), PICTURE_DAMAGED},
+        {"a JPEG's first bytes", jpeg.substr(0, 3), PICTURE_DAMAGED},
+        {"half a PNG", std::string(png.begin(), png.begin() + (long)png.size() / 2), PICTURE_DAMAGED},
+        {"a PNG's signature alone", std::string(png.begin(), png.begin() + 8), PICTURE_DAMAGED},
+        {"a PNG 20000 pixels wide", with_size(20000, 10), PICTURE_TOO_LARGE},
+        {"a PNG of 81 megapixels", with_size(9000, 9000), PICTURE_TOO_LARGE},
+        {"a JPEG declaring 16384 x 16384",
+         read_file(VELMORA_SOURCE_DIR "/tests/data/jpeg/declares-16384x16384.jpg"), PICTURE_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        PixelMap* pm = nullptr;
+        EXPECT_EQ(decode_picture(std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()), &pm), c.read) << c.what;
+        EXPECT_EQ(pm != nullptr, c.read == PICTURE_READ) << c.what;
+        if (pm) {
+            EXPECT_EQ(pm->w, 96) << c.what;
+            EXPECT_EQ(pm->h, 72) << c.what;
+            uint32_t p = read_pixel(pm, 70, 60);             // the yellow quarter, near enough for a JPEG
+            for (int32_t sh : {0, 8, 16}) EXPECT_NEAR((int32_t)((p >> sh) & 255), (int32_t)((0xE6DC1Eu >> sh) & 255), 12) << c.what;
+        }
+        free_pixmap(pm);
+    }
 }
