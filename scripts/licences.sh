@@ -43,6 +43,7 @@ spdx_of() {
         LGPL-3) echo LGPL-3.0-only ;;
         GPL-2-with-font-exception) echo "GPL-2.0-only WITH Font-exception-2.0" ;;
         CC-BY-4.0|CC-BY-SA-3.0|CC-BY-SA-4.0|CC0-1.0) echo "$1" ;;
+        public-domain) echo LicenseRef-public-domain ;;   # SPDX has no identifier; AppStream knows this one
         *) die "data/CREDITS names the licence '$1', which this script cannot name in SPDX; add it to spdx_of" ;;
     esac
 }
@@ -93,6 +94,11 @@ licence_text() {
                 "$LIBERATION_COPYRIGHT" | sed -e 's/[[:space:]]*$//' -e 's/^$/ ./' -e 's/^\([^ ]\)/ \1/'
             echo " On Debian systems the full text of the GNU General Public License version 2"
             echo " is in /usr/share/common-licenses/GPL-2." ;;
+        public-domain)
+            echo "License: $1"
+            echo " These pictures carry no copyright: they were donated to the public domain"
+            echo " through morgueFile or Unsplash, or made by NASA employees as part of their"
+            echo " work. Their sources are listed in /usr/share/doc/endless-sky-data/copyright." ;;
         *) die "no text for the licence $1" ;;
     esac
 }
