@@ -214,7 +214,8 @@ TEST(GameRun, PictureOnTheCommandLineBecomesAScatteredPuzzle) {
     std::string png = std::string(VELMORA_BINARY_DIR) + "/photo-run.png";
 
     // The question's panel (its slate fill 20 pixels inside its corner, the panel centred
-    // in the 800 x 600 frame) once the start animation has flown together.
+    // in the 800 x 600 frame, which on the test run's 1280 x 1024 screen is the window's
+    // size) once the start animation has flown together.
     bool asked = false;
     for (int i = 0; i < 60 && !asked; i++) {
         usleep(500 * 1000);
