@@ -206,7 +206,10 @@ static void run_inside(const std::vector<DrawCmd>& cmds, const std::vector<Rect>
 // changed in a few places is redrawn and shown in those places only. Anything that may
 // change the picture without changing the commands (a reopened display, an exposed
 // window, a freed image whose address comes back, a frame partly run early by a grab)
-// makes the next frame whole.
+// makes the next frame whole. A window that was resized or exposed still has the kept
+// frame behind it (the software frame, OpenGL's frame buffer): the next frame is compared
+// and drawn as ever, and then shown whole, scaled to the new window, without drawing the
+// table again.
 static std::vector<DrawCmd> g_shown;          // the commands of the frame on screen
 static bool g_shown_valid = false;            // g_shown is what the screen shows
 static bool g_frame_partial = false;          // part of this frame already ran (grab, free)
@@ -214,8 +217,12 @@ static int32_t g_skipped = 0;                 // frames not shown again, for the
 static int32_t g_presented = 0;               // frames drawn and shown
 static Damage g_last_damage = DAMAGE_WHOLE;   // what the last present did
 static std::vector<Rect> g_last_rects;
+static bool g_reshow = false;                 // the window must be shown whole again
+static int32_t g_reshown = 0;                 // presents that showed the kept frame whole
 
 void gfx_invalidate() { g_shown_valid = false; }
+void gfx_reshow() { g_reshow = true; }
+int32_t frames_reshown() { return g_reshown; }
 
 // A new display starts with no frame on it: also a frame left partly run on the old one
 // (a grab or a free with nothing presented after it) makes no difference to the next.
@@ -232,9 +239,9 @@ Damage last_present_damage(std::vector<Rect>* rects) {
     return g_last_damage;
 }
 
-static void show(bool vsync) {
+static void show(bool vsync, bool whole) {
     if (g_used == BACKEND_OPENGL) gl_present(vsync);
-    else if (g_used == BACKEND_SOFTWARE_WINDOW) swwin_present(g_last_rects, g_last_damage == DAMAGE_WHOLE);
+    else if (g_used == BACKEND_SOFTWARE_WINDOW) swwin_present(g_last_rects, whole);
 }
 
 void present(bool vsync) {
@@ -242,14 +249,17 @@ void present(bool vsync) {
     g_last_damage = DAMAGE_WHOLE;
     if (g_open && g_shown_valid && !g_frame_partial)
         g_last_damage = frame_damage(g_shown, g_cmds, g_w, g_h, &g_last_rects);
-    if (g_last_damage == DAMAGE_NONE) {
+    bool reshow = g_reshow && g_open && g_last_damage != DAMAGE_WHOLE;
+    if (g_last_damage == DAMAGE_NONE && !reshow) {
         g_skipped++;
     } else if (g_open) {
         if (g_last_damage == DAMAGE_WHOLE) execute(g_cmds);
-        else run_inside(g_cmds, g_last_rects);
-        show(vsync);
+        else if (g_last_damage == DAMAGE_RECTS) run_inside(g_cmds, g_last_rects);
+        show(vsync, g_last_damage == DAMAGE_WHOLE || reshow);
         g_presented++;
+        g_reshown += reshow ? 1 : 0;
     }
+    if (g_open) g_reshow = false;
     g_shown.swap(g_cmds);
     g_cmds.clear();
     g_shown_valid = g_open && !g_frame_partial;
