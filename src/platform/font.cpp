@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // font.cpp — TrueType fonts through FreeType, and the built-in font.
 //
 // load_font renders every printable Latin-1 character (32..126 and 160..255) at load into

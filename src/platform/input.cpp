@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // input.cpp — the event queue, the pointer, the timer, the clock and random numbers.
 //
 // Sections: globals; key and button tables; the system queue (coalescing); SDL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // input.h — the event queue, the pointer, the timer, the clock and random numbers.
 //
 // Events come from SDL when a display is open, or from a script that a test installs.
