@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Lists the writes to a state record's fields from outside the record's own folder.
 
 Every record of the game (`extern NAME_state gNAME;` in a folder's state.h) is written only

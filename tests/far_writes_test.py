@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The far-write check on small trees of its own: each planted write from outside a
 record's folder is found and fails the check; reads, the owner's writes and the program's
 top pass. Usage: far_writes_test.py PATH_TO_far_writes.py"""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/flow.cpp — the verbs on the loop's record.
 #include "shell/flow.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/flow.h — the verbs by which the screens move the game along: the loop's record
 // (shell/state.h) is written by the loop itself (app/) and, from every other folder, only
 // through these.
