@@ -222,6 +222,12 @@ static void translate(const SDL_Event& e) {
     case SDL_QUIT:
         ev.kind = EV_QUIT;
         break;
+    case SDL_DROPFILE:                            // on by default: each file of a drop, one by one
+        ev.kind = EV_DROP;
+        ev.text = e.drop.file ? e.drop.file : "";
+        SDL_free(e.drop.file);
+        if (ev.text.empty()) return;
+        break;
     case SDL_WINDOWEVENT:
         if (e.window.event != SDL_WINDOWEVENT_CLOSE) {
             // The window's pixels may be gone: the next frame is drawn even if unchanged.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -42,14 +43,20 @@ static bool grid_fits(int32_t rows, int32_t cols) {
 
 static bool near_table(int32_t v) { return v >= -FAR_OFF_TABLE && v <= FAR_OFF_TABLE; }
 
+// A picture of the puzzle folder, decoded: the file's PNG, else its BMP (or what the fuzz
+// targets put in gread_picture).
+static bool read_picture(const std::string& path, PixelMap& pm, bool* has_alpha) {
+    if (gpuzzle.gread_picture) return gpuzzle.gread_picture(path, pm, has_alpha);
+    return decode_png_file(path, pm, has_alpha, GAME_PICTURE_MAX_SIDE) ||
+           decode_bmp_file(path, pm, has_alpha, GAME_PICTURE_MAX_SIDE);
+}
+
 // Decodes one piece file once, for both its colour measures and its image. nullptr when
 // the file cannot be read.
 static Image* load_piece_image(const std::string& path, piece_type* p) {
     PixelMap pm;
     bool has_alpha = false;
-    if (!decode_png_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE) &&
-        !decode_bmp_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE))
-        return nullptr;
+    if (!read_picture(path, pm, &has_alpha)) return nullptr;
     measure_colour(&pm, p);
     return image_from_decoded(std::move(pm), has_alpha, IMG_MASK | IMG_FILTER);
 }
@@ -119,7 +126,9 @@ static bool read_pictures(const std::string& dir, staged_puzzle* s) {
         p.ht = image_height(p.img);
         mid_handle(p.img);      // drawn and turned about the centre of its image
     }
-    s->pic = load_image(dir + "/tn.png", 0);
+    PixelMap pm;
+    bool has_alpha = false;
+    if (read_picture(dir + "/tn.png", pm, &has_alpha)) s->pic = image_from_decoded(std::move(pm), has_alpha, 0);
     if (!s->pic) s->why = unreadable(dir + "/tn.png");
     return s->pic != nullptr;
 }
