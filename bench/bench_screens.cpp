@@ -67,8 +67,8 @@ void BM_HelpOpen(benchmark::State& state) {
     bench::time_each_pass(
         state,
         [] {
-            free_image(gshell.ghelp[0]);
-            gshell.ghelp[0] = nullptr;
+            free_image(gscreens.ghelp[0]);
+            gscreens.ghelp[0] = nullptr;
             gscreens.ghelp_tried[0] = 0;
             gfx_invalidate();
         },

@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config make
+  python3   # scripts/far_writes.py, the check that no folder writes another's record
   libsdl2-dev libx11-dev libgl-dev libegl-dev libgl1-mesa-dri mesa-utils
   libpng-dev zlib1g-dev libfreetype-dev
   libogg-dev libvorbis-dev

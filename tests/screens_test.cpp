@@ -80,7 +80,7 @@ struct Help : ::testing::Test {
         fresh_game(w, h);
         gshell.gsave_dir = dir.path + "/";
         gshell.gnew_page = gshell.gload_page = 1;
-        gshell.ghelp[i] = flat_image(HELP_W, HELP_H[i], HELP_RGB);
+        gscreens.ghelp[i] = flat_image(HELP_W, HELP_H[i], HELP_RGB);
         gloop.gstate1 = PAGE_OF[i];
         gloop.gstate = "help";
     }
@@ -143,6 +143,7 @@ TEST_F(Help, ClickOnTheBoundaryRowOfEntriesThreeAndFourRunsThree) {
 
 TEST_F(Help, StringOrderDecidesEntrySixteenAsksToFetchAndSeventeenShowsThePicture) {
     open(0);
+    gpuzzle.gpic_img = flat_image(40, 30, 0x808080);   // P shows the preview of a puzzle that has one
     gtable.gmov = 3;
     click_entry(0, 16);
     EXPECT_EQ(gloop.gpop, "=");
@@ -152,6 +153,16 @@ TEST_F(Help, StringOrderDecidesEntrySixteenAsksToFetchAndSeventeenShowsThePictur
     click_entry(0, 17);
     EXPECT_EQ(gpuzzle.gpic_visible, 1);
     EXPECT_EQ(gloop.gpop, "");
+    EXPECT_EQ(gloop.gstate, "help");
+}
+
+// The entry runs the key's own command: a puzzle whose preview could not be read has
+// nothing to show, from the entry as from the key.
+TEST_F(Help, PictureEntryShowsNothingWithoutAPreview) {
+    open(0);
+    ASSERT_EQ(gpuzzle.gpic_img, nullptr);
+    click_entry(0, 17);
+    EXPECT_EQ(gpuzzle.gpic_visible, 0);
     EXPECT_EQ(gloop.gstate, "help");
 }
 
@@ -318,11 +329,11 @@ TEST_F(Prefer, CancelledEditIsForgottenAtTheNextOpening) {
     prefer();
     click_row(1, true);
     click_row(3, false);
-    EXPECT_EQ(gshell.gauto_helpk, 1);
+    EXPECT_EQ(gscreens.gauto_helpk, 1);
     EXPECT_EQ(gshell.gauto_help, 0);
     cancel();
     EXPECT_EQ(gloop.gstate, "jigsaw");
-    EXPECT_EQ(gshell.gauto_helpk, -1);
+    EXPECT_EQ(gscreens.gauto_helpk, -1);
     EXPECT_EQ(gshell.gsound, 1);
     gloop.gstate = "prefer";
     prefer();
@@ -352,7 +363,7 @@ TEST_F(Prefer, AcceptWritesSevenLinesOrTenWithTheTableColour) {
     accept();
     EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_EQ(gshell.gauto_help, 1);
-    EXPECT_EQ(gshell.gauto_helpk, 1);
+    EXPECT_EQ(gscreens.gauto_helpk, 1);
     EXPECT_EQ(file_lines(gshell.gsave_dir + "prefer.txt"), (std::vector<std::string>{"1\r", "0\r", "1\r", "1\r", "1\r", "1\r", "0\r"}));
 
     gloop.gstate = "prefer";
@@ -397,7 +408,7 @@ TEST_P(PreferEdges, AreaEdgesCountAndGapsDoNothing) {
     prefer();
     click_row(1, true);                 // row 1 at yes, so a click on no shows
     click(PX + c.dx, PY + c.dy);
-    EXPECT_EQ(gshell.gauto_helpk, c.row1);
+    EXPECT_EQ(gscreens.gauto_helpk, c.row1);
     EXPECT_EQ(gloop.gstate, c.state);
 }
 
@@ -417,7 +428,7 @@ TEST_F(Prefer, PanelAndAreasAreCentredInTheLargeSize) {
     int32_t px = (1024 - PREF_W) / 2, py = (768 - PREF_H) / 2;
     EXPECT_EQ(frame_pixel(px + 410, py + 44 + 10), YES_GREY_RGB);   // row 1 at no
     click(px + 400, py + 44);
-    EXPECT_EQ(gshell.gauto_helpk, 1);
+    EXPECT_EQ(gscreens.gauto_helpk, 1);
     click(px + 202, py + 443);
     EXPECT_EQ(gloop.gstate, "jigsaw");
     EXPECT_EQ(gshell.gauto_help, 1);
@@ -601,7 +612,7 @@ TEST_F(ScreensLoop, HelpOverThePreferencesTakesNoClickAndTheClickGoesBack) {
     start();
     run(TO_TABLE + Script{key('I'), tick(), key(KEY_F1), tick(), move(PX + 410, row_top(1) + 10), click(), tick()});
     EXPECT_EQ(gloop.gstate, "prefer");
-    EXPECT_EQ(gshell.gauto_helpk, 0);                              // the click did not reach row 1
+    EXPECT_EQ(gscreens.gauto_helpk, 0);                              // the click did not reach row 1
 }
 
 // Each way out of the preferences, opened from the box screen, lands on the table.

@@ -12,6 +12,7 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/saves.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -19,9 +20,9 @@
 // Every piece starts from where it lies, upright, towards its home.
 static void anim_set_up() {
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
-        piece_type& p = gpuzzle.gpiece[i];
+        const piece_type& p = gpuzzle.gpiece[i];
         piece_anim_type& f = *ganim.gpce_anim[i];
-        p.a = 0;
+        turn_piece(i, 0);
         f.anim = 1;
         f.x1 = (float)p.x;
         f.y1 = (float)p.y;
@@ -48,13 +49,10 @@ static void anim_fly() {
         moving = true;
         f.x1 += f.dx;
         f.y1 += f.dy;
-        piece_type& p = gpuzzle.gpiece[i];
-        p.x = (int32_t)f.x1;
-        p.y = (int32_t)f.y1;
+        place_piece(i, (int32_t)f.x1, (int32_t)f.y1);
         if (std::fabs(f.x1 - f.x2) < 1.0f && std::fabs(f.y1 - f.y2) < 1.0f) {
             f.anim = 0;
-            p.x = (int32_t)f.x2;
-            p.y = (int32_t)f.y2;
+            place_piece(i, (int32_t)f.x2, (int32_t)f.y2);
         }
     }
     if (!moving) ganim.ganim_state = 3;
@@ -73,7 +71,7 @@ void anim() {
 
     if (gloop.gleft_click != 0) {   // the click cuts the run short and is used up here
         ganim.ganim_state = 3;
-        gloop.gleft_click = 0;
+        take_left_click();
         music_stop();
         ganim.ganim_int = 1;
     }
@@ -87,7 +85,7 @@ void anim() {
 
 void wow() {
     all();
-    gloop.gstate = "anim";
+    go_to_state("anim");
     ganim.ganim_state = 1;
 }
 
@@ -95,10 +93,9 @@ void title() {
     if (gpuzzle.gname.empty()) load_quill();
     mark_not_saved();
     all();
-    gloop.gstate = "anim";
+    go_to_state("anim");
     ganim.ganim_state = 1;
-    gloop.gstart_message = 1;
     std::string back = working_on_title();
-    gloop.gstart_back = back.empty() ? "" : "press = to go back to " + back;
-    if (gshell.gfirst_run != 0) gloop.gstart_mouse = "click a piece to pick it up, click again to drop it, right-click to turn it";
+    show_start_hint(back.empty() ? "" : "press = to go back to " + back,
+                    gshell.gfirst_run != 0 ? "click a piece to pick it up, click again to drop it, right-click to turn it" : "");
 }

@@ -28,6 +28,7 @@
 #include "screens/photo.h"
 #include "screens/popup.h"
 #include "screens/prefer.h"
+#include "screens/state.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -162,10 +163,7 @@ static void screen_left() {
 // After the event, with the pointer sampled before the wait: a carried preview and a
 // carried piece follow it, and an open pop-up takes a pending left click first.
 static void follow_pointer() {
-    if (gpuzzle.gpic_carrying != 0) {
-        gpuzzle.gpic_x = gloop.g_mx - gpuzzle.gpic_dx;
-        gpuzzle.gpic_y = gloop.g_my - gpuzzle.gpic_dy;
-    }
+    if (gpuzzle.gpic_carrying != 0) follow_with_preview(gloop.g_mx, gloop.g_my);
     if (gloop.gleft_click != 0) pop_check();
     carry_step();
 }
@@ -187,10 +185,7 @@ static void escape_key() {
     if (gloop.gstate == "anim" && gloop.gstart != 0) end_program();
     if (gloop.gpop == "X") quit_game();
     if (is_browser(gloop.gstate)) gloop.gstate = "jigsaw";
-    if (gloop.gstate == "box") {   // back to the table, showing the box just worked on
-        box_visible();
-        gloop.gstate = "jigsaw";
-    }
+    if (gloop.gstate == "box") back_to_table();
     if (gloop.gstate == "help" && gloop.gstate1 != "jigsaw") {
         gloop.gstate = "jigsaw";
         gloop.gpop = "";
@@ -198,16 +193,10 @@ static void escape_key() {
         gloop.gpop = "X";
     }
     if (gloop.gstate == "prefer") {
-        gshell.gauto_helpk = -1;
+        cancel_preferences();
         gloop.gstate = "jigsaw";
         gloop.gpop = "";
     }
-}
-
-// F: the other screen size; the order list of the box screen is laid out for it.
-static void f_key() {
-    full_screen();
-    ord_init();
 }
 
 // H: help over the five screens that have a page, remembering where the pointer was.
@@ -247,7 +236,7 @@ static void y_key() {
 static const key_row GLOBAL_KEYS[] = {
     {KEY_ESCAPE, escape_key},
     {'D', [] { pop_toggle("D"); }},
-    {'F', f_key},
+    {'F', switch_size},
     {'H', h_key},
     {'K', [] { if (gloop.gstate == "delete1") delete_k(); else gloop.gstate = "delete1"; }},
     {'L', [] { gloop.gstate = "load1"; }},
@@ -276,86 +265,36 @@ static void seven_key() {
     wow();
 }
 
-static void c_key() { gtable.gswatch_visible = gtable.gswatch_visible == 0 ? 1 : 0; }
-
-static void p_key() {
-    if (gpuzzle.gpic_img != nullptr) gpuzzle.gpic_visible = gpuzzle.gpic_visible == 0 ? 1 : 0;
-}
-
-// U: everything upright, the groups first, then the loose pieces one per tick.
-static void u_key() {
-    gtable.gunrotate_state = 1;
-    gloop.gstate = "unrotate";
-}
-
-// G and O flip what they show first; the command applies the new value.
-static void g_key() {
-    gpuzzle.group_vis = gpuzzle.group_vis == 0 ? 1 : 0;
-    groups_vis();
-}
-
-static void o_key() {
-    gpuzzle.gorphan_vis = gpuzzle.gorphan_vis == 0 ? 1 : 0;
-    orphan();
-}
-
 // T tidies around the pointer where it is now, not where help last saw it.
 static void t_key() {
     gloop.gmx = -1;
     tidy();
 }
 
-// 1 to 5 on the table show or hide a whole box; a carried piece stays in sight.
-template <int32_t K>
-static void show_box_key() {
-    gpuzzle.gbox_vis[K] = gpuzzle.gbox_vis[K] == 0 ? 1 : 0;
-    boxes_visible();
-}
-
-// B: the box screen, with a fresh order list and the current box without joined pieces.
-static void b_key() {
-    gloop.gstate = "box";
-    ord_init();
-    box_remove_gps();
-}
-
 static const key_row TABLE_KEYS[] = {
-    {'1', show_box_key<1>},
-    {'2', show_box_key<2>},
-    {'3', show_box_key<3>},
-    {'4', show_box_key<4>},
-    {'5', show_box_key<5>},
+    {'1', [] { flip_box(1); }},
+    {'2', [] { flip_box(2); }},
+    {'3', [] { flip_box(3); }},
+    {'4', [] { flip_box(4); }},
+    {'5', [] { flip_box(5); }},
     {'7', seven_key},
     {'A', all},
-    {'B', b_key},
-    {'C', c_key},
+    {'B', open_box_screen},
+    {'C', flip_swatch},
     {'E', edge},
-    {'G', g_key},
+    {'G', flip_groups},
     {'I', [] { gloop.gstate = "prefer"; }},
     {'J', just},
     {'M', vm::move},
-    {'O', o_key},
-    {'P', p_key},
+    {'O', flip_orphans},
+    {'P', flip_preview},
     {'R', [] { pop_toggle("R"); }},
     {'T', t_key},
-    {'U', u_key},
+    {'U', start_unrotate},
     {'V', very},
     {'Z', zap},
     {KEY_EQUALS, [] { pop_toggle("="); }},
 };
-
-// 1 to 5 on the box screen choose the box to work on.
-template <int32_t K>
-static void choose_box_key() {
-    gboxes.gbox = K;
-    box_remove_gps();
-}
-
-// J (and the jigsaw button) go back to the table showing the box just worked on.
-static void box_j_key() {
-    box_visible();
-    gloop.gstate = "jigsaw";
-}
 
 static void box_z_key() {
     zap();
@@ -368,16 +307,16 @@ static const key_row BOX_KEYS[] = {
     {KEY_UP, box_inc},
     {KEY_RIGHT, box_inc},
     {'0', clear_box},
-    {'1', choose_box_key<1>},
-    {'2', choose_box_key<2>},
-    {'3', choose_box_key<3>},
-    {'4', choose_box_key<4>},
-    {'5', choose_box_key<5>},
+    {'1', [] { pick_box(1); }},
+    {'2', [] { pick_box(2); }},
+    {'3', [] { pick_box(3); }},
+    {'4', [] { pick_box(4); }},
+    {'5', [] { pick_box(5); }},
     {'B', ord_init},
     {'I', [] { gloop.gstate = "prefer"; }},
-    {'J', box_j_key},
+    {'J', back_to_table},
     {'M', colour_match},
-    {'P', p_key},
+    {'P', flip_preview},
     {'Z', box_z_key},
 };
 
@@ -418,7 +357,7 @@ static void key_command(int32_t k) {
                                              : KEYS_NONE;
     if (screen == KEYS_TABLE) {
         run_key(TABLE_KEYS, k);
-        if (k != 'T') gtable.gtidy.k = 0;   // the tidy number stays only for its own key
+        if (k != 'T') forget_tidy_number();   // the tidy number stays only for its own key
     }
     if (screen == KEYS_BOX) run_key(BOX_KEYS, k);
     if (screen == KEYS_DELETE) run_key(DELETE_KEYS, k);

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include "puzzle/model.h"
+#include "screens/state.h"
 #include "shell/state.h"
 #include "table/state.h"
 
@@ -79,16 +80,16 @@ void startup() {
     seed_rnd(entropy_seed());
 
     gshell.gpointer = load_data_image("images/pointer.bmp", IMG_MASKED);
-    for (Image*& h : gshell.ghelp) h = nullptr;
+    for (Image*& h : gscreens.ghelp) h = nullptr;
     gshell.gwhite = load_data_image("images/white.bmp", IMG_PLAIN);
-    gshell.gexit_img = load_data_image("images/exit.png", IMG_PLAIN);
-    gshell.gbox_img = load_data_image("images/box.png", IMG_MASKED);
-    gshell.gboxf_img = load_data_image("images/boxf.png", IMG_MASKED);
-    gshell.greload_img = load_data_image("images/reload.png", IMG_PLAIN);
-    gshell.gjigsaw_img = load_data_image("images/jigsaw.png", IMG_PLAIN);
-    gshell.gquick_pick_img = load_data_image("images/quick_pick.png", IMG_PLAIN);
-    gshell.gfetch_img = load_data_image("images/fetch.png", IMG_PLAIN);
-    gshell.gdo_new_img = load_data_image("images/do_new.png", IMG_PLAIN);
+    gscreens.gexit_img = load_data_image("images/exit.png", IMG_PLAIN);
+    gboxes.gbox_img = load_data_image("images/box.png", IMG_MASKED);
+    gboxes.gboxf_img = load_data_image("images/boxf.png", IMG_MASKED);
+    gscreens.greload_img = load_data_image("images/reload.png", IMG_PLAIN);
+    gboxes.gjigsaw_img = load_data_image("images/jigsaw.png", IMG_PLAIN);
+    gscreens.gquick_pick_img = load_data_image("images/quick_pick.png", IMG_PLAIN);
+    gscreens.gfetch_img = load_data_image("images/fetch.png", IMG_PLAIN);
+    gscreens.gdo_new_img = load_data_image("images/do_new.png", IMG_PLAIN);
 
     // The piece, box and order tables are fixed arrays (puzzle/state.h, boxes/state.h); init() below
     // puts fresh records in them.

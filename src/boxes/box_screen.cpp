@@ -7,6 +7,7 @@
 
 #include "boxes/boxes.h"
 #include "platform/gfx.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/pickup.h"
@@ -114,9 +115,9 @@ void box_display() {
     set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
     set_colour(255, 255, 255);
-    Image* strip_bg = w == 1024 ? gshell.gboxf_img : gshell.gbox_img;
+    Image* strip_bg = w == 1024 ? gboxes.gboxf_img : gboxes.gbox_img;
     if (strip_bg != nullptr) draw_image(strip_bg, STRIP_BG_X, STRIP_BG_Y);
-    if (gshell.gjigsaw_img != nullptr) draw_image(gshell.gjigsaw_img, GJX, GJY);
+    if (gboxes.gjigsaw_img != nullptr) draw_image(gboxes.gjigsaw_img, GJX, GJY);
     draw_label();
     draw_strip();
 
@@ -157,8 +158,8 @@ static void take_out(int32_t i) {
         gboxes.gord_pce[++gboxes.gord_pce_n].n = p;
         ord_xy();
     }
-    gpuzzle.gpiece[p].visible = 0;
-    gpuzzle.gpiece[p].box = 0;
+    show_piece(p, 0);
+    box_piece(p, 0);
     box_remove(i);
 }
 
@@ -166,8 +167,8 @@ static void take_out(int32_t i) {
 static void put_in(int32_t j) {
     int32_t p = gboxes.gord_pce[j].n;
     gboxes.gbox_pce[gboxes.gbox][++gboxes.gbox_pce_n[gboxes.gbox]].n = p;
-    gpuzzle.gpiece[p].box = gboxes.gbox;
-    gpuzzle.gpiece[p].visible = 1;
+    box_piece(p, gboxes.gbox);
+    show_piece(p, 1);
     gboxes.gord_pce[j].n = 0;
 }
 
@@ -201,13 +202,12 @@ static int32_t piece_under_pointer() {
 // that hits nothing stays pending for the loop (auto help).
 static void box_left_click() {
     if (gloop.gleft_click != 0 && gpuzzle.gpic_visible != 0) picture();
-    if (gloop.gleft_click != 0 && mouse_in(GJX, GJY, GJX + image_width(gshell.gjigsaw_img), GJY + image_height(gshell.gjigsaw_img))) {
-        box_visible();
-        gloop.gstate = "jigsaw";
-        gloop.gleft_click = 0;
+    if (gloop.gleft_click != 0 && mouse_in(GJX, GJY, GJX + image_width(gboxes.gjigsaw_img), GJY + image_height(gboxes.gjigsaw_img))) {
+        back_to_table();
+        take_left_click();
     }
     if (gloop.gleft_click != 0 && mouse_in(3, 5, 68, 36)) {
-        gloop.gleft_click = 0;
+        take_left_click();
         box_inc();
     }
     // The overflow number goes once the player has moved a piece, unless the move laid
@@ -215,7 +215,7 @@ static void box_left_click() {
     // then counts the stack as it is now.
     int32_t n_before = gboxes.gord_pce_n;
     if (gloop.gleft_click != 0 && box_which() != 0) {
-        gloop.gleft_click = 0;
+        take_left_click();
         if (gboxes.gord_pce_n == n_before) gboxes.gord_k = 0;
     }
 }
@@ -223,9 +223,9 @@ static void box_left_click() {
 // A right click turns the piece under the pointer a quarter turn clockwise; the turn is
 // the piece's own, so it shows on the table too.
 static void box_right_click() {
-    gloop.gright_click = 0;
+    take_right_click();
     int32_t p = piece_under_pointer();
-    if (p != 0) gpuzzle.gpiece[p].a = (gpuzzle.gpiece[p].a + 1) % 4;
+    if (p != 0) turn_piece(p, (gpuzzle.gpiece[p].a + 1) % 4);
 }
 
 // The state "box", once per pass.

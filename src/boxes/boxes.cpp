@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "table/state.h"
 
@@ -164,12 +165,12 @@ void ord_xy() { ord_layout(); }
 // Joined pieces that still carry a box number are not listed.
 void boxes_init() {
     for (int32_t k = 1; k <= NUM_BOXES; k++) {
-        gpuzzle.gbox_vis[k] = 0;
+        set_box_vis(k, 0);
         int32_t count = 0;
         for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
             if (gpuzzle.gpiece[p].gp != 0 || gpuzzle.gpiece[p].box != k) continue;
             gboxes.gbox_pce[k][++count].n = p;
-            if (gpuzzle.gpiece[p].visible != 0) gpuzzle.gbox_vis[k] = 1;
+            if (gpuzzle.gpiece[p].visible != 0) set_box_vis(k, 1);
         }
         gboxes.gbox_pce_n[k] = count;
     }
@@ -209,8 +210,41 @@ void box_dec() {
 // Leaving the box screen shows the box just worked on.
 void box_visible() {
     for (int32_t p = 1; p <= gpuzzle.gtot; p++)
-        if (gpuzzle.gpiece[p].gp == 0 && gpuzzle.gpiece[p].box == gboxes.gbox) gpuzzle.gpiece[p].visible = 1;
-    gpuzzle.gbox_vis[gboxes.gbox] = 1;
+        if (gpuzzle.gpiece[p].gp == 0 && gpuzzle.gpiece[p].box == gboxes.gbox) show_piece(p, 1);
+    set_box_vis(gboxes.gbox, 1);
+}
+
+void choose_box(int32_t k) { gboxes.gbox = k; }
+
+void empty_boxes() {
+    for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
+}
+
+void switch_size() {
+    full_screen();
+    ord_init();
+}
+
+void open_box_screen() {
+    go_to_state("box");
+    ord_init();
+    box_remove_gps();
+}
+
+void pick_box(int32_t k) {
+    choose_box(k);
+    box_remove_gps();
+}
+
+// A carried piece stays in sight (boxes_visible).
+void flip_box(int32_t k) {
+    set_box_vis(k, gpuzzle.gbox_vis[k] == 0 ? 1 : 0);
+    boxes_visible();
+}
+
+void back_to_table() {
+    box_visible();
+    go_to_state("jigsaw");
 }
 
 // The table keys 1 to 5 flip one box's flag and call this. A carried piece stays in
@@ -218,7 +252,7 @@ void box_visible() {
 void boxes_visible() {
     for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
         int32_t k = gpuzzle.gpiece[p].box;
-        if (gpuzzle.gpiece[p].gp == 0 && k >= 1 && k <= NUM_BOXES) gpuzzle.gpiece[p].visible = gpuzzle.gbox_vis[k];
+        if (gpuzzle.gpiece[p].gp == 0 && k >= 1 && k <= NUM_BOXES) show_piece(p, gpuzzle.gbox_vis[k]);
     }
-    if (gtable.gmov > 0) gpuzzle.gpiece[gtable.gmov].visible = 1;
+    if (gtable.gmov > 0) show_piece(gtable.gmov, 1);
 }

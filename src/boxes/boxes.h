@@ -22,4 +22,12 @@ void box_remove_gps();                           // joined pieces out of the cur
 void box_inc();                                  // the next box, 5 is followed by 1
 void box_dec();                                  // the previous box, 1 is preceded by 5
 void box_visible();                              // the current box's loose pieces shown
+void choose_box(int32_t k);                      // box k, 1..5, becomes the current box
+void empty_boxes();                              // all five box lists empty (every start of a puzzle)
+// The commands of the keys and of the help entries that belong to the boxes.
+void switch_size();                              // F: the other screen size, the order list laid out for it
+void open_box_screen();                          // B: the box screen, a fresh order list, the current box without joined pieces
+void pick_box(int32_t k);                        // 1..5 on the box screen: box k, without joined pieces
+void flip_box(int32_t k);                        // 1..5 on the table: box k shown or hidden
+void back_to_table();                            // J, "-" and the jigsaw button: the table, showing the box just worked on
 void boxes_visible();                            // gbox_vis applied to all five boxes

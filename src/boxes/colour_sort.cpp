@@ -26,8 +26,8 @@ void colour_match() {
         bool close_spread = std::fabs(c - q.complexity) < 20.0f;   // false for NaN
         if (!close_intensity || !close_spread) continue;
         gboxes.gbox_pce[gboxes.gbox][++gboxes.gbox_pce_n[gboxes.gbox]].n = p;
-        gpuzzle.gpiece[p].box = gboxes.gbox;
-        gpuzzle.gpiece[p].visible = 1;
+        box_piece(p, gboxes.gbox);
+        show_piece(p, 1);
         gboxes.gord_pce[j].n = 0;
     }
     ord_init();
@@ -38,7 +38,7 @@ void colour_match() {
 // table is left as it was.
 void clear_box() {
     for (int32_t p = 1; p <= gpuzzle.gtot; p++)
-        if (gpuzzle.gpiece[p].box == gboxes.gbox) gpuzzle.gpiece[p].box = 0;
+        if (gpuzzle.gpiece[p].box == gboxes.gbox) box_piece(p, 0);
     for (int32_t i = 1; i <= gboxes.gbox_pce_n[gboxes.gbox]; i++) gboxes.gbox_pce[gboxes.gbox][i].n = 0;
     gboxes.gbox_pce_n[gboxes.gbox] = 0;
     ord_init();

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // boxes/state.h — the five sorting boxes, the box screen's order list and the current
-// box. boxes_reset puts a fresh record back. Which boxes the table shows (gbox_vis) is
-// one of the table's visibility toggles, in puzzle/state.h.
+// box, the box screen's images. boxes_reset frees the images and puts a fresh record
+// back. Which boxes the table shows (gbox_vis) is one of the table's visibility toggles,
+// in puzzle/state.h.
 #pragma once
 #include <cstdint>
 
 #include "puzzle/state.h"
 
+struct Image;
+
 struct boxes_state {
-    int32_t gbox = 1;              // the current sorting box, 1..5; set by the keys 1 to 5 and the box screen
+    int32_t gbox = 1;              // the current sorting box, 1..5; set by choose_box (the keys 1 to 5, a reset), box_inc and box_dec
     // Entry (k, 1..gbox_pce_n[k]) lists box k's pieces in the order they went in, with
     // where the box screen last drew each one in its strip. Written by the box screen's
     // clicks, colour sorting, emptying, boxes_init and box_remove.
@@ -21,6 +24,10 @@ struct boxes_state {
     int32_t gord_pce_n = 0;        // entries in use, emptied ones included
     int32_t gord_k = 0;            // pieces stacked in the overflow corner
     int32_t glimit = 0;            // the intensity tolerance of the last colour sorting; written by colour_match only
+    // The box screen's images, loaded by the start-up sequence; owned, freed by boxes_reset.
+    Image* gbox_img = nullptr;     // the strip, small screen
+    Image* gboxf_img = nullptr;    // the same, large screen
+    Image* gjigsaw_img = nullptr;  // the way back to the table
 
     // Field by field; the reset test holds a record against a freshly constructed one.
     bool operator==(const boxes_state&) const = default;

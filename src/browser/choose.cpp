@@ -20,6 +20,7 @@
 #include "shell/save_names.h"
 #include "saves/saves.h"
 #include "shell/error.h"
+#include "shell/flow.h"
 #include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/state.h"
@@ -65,14 +66,14 @@ void new1() {
     if (gloop.gleft_click == 0) return;
     std::string name = new_which();
     if (name.empty()) {
-        if (try_arrow() != 0) gloop.gleft_click = 0;
+        if (try_arrow() != 0) take_left_click();
         return;
     }
-    gloop.gleft_click = 0;
+    take_left_click();
     please_wait("please wait");
     save_before_leaving();
     new_fetch(name);
-    gloop.gstate = "jigsaw";
+    go_to_state("jigsaw");
 }
 
 // The delete browser never starts a puzzle: a click marks, or turns the page.
@@ -80,25 +81,25 @@ void delete1() {
     if (gbrowser.gcross == nullptr) gbrowser.gcross = load_image(gshell.gdata + "images/cross.png", IMG_MASK | IMG_FILTER);
     new_display("delete1");
     if (gloop.gleft_click == 0) return;
-    if (!new_which().empty() || try_arrow() != 0) gloop.gleft_click = 0;
+    if (!new_which().empty() || try_arrow() != 0) take_left_click();
 }
 
 // With no saved game the page just drawn stays under the message for this pass.
 void load1() {
     load_display();
     if (gbrowser.gload_last == 0) {
-        gloop.gmessage = "I can't find any saved jigsaws to load";
-        gloop.gstate = "jigsaw";
+        show_message("I can't find any saved jigsaws to load");
+        go_to_state("jigsaw");
         return;
     }
     if (gloop.gleft_click == 0) return;
     std::string name = load_which();
     if (name.empty()) {
-        if (try_arrow() != 0) gloop.gleft_click = 0;
+        if (try_arrow() != 0) take_left_click();
         return;
     }
     save_before_leaving();
-    gpuzzle.gname = name;
+    set_puzzle_name(name);
     load2();
 }
 
@@ -114,11 +115,6 @@ void mark_all(int32_t v) {
     });
 }
 
-// The table after any start: all five boxes empty.
-static void empty_boxes() {
-    for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
-}
-
 // K on the delete browser: every marked puzzle goes with its saved game, both lists are
 // built again before they are next shown, and the title puzzle is put on the table, even
 // when nothing was marked. Like every start of a puzzle, it drops what was carried; it
@@ -132,11 +128,11 @@ void delete_k() {
         if (t.marked != 0) doomed.push_back(t.vl);
     if (std::find(doomed.begin(), doomed.end(), gpuzzle.gname) == doomed.end()) save_before_leaving();
     for (const std::string& name : doomed) delete0(name);
-    gshell.gnew_page = 0;
-    gshell.gload_page = 0;
+    set_new_page(0);
+    set_load_page(0);
     put_down_carried();   // it belongs to the old puzzle
     title_table();
-    gloop.gstate = "jigsaw";
+    go_to_state("jigsaw");
 }
 
 // A name that stays inside the jigsaws folder as one folder of it.
@@ -169,7 +165,7 @@ void delete0(const std::string& name) {
 // ---- starting a puzzle --------------------------------------------------------------------
 
 void new_fetch(const std::string& name) {
-    gpuzzle.gname = name;
+    set_puzzle_name(name);
     reset();
     if (load_puzzle(name) != 0) fresh_start();
 }
@@ -192,7 +188,7 @@ void quick_pick() {
         new_init();
     }
     if (!another_puzzle_listed()) {
-        gloop.gmessage = NO_OTHER_PUZZLE;
+        show_message(NO_OTHER_PUZZLE);
         return;
     }
     const std::vector<tn3_type>& list = gbrowser.gnew_list;
@@ -200,7 +196,7 @@ void quick_pick() {
     do name = list[(size_t)rnd_int(1, (int32_t)list.size()) - 1].vl;
     while (name == gpuzzle.gname);
     save_before_leaving();
-    gpuzzle.gname = name;
+    set_puzzle_name(name);
     reset();
     if (load_puzzle(name) != 0) {
         shuffle();
@@ -208,7 +204,7 @@ void quick_pick() {
         played_from_start();
         mark_unchanged();
     }
-    gloop.gstate = "jigsaw";
+    go_to_state("jigsaw");
 }
 
 // The first puzzle of the list without a saved game. Each name is looked up among the
@@ -224,7 +220,7 @@ void dont_look_first() {
     for (const tn3_type& t : gbrowser.gload_list) saved.insert(t.vl);
     for (const tn3_type& t : gbrowser.gnew_list)
         if (saved.count(t.vl) == 0) {
-            gloop.gstate = "jigsaw";
+            go_to_state("jigsaw");
             new_fetch(t.vl);
             return;
         }

@@ -110,7 +110,7 @@ void new_init() {
     names.erase(std::unique(names.begin(), names.end()), names.end());
     fill(gbrowser.gnew_list, names, true);
     gbrowser.gcaption_key.clear();
-    gshell.gnew_page = 1;
+    set_new_page(1);
     gbrowser.gnew_last = (int32_t)gbrowser.gnew_list.size();
 }
 
@@ -130,7 +130,7 @@ void load_init() {
     sort_names(names);
     fill(gbrowser.gload_list, names, title_saved);
     gbrowser.gcaption_key.clear();
-    gshell.gload_page = 1;
+    set_load_page(1);
     gbrowser.gload_last = (int32_t)gbrowser.gload_list.size();
 }
 
@@ -255,7 +255,11 @@ static void arrow_x(int32_t x0[5]) {
 static bool saved_games_shown() {
     return gloop.gstate == "load1" || (gloop.gstate == "help" && gloop.gstate1 == "load1");
 }
-static int32_t& shown_page() { return saved_games_shown() ? gshell.gload_page : gshell.gnew_page; }
+static int32_t shown_page() { return saved_games_shown() ? gshell.gload_page : gshell.gnew_page; }
+static void turn_shown_page(int32_t page) {
+    if (saved_games_shown()) set_load_page(page);
+    else set_new_page(page);
+}
 static int32_t shown_last_page() { return saved_games_shown() ? gbrowser.gload_last_page : gbrowser.gnew_last_page; }
 
 void draw_arrows() {
@@ -336,7 +340,7 @@ int32_t try_arrow() {
         if (k == 3 && page < last) page++;
         if (k == 4) page = last;
     }
-    shown_page() = page;
+    turn_shown_page(page);
     if (!hit) return 0;
     please_wait("please wait");
     return 1;
@@ -346,16 +350,16 @@ static bool on_browser_page() { return gloop.gstate == "new1" || gloop.gstate ==
 
 void left1() {
     if (!on_browser_page()) return;
-    int32_t& page = shown_page();
+    int32_t page = shown_page();
     if (page < 2) return;
-    page--;
+    turn_shown_page(page - 1);
     please_wait("please wait");
 }
 
 void right1() {
     if (!on_browser_page()) return;
-    int32_t& page = shown_page();
+    int32_t page = shown_page();
     if (page >= shown_last_page()) return;
-    page++;
+    turn_shown_page(page + 1);
     please_wait("please wait");
 }

@@ -18,6 +18,7 @@
 #include "platform/gfx.h"
 #include "puzzle/colour.h"
 #include "puzzle/model.h"
+#include "shell/screen.h"
 #include "shell/state.h"
 
 // The table colour of a puzzle whose pieces.txt names none.
@@ -177,9 +178,7 @@ static void put_on_table(const std::string& dir, staged_puzzle* s) {
         gpuzzle.gz[n] = n;
     }
     grid_wire_all();
-    gshell.gred = s->red;
-    gshell.green = s->grn;
-    gshell.gblue = s->blue;
+    set_table_colour(s->red, s->grn, s->blue);
 
     // The preview starts hidden, top-left corner at (10, 10).
     free_image(gpuzzle.gpic_img);
@@ -226,9 +225,7 @@ int32_t load_fixed(const std::string& name, std::string* why) {
 
 void clear_puzzle() {
     if (gshell.gbgd_save == 0) {   // an empty table is never black
-        gshell.gred = DEFAULT_RED;
-        gshell.green = DEFAULT_GREEN;
-        gshell.gblue = DEFAULT_BLUE;
+        set_table_colour(DEFAULT_RED, DEFAULT_GREEN, DEFAULT_BLUE);
     }
     gpuzzle.gnr = gpuzzle.gnc = gpuzzle.gtot = 0;
     gpuzzle.gp_curr = 0;

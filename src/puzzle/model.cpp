@@ -85,3 +85,57 @@ int32_t large_piece_step() {
         largest = std::max({largest, gpuzzle.gpiece[p].wd, gpuzzle.gpiece[p].ht});
     return largest > FIXED_SPACING_MAX ? largest + 2 : 0;
 }
+
+// ---- the verbs ---------------------------------------------------------------------------
+
+void place_piece(int32_t p, int32_t x, int32_t y) {
+    gpuzzle.gpiece[p].x = x;
+    gpuzzle.gpiece[p].y = y;
+}
+
+void turn_piece(int32_t p, int32_t a) { gpuzzle.gpiece[p].a = a; }
+void show_piece(int32_t p, int32_t visible) { gpuzzle.gpiece[p].visible = visible; }
+void box_piece(int32_t p, int32_t box) { gpuzzle.gpiece[p].box = box; }
+void group_piece(int32_t p, int32_t gp) { gpuzzle.gpiece[p].gp = gp; }
+
+// The edge mark spreads through groups as they form; this takes it back to the border.
+void border_edges() {
+    for (int32_t r = 1; r <= gpuzzle.gnr; r++)
+        for (int32_t c = 1; c <= gpuzzle.gnc; c++)
+            gpuzzle.gpiece[num(r, c)].edge = (r == 1 || r == gpuzzle.gnr || c == 1 || c == gpuzzle.gnc) ? 1 : 0;
+}
+
+void put_back_pieces(const std::vector<piece_type>& from) {
+    for (size_t i = 0; i < from.size() && i <= (size_t)MAX_PIECES; i++) gpuzzle.gpiece[i] = from[i];
+}
+void set_last_group(int32_t gp) { gpuzzle.gp_curr = gp; }
+
+// The pieces above p each come down one slot; the others keep their slots.
+void move_one_to_top(int32_t p) {
+    int32_t k = 1;
+    while (k <= gpuzzle.gtot && gpuzzle.gz[k] != p) k++;
+    if (k > gpuzzle.gtot) return;
+    for (int32_t j = k; j < gpuzzle.gtot; j++) gpuzzle.gz[j] = gpuzzle.gz[j + 1];
+    gpuzzle.gz[gpuzzle.gtot] = p;
+}
+
+void set_drawing_order(int32_t slot, int32_t p) { gpuzzle.gz[slot] = p; }
+void set_group_vis(int32_t v) { gpuzzle.group_vis = v; }
+void set_orphan_vis(int32_t v) { gpuzzle.gorphan_vis = v; }
+void set_box_vis(int32_t k, int32_t v) { gpuzzle.gbox_vis[k] = v; }
+void set_puzzle_name(const std::string& name) { gpuzzle.gname = name; }
+
+void show_preview(int32_t visible) { gpuzzle.gpic_visible = visible; }
+
+void carry_preview(int32_t dx, int32_t dy) {
+    gpuzzle.gpic_dx = dx;
+    gpuzzle.gpic_dy = dy;
+    gpuzzle.gpic_carrying = 1;
+}
+
+void put_down_preview() { gpuzzle.gpic_carrying = 0; }
+
+void follow_with_preview(int32_t px, int32_t py) {
+    gpuzzle.gpic_x = px - gpuzzle.gpic_dx;
+    gpuzzle.gpic_y = py - gpuzzle.gpic_dy;
+}

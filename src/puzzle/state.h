@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/state.h — the puzzle being played: its piece records, the drawing order, the grid,
 // the visibility toggles and the preview picture. puzzle_reset frees the
-// images it owns and puts a fresh record back.
+// images it owns and puts a fresh record back. Outside puzzle/ (and the program's top)
+// the record is changed only through the verbs at the end of puzzle/model.h.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -47,19 +48,25 @@ struct tidy_type {
 };
 
 struct puzzle_state {
-    piece_type gpiece[MAX_PIECES + 1];   // slot 0 unused; filled by the loader, moved by every screen
-    int32_t gz[MAX_PIECES + 1] = {};     // drawing order, slot 1 bottom .. gtot top; set by the loader, raised by pick-up
+    // Slot 0 unused; filled by the loader, changed by every screen through place_piece,
+    // turn_piece, show_piece, box_piece, group_piece, border_edges and put_back_pieces.
+    piece_type gpiece[MAX_PIECES + 1];
+    // Drawing order, slot 1 bottom .. gtot top; set by the loader and set_drawing_order (a
+    // saved game), raised by move_one_to_top (pick-up).
+    int32_t gz[MAX_PIECES + 1] = {};
     int32_t gnr = 0, gnc = 0, gtot = 0;  // rows, columns and pieces of the current puzzle; set by the loader
-    int32_t gp_curr = 0;                 // highest group number handed out; set by a drop that joins
+    int32_t gp_curr = 0;                 // highest group number handed out; set_last_group (a join, a saved game, the very easy start)
     // What the table shows: joined pieces, loose pieces, and each sorting box (slots 1..5).
-    // Set by all, zap and the show-and-hide keys; the box screen sets gbox_vis too.
+    // Set through set_group_vis, set_orphan_vis and set_box_vis by all, zap, the
+    // show-and-hide keys, a restart and a saved game; the box screen sets gbox_vis too.
     int32_t group_vis = 0, gorphan_vis = 0;
     int32_t gbox_vis[NUM_BOXES + 1] = {};
     std::string gjigsaw_dir;             // folder of the current puzzle; set by the loader
-    std::string gname;                   // name of the current puzzle; set by whoever starts one
+    std::string gname;                   // name of the current puzzle; set_puzzle_name, by whoever starts one
 
     // The preview picture: the puzzle's tn.png, loaded and placed at (10, 10) by the loader,
-    // shown with P and dragged on the table.
+    // shown with P (show_preview) and dragged on the table (carry_preview,
+    // follow_with_preview, put_down_preview).
     Image* gpic_img = nullptr;           // unmasked, owned; nullptr when unreadable
     int32_t gpic_visible = 0;            // the preview is shown
     int32_t gpic_w = 0, gpic_h = 0;      // size of gpic_img

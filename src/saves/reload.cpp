@@ -11,6 +11,7 @@
 #include "saves/saves.h"
 #include "saves/state.h"
 #include "shell/error.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -23,32 +24,21 @@
 // the caller's scatter or saved game sets those.
 void reset() {
     music_stop();
-    gloop.gpop = "";
-    gpuzzle.gpic_visible = 0;
-    gtable.gswatch_visible = 0;
+    close_pop();
+    show_preview(0);
+    show_swatch(0);
     put_down_carried();
-    gloop.gfinale = 0;   // the next finish of this puzzle is celebrated again
-    gboxes.gbox = 1;
-
-    // The edge mark spreads through groups as they form; only the grid's border keeps it.
-    for (int32_t r = 1; r <= gpuzzle.gnr; r++)
-        for (int32_t c = 1; c <= gpuzzle.gnc; c++)
-            gpuzzle.gpiece[num(r, c)].edge = (r == 1 || r == gpuzzle.gnr || c == 1 || c == gpuzzle.gnc) ? 1 : 0;
-
-    gpuzzle.group_vis = 1;
-    gpuzzle.gorphan_vis = 1;
-}
-
-static void empty_boxes() {
-    for (int32_t b = 1; b <= NUM_BOXES; b++) gboxes.gbox_pce_n[b] = 0;
+    celebrate_next_finish();
+    choose_box(1);
+    border_edges();
+    set_group_vis(1);
+    set_orphan_vis(1);
 }
 
 // The player's own table colour, not the puzzle's.
 static void kept_colour() {
     if (gshell.gbgd_save == 0) return;
-    gshell.gred = gshell.gredk;
-    gshell.green = gshell.greenk;
-    gshell.gblue = gshell.gbluek;
+    set_table_colour(gshell.gredk, gshell.greenk, gshell.gbluek);
 }
 
 // The new start is what leaving compares with: untouched, it is not saved.
@@ -72,7 +62,7 @@ void title_table() {
 int32_t load_puzzle(const std::string& name) {
     std::string why;
     if (load_fixed(name, &why) != 0) {
-        gpuzzle.gname = name;
+        set_puzzle_name(name);
         return 1;
     }
     if (name != "0000quill") error_exit(why);

@@ -22,6 +22,7 @@
 #include "shell/save_names.h"
 #include "saves/state.h"
 #include "shell/error.h"
+#include "shell/flow.h"
 #include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
@@ -130,24 +131,20 @@ static bool read_game(const std::vector<std::string>& lines, int32_t tot, saved_
 static void apply_game(const saved_game_type& g) {
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
         const saved_piece_type& s = g.piece[i];
-        piece_type& p = gpuzzle.gpiece[i];
-        p.x = s.x;
-        p.y = s.y;
-        p.a = s.a;
-        p.visible = s.visible;
-        p.gp = s.gp;
-        if (s.gp > 0) gpuzzle.group_vis = s.visible;
-        gpuzzle.gz[i] = s.z;
-        p.box = s.box;
+        place_piece(i, s.x, s.y);
+        turn_piece(i, s.a);
+        show_piece(i, s.visible);
+        group_piece(i, s.gp);
+        if (s.gp > 0) set_group_vis(s.visible);
+        set_drawing_order(i, s.z);
+        box_piece(i, s.box);
     }
-    gshell.gred = g.red;
-    gshell.green = g.grn;
-    gshell.gblue = g.blue;
+    set_table_colour(g.red, g.grn, g.blue);
     if (g.full != gshell.gfull_screen) {
         full_screen();
         ord_init();
     }
-    gpuzzle.gp_curr = g.top_group;
+    set_last_group(g.top_group);
     boxes_init();
     ord_xy();
     edge_check();
@@ -217,7 +214,7 @@ bool save() {
     if (!ok) ok = savebuffer(png, GRAB_W, GRAB_H, THUMB_SCALE);
     if (!ok) save_failed("Unable to save to " + png);
     if (!save_played()) save_failed("Unable to save to " + gshell.gsave_dir + gpuzzle.gname + ".time");
-    gshell.gload_page = 0;   // the saved-games browser builds its list anew
+    set_load_page(0);   // the saved-games browser builds its list anew
     return true;
 }
 
@@ -229,7 +226,7 @@ bool save() {
 static bool save_table() {
     std::string refusal = save_refusal();
     if (!refusal.empty()) {   // nothing is written
-        if (gsaves.gleaving == 0) gloop.gmessage = refusal;
+        if (gsaves.gleaving == 0) show_message(refusal);
         else gsaves.gleave_failure = refusal;
         return false;
     }
@@ -243,16 +240,15 @@ static bool save_table() {
         flying.assign(gpuzzle.gpiece, gpuzzle.gpiece + gpuzzle.gtot + 1);
         solve();
     }
-    display();
-    if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
+    draw_table_scene(false);   // the thumbnail leaves the swatch out
     save();
-    std::copy(flying.begin(), flying.end(), gpuzzle.gpiece);
+    put_back_pieces(flying);
     return true;
 }
 
 void save1() {
     if (!save_table()) return;   // the save sound stays quiet
-    if (gshell.gsave != 0) gloop.gmessage = "jigsaw saved";
+    if (gshell.gsave != 0) show_message("jigsaw saved");
     magic();
 }
 
@@ -277,7 +273,7 @@ void save_before_leaving() {
     gsaves.gleaving = 1;
     save_table();
     gsaves.gleaving = 0;
-    if (!gsaves.gleave_failure.empty()) gloop.gmessage = gpuzzle.gname + " was not saved: " + gsaves.gleave_failure;
+    if (!gsaves.gleave_failure.empty()) show_message(gpuzzle.gname + " was not saved: " + gsaves.gleave_failure);
 }
 
 // The failure of the last save stays on screen for a moment, over the table that was
@@ -327,8 +323,8 @@ void load2() {
     please_wait("please wait");
     reset();
     if (load_puzzle(gpuzzle.gname) != 0 && load_it() == 0) fresh_start();
-    gloop.gstate = "jigsaw";
-    gloop.gleft_click = 0;
+    go_to_state("jigsaw");
+    take_left_click();
 }
 
 // The name working_on.txt holds when a saved game can bear it, "" otherwise:
@@ -367,10 +363,10 @@ int32_t joined_in_saved_game(const std::string& name, int32_t tot) {
 void fetch_working_on() {
     std::string name = working_on_name();
     if (name.empty()) {
-        gloop.gmessage = NOTHING_TO_FETCH;
+        show_message(NOTHING_TO_FETCH);
         return;
     }
     save_before_leaving();   // after the name is read: the save rewrites working_on.txt
-    gpuzzle.gname = name;
+    set_puzzle_name(name);
     load2();
 }

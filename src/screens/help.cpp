@@ -24,6 +24,7 @@
 #include "saves/saves.h"
 #include "screens/popup.h"
 #include "screens/state.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/commands.h"
@@ -61,61 +62,32 @@ static void ask_new() { pop_open("D"); }
 static void ask_quick() { pop_open("Q"); }
 static void ask_reload() { pop_open("R"); }
 static void ask_fetch() { pop_open("="); }
-// The exit question lets go of nothing. (Built as a string: GCC 12 wrongly warns about
-// the literal assigned here.)
-static void ask_exit() { gloop.gpop = std::string("X"); }
+// The exit question lets go of nothing.
+static void ask_exit() { show_pop("X"); }
 
-// The size switch of the F key: the browsers start again at page 1, the box screen's
-// order list is laid out for the new size.
-static void switch_size() {
-    full_screen();
-    ord_init();
-}
-
-static void flip(int32_t& flag) { flag = flag == 0 ? 1 : 0; }
-
-static void box_screen() {
-    ord_init();
-    box_remove_gps();
-}
-static void flip_swatch() { flip(gtable.gswatch_visible); }
-static void flip_groups() { flip(gpuzzle.group_vis); groups_vis(); }
-static void flip_orphans() { flip(gpuzzle.gorphan_vis); orphan(); }
-static void flip_picture() { flip(gpuzzle.gpic_visible); }
-static void start_unrotate() { gtable.gunrotate_state = 1; }
-template <int32_t K>
-static void flip_box() {
-    flip(gpuzzle.gbox_vis[K]);
-    boxes_visible();
-}
-template <int32_t K>
-static void choose_box() {
-    gboxes.gbox = K;
-    box_remove_gps();
-}
-
+// The commands are the keys' own (app/loop.cpp points at the same functions).
 static const help_entry_type TABLE_ENTRIES[] = {
-    {'A', all, nullptr},              {'B', box_screen, "box"},          {'C', flip_swatch, nullptr},
-    {'D', ask_new, nullptr},          {'E', edge, nullptr},              {'F', switch_size, nullptr},
-    {'G', flip_groups, nullptr},      {'H', nothing, "jigsaw"},          {'I', nothing, "prefer"},
-    {'J', just, "jigsaw"},            {'K', nothing, "delete1"},         {'L', nothing, "load1"},
-    {'M', [] { vm::move(); }, nullptr},   {'N', nothing, "new1"},            {'O', flip_orphans, nullptr},
-    {'=', ask_fetch, nullptr},        {'P', flip_picture, nullptr},      {'Q', ask_quick, nullptr},
-    {'R', ask_reload, nullptr},       {'S', save1, "jigsaw"},            {'T', tidy, nullptr},
-    {'U', start_unrotate, "unrotate"}, {'V', [] { very(); }, nullptr},   {'W', [] { vm::window(); }, nullptr},
-    {'Z', zap, nullptr},              {'1', flip_box<1>, nullptr},       {'2', flip_box<2>, nullptr},
-    {'3', flip_box<3>, nullptr},      {'4', flip_box<4>, nullptr},       {'5', flip_box<5>, nullptr},
+    {'A', all, nullptr},                  {'B', open_box_screen, "box"},        {'C', flip_swatch, nullptr},
+    {'D', ask_new, nullptr},              {'E', edge, nullptr},                 {'F', switch_size, nullptr},
+    {'G', flip_groups, nullptr},          {'H', nothing, "jigsaw"},             {'I', nothing, "prefer"},
+    {'J', just, "jigsaw"},                {'K', nothing, "delete1"},            {'L', nothing, "load1"},
+    {'M', [] { vm::move(); }, nullptr},   {'N', nothing, "new1"},               {'O', flip_orphans, nullptr},
+    {'=', ask_fetch, nullptr},            {'P', flip_preview, nullptr},         {'Q', ask_quick, nullptr},
+    {'R', ask_reload, nullptr},           {'S', save1, "jigsaw"},               {'T', tidy, nullptr},
+    {'U', start_unrotate, "unrotate"},    {'V', [] { very(); }, nullptr},       {'W', [] { vm::window(); }, nullptr},
+    {'Z', zap, nullptr},                  {'1', [] { flip_box(1); }, nullptr},  {'2', [] { flip_box(2); }, nullptr},
+    {'3', [] { flip_box(3); }, nullptr},  {'4', [] { flip_box(4); }, nullptr},  {'5', [] { flip_box(5); }, nullptr},
     {'-', ask_exit, nullptr},
 };
 
 static const help_entry_type BOX_ENTRIES[] = {
-    {'B', ord_init, "box"},        {'D', ask_new, nullptr},        {'F', switch_size, nullptr},
-    {'H', nothing, "box"},         {'I', nothing, "prefer"},       {'K', nothing, "delete1"},
-    {'L', nothing, "load1"},       {'M', colour_match, nullptr},   {'N', nothing, "new1"},
-    {'P', flip_picture, nullptr},  {'Q', ask_quick, nullptr},      {'S', save1, "box"},
-    {'Z', zap, "jigsaw"},          {'0', clear_box, nullptr},      {'1', choose_box<1>, "box"},
-    {'2', choose_box<2>, "box"},   {'3', choose_box<3>, "box"},    {'4', choose_box<4>, "box"},
-    {'5', choose_box<5>, "box"},   {'-', box_visible, "jigsaw"},
+    {'B', ord_init, "box"},              {'D', ask_new, nullptr},             {'F', switch_size, nullptr},
+    {'H', nothing, "box"},               {'I', nothing, "prefer"},            {'K', nothing, "delete1"},
+    {'L', nothing, "load1"},             {'M', colour_match, nullptr},        {'N', nothing, "new1"},
+    {'P', flip_preview, nullptr},        {'Q', ask_quick, nullptr},           {'S', save1, "box"},
+    {'Z', zap, "jigsaw"},                {'0', clear_box, nullptr},           {'1', [] { pick_box(1); }, "box"},
+    {'2', [] { pick_box(2); }, "box"},   {'3', [] { pick_box(3); }, "box"},   {'4', [] { pick_box(4); }, "box"},
+    {'5', [] { pick_box(5); }, "box"},   {'-', back_to_table, "jigsaw"},
 };
 
 static const help_entry_type LOAD_ENTRIES[] = {
@@ -164,7 +136,7 @@ int32_t help_page_index() {
 // its column.
 static void entry_corner(int32_t i, int32_t k, int32_t* x, int32_t* y) {
     const help_page_type& pg = PAGES[i];
-    const Image* page = gshell.ghelp[i];
+    const Image* page = gscreens.ghelp[i];
     bool first = k <= pg.col1;
     int32_t row = first ? k - 1 : k - 1 - pg.col1;
     *x = (screen_width() - image_width(page)) / 2 + (first ? COL1_X : COL2_X);
@@ -174,7 +146,7 @@ static void entry_corner(int32_t i, int32_t k, int32_t* x, int32_t* y) {
 // Entries are tested in number order, so of two entries that share a boundary row the
 // lower number wins it.
 int32_t help_entry_at(int32_t i) {
-    if (i < 0 || i > 4 || gshell.ghelp[i] == nullptr || !gloop.gpop.empty()) return 0;
+    if (i < 0 || i > 4 || gscreens.ghelp[i] == nullptr || !gloop.gpop.empty()) return 0;
     int32_t n = PAGES[i].n;
     int32_t px = mouse_x(), py = mouse_y();
     for (int32_t k = 1; k <= n; k++) {
@@ -190,9 +162,7 @@ int32_t help_entry_at(int32_t i) {
 static void draw_underneath(int32_t i) {
     switch (i) {
     case 0:
-        display();
-        if (gtable.gswatch_visible != 0) draw_image(gtable.gswatch_img, (float)gtable.gswatch_x, (float)gtable.gswatch_y);
-        if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
+        draw_table_scene(true);
         break;
     case 1:
         box_display();
@@ -207,11 +177,11 @@ static void draw_underneath(int32_t i) {
 // Page i from the data folder the first time it is drawn; a missing page is looked for
 // once and then left out.
 static const Image* page_image(int32_t i) {
-    if (gshell.ghelp[i] == nullptr && gscreens.ghelp_tried[i] == 0) {
+    if (gscreens.ghelp[i] == nullptr && gscreens.ghelp_tried[i] == 0) {
         gscreens.ghelp_tried[i] = 1;
-        gshell.ghelp[i] = load_image(gshell.gdata + PAGES[i].file, 0);
+        gscreens.ghelp[i] = load_image(gshell.gdata + PAGES[i].file, 0);
     }
-    return gshell.ghelp[i];
+    return gscreens.ghelp[i];
 }
 
 void help() {
@@ -231,18 +201,18 @@ void help() {
     set_colour(255, 255, 255);
 
     if (gloop.gleft_click == 0) return;
-    gloop.gleft_click = 0;
+    take_left_click();
     const help_entry_type& e = PAGES[i].entries[k - 1];
     e.command();
-    if (e.after != nullptr) gloop.gstate = e.after;
+    if (e.after != nullptr) go_to_state(e.after);
 }
 
 // ---- leaving help by a click --------------------------------------------------------
 
 void help_leave_click() {
     int32_t i = help_page_index();
-    gloop.gstate = gloop.gstate1;
-    const Image* page = i >= 0 ? gshell.ghelp[i] : nullptr;
+    go_to_state(gloop.gstate1);
+    const Image* page = i >= 0 ? gscreens.ghelp[i] : nullptr;
     if (page != nullptr && cmouse_in(page, 0, 0, image_width(page), image_height(page)) != 0) return;
     if (gloop.gstate == "jigsaw") {
         swatch();

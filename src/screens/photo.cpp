@@ -19,6 +19,7 @@
 #include "platform/input.h"
 #include "saves/saves.h"
 #include "screens/state.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/pickup.h"
@@ -92,7 +93,7 @@ static void close_question() {
     gscreens.gphoto = "";
     gscreens.gphoto_n = 0;
     gscreens.gphoto_chosen = 0;
-    if (gloop.gpop == "P") gloop.gpop = "";
+    if (gloop.gpop == "P") close_pop();
 }
 
 static bool animation_shown() {
@@ -101,7 +102,7 @@ static bool animation_shown() {
 
 void photo_given(const std::string& path) {
     if (photo_cutting()) {
-        gloop.gmessage = "A jigsaw is being cut: give me " + shown_name(path) + " again when it is done";
+        show_message("A jigsaw is being cut: give me " + shown_name(path) + " again when it is done");
         return;
     }
     if (animation_shown()) gscreens.gphoto_wait = path;
@@ -115,19 +116,19 @@ void photo_open(const std::string& path) {
     std::vector<uint8_t> bytes;
     int32_t given = read_given_file(path, MAX_PICTURE_FILE, &bytes);
     if (given != GIVEN_READ) {
-        gloop.gmessage = file_refusal(given, name);
+        show_message(file_refusal(given, name));
         return;
     }
     PixelMap* pm = nullptr;
     int32_t read = decode_picture(bytes, &pm);
     if (read != PICTURE_READ) {
-        gloop.gmessage = picture_refusal(read, name);
+        show_message(picture_refusal(read, name));
         return;
     }
     offer_counts(pm);
     if (gscreens.gphoto_n == 0) {
-        gloop.gmessage = name + " is only " + std::to_string(pm->w) + " x " + std::to_string(pm->h) +
-                         " pixels: too small for a jigsaw of " + std::to_string(PHOTO_COUNTS[0]) + " pieces";
+        show_message(name + " is only " + std::to_string(pm->w) + " x " + std::to_string(pm->h) +
+                     " pixels: too small for a jigsaw of " + std::to_string(PHOTO_COUNTS[0]) + " pieces");
         free_pixmap(pm);
         return;
     }
@@ -138,7 +139,7 @@ void photo_open(const std::string& path) {
     PixelMap* small = scale_picture(pm, THUMB_W, THUMB_H);
     gscreens.gphoto_img = small ? image_from_pixmap(small, 0) : nullptr;
     free_pixmap(small);
-    gloop.gpop = "P";
+    show_pop("P");
     put_down_carried();   // the puzzle under the question may be replaced
 }
 
@@ -166,8 +167,8 @@ static std::string own_folder() {
     std::string dir = gshell.gown_jigsaws;
     while (!dir.empty() && dir.back() == '/') dir.pop_back();
     std::string why;
-    if (dir.empty()) gloop.gmessage = "There is no home folder to keep your jigsaws in";
-    else if (!make_own_jigsaws(dir, &why)) gloop.gmessage = why;
+    if (dir.empty()) show_message("There is no home folder to keep your jigsaws in");
+    else if (!make_own_jigsaws(dir, &why)) show_message(why);
     else return dir;
     return "";
 }
@@ -177,7 +178,7 @@ void photo_choose(int32_t count) {
     int32_t rows, cols;
     std::string dir = own_folder();
     std::string name = dir.empty() ? "" : free_name(gscreens.gphoto_name);
-    if (!dir.empty() && name.empty()) gloop.gmessage = "Your jigsaw folder has too many puzzles named " + gscreens.gphoto_name;
+    if (!dir.empty() && name.empty()) show_message("Your jigsaw folder has too many puzzles named " + gscreens.gphoto_name);
     if (name.empty() || !choose_grid(count, &rows, &cols)) {
         close_question();
         return;
@@ -218,7 +219,7 @@ static bool join_job() {
     if (job == nullptr) return false;
     job->thread.join();
     bool ok = job->ok;
-    if (!ok && !job->cancel) gloop.gmessage = "The jigsaw could not be made: " + job->why;
+    if (!ok && !job->cancel) show_message("The jigsaw could not be made: " + job->why);
     delete job;
     gscreens.gphoto_job = nullptr;
     return ok;
@@ -237,15 +238,15 @@ static void start_cut_puzzle() {
     std::string name = gscreens.gphoto_name;
     close_question();
     if (stopped && !ok) {
-        gloop.gmessage = "Cutting stopped: nothing was made";
+        show_message("Cutting stopped: nothing was made");
         return;
     }
     if (!ok) return;
     please_wait("please wait");
     save_before_leaving();
-    gshell.gnew_page = 0;          // the browser lists the new puzzle
+    set_new_page(0);   // the browser lists the new puzzle
     new_fetch(name);
-    gloop.gstate = "jigsaw";
+    go_to_state("jigsaw");
 }
 
 bool photo_cut_finished() { return gscreens.gphoto_job != nullptr && gscreens.gphoto_job->finished; }
@@ -359,7 +360,7 @@ static bool inside(const photo_rect& r, int32_t x, int32_t y) {
 // The question takes every click: a count cuts, Cancel or a click off the panel closes it.
 // While the cut runs clicks do nothing.
 void photo_click() {
-    gloop.gleft_click = 0;
+    take_left_click();
     if (gscreens.gphoto_chosen != 0) return;
     int32_t x = mouse_x(), y = mouse_y();
     for (int32_t i = 0; i < gscreens.gphoto_n; i++)

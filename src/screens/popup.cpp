@@ -14,6 +14,8 @@
 #include "puzzle/model.h"
 #include "saves/saves.h"
 #include "screens/photo.h"
+#include "screens/state.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/pickup.h"
@@ -30,11 +32,11 @@ struct popup_type {
 static void exit_yes() { quit_game(); }
 
 static const popup_type POPUPS[] = {
-    {"D", &gshell.gdo_new_img, 154, 68, 239, 99, dont_look_first},     // the first puzzle not yet saved
-    {"Q", &gshell.gquick_pick_img, 154, 68, 239, 99, quick_pick},      // a random puzzle
-    {"R", &gshell.greload_img, 154, 68, 239, 99, reload},              // this puzzle from a fresh scatter
-    {"=", &gshell.gfetch_img, 154, 68, 239, 99, fetch_working_on},     // the puzzle saved last
-    {"X", &gshell.gexit_img, 149, 29, 226, 79, exit_yes},              // leave the game
+    {"D", &gscreens.gdo_new_img, 154, 68, 239, 99, dont_look_first},     // the first puzzle not yet saved
+    {"Q", &gscreens.gquick_pick_img, 154, 68, 239, 99, quick_pick},      // a random puzzle
+    {"R", &gscreens.greload_img, 154, 68, 239, 99, reload},              // this puzzle from a fresh scatter
+    {"=", &gscreens.gfetch_img, 154, 68, 239, 99, fetch_working_on},     // the puzzle saved last
+    {"X", &gscreens.gexit_img, 149, 29, 226, 79, exit_yes},              // leave the game
 };
 
 // The panel shown, nullptr when gpop names none.
@@ -84,28 +86,28 @@ void pop_check() {
     if (gloop.gpop == "P") return photo_click();
     const popup_type* p = shown_popup();
     if (p == nullptr) return;
-    gloop.gleft_click = 0;
+    take_left_click();
     if (cmouse_in(*p->img, p->x1, p->y1, p->x2, p->y2) != 0) p->command();
-    gloop.gpop = "";
+    close_pop();
 }
 
 // A carried piece is let go where it is: the question may replace the puzzle under it.
 void pop_open(const char* code) {
-    gloop.gpop = code;
+    show_pop(code);
     put_down_carried();
 }
 
 void pop_toggle(const char* code) {
-    if (gloop.gpop == code) gloop.gpop = "";
+    if (gloop.gpop == code) close_pop();
     else pop_open(code);
 }
 
 // Called by the loop last for every key press, after the key's own command: any key but
 // the panel's own closes it.
 void pop_key(int32_t k) {
-    if (k != 'D' && gloop.gpop == "D") gloop.gpop = "";
-    if (k != 'Q' && gloop.gpop == "Q") gloop.gpop = "";
-    if (k != 'R' && gloop.gpop == "R") gloop.gpop = "";
-    if (k != KEY_EQUALS && gloop.gpop == "=") gloop.gpop = "";
-    if (k != KEY_ESCAPE && gloop.gpop == "X") gloop.gpop = "";
+    if (k != 'D' && gloop.gpop == "D") close_pop();
+    if (k != 'Q' && gloop.gpop == "Q") close_pop();
+    if (k != 'R' && gloop.gpop == "R") close_pop();
+    if (k != KEY_EQUALS && gloop.gpop == "=") close_pop();
+    if (k != KEY_ESCAPE && gloop.gpop == "X") close_pop();
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // screens/prefer.cpp — the preferences screen.
 //
-// gauto_helpk doubles as the marker of the working copies: -1 until they are loaded,
+// gauto_helpk (the first working copy) doubles as the marker of the working copies: -1 until they are loaded,
 // and again after a cancel, so the next opening shows the live settings afresh.
 #include "screens/prefer.h"
 
@@ -10,6 +10,7 @@
 #include "puzzle/model.h"
 #include "screens/popup.h"
 #include "screens/state.h"
+#include "shell/flow.h"
 #include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/state.h"
@@ -19,33 +20,39 @@ static const int32_t ROW_TOP = 44, ROW_STEP = 56, YES_X = 400, NO_DX = 62;
 static const int32_t ACCEPT_X1 = 202, ACCEPT_X2 = 256, CANCEL_X1 = 273, CANCEL_X2 = 348;
 static const int32_t BUTTONS_Y1 = 443, BUTTONS_Y2 = 476;
 
-// The value each row shows and sets: the working copies, then the two live settings.
-static int32_t* row_value(int32_t r) {
-    int32_t* rows[8] = {nullptr, &gshell.gauto_helpk, &gscreens.gfull_screenk, &gscreens.gsoundk,
-                        &gscreens.gwindowk, &gscreens.ghelp_popupk, &gshell.gsave, &gshell.gbgd_save};
-    return rows[r];
+// Rows 1 to 5 edit working copies, which take effect at Accept; rows 6 and 7 the live
+// settings, at once.
+static int32_t* const COPIES[6] = {nullptr, &gscreens.gauto_helpk, &gscreens.gfull_screenk, &gscreens.gsoundk,
+                                   &gscreens.gwindowk, &gscreens.ghelp_popupk};
+
+static int32_t row_value(int32_t r) {
+    if (r <= 5) return *COPIES[r];
+    return r == 6 ? gshell.gsave : gshell.gbgd_save;
 }
 
-// The five settings edited on working copies: each live setting and its copy.
-struct CopiedSetting {
-    int32_t* live;
-    int32_t* copy;
-};
-static const CopiedSetting COPIED[] = {
-    {&gshell.gauto_help, &gshell.gauto_helpk},     {&gshell.gfull_screen0, &gscreens.gfull_screenk},
-    {&gshell.gsound, &gscreens.gsoundk},           {&gshell.gwindow0, &gscreens.gwindowk},
-    {&gshell.ghelp_popup, &gscreens.ghelp_popupk},
-};
+// Keeping the table colour takes it now, so new puzzles get it even when the screen is
+// then cancelled.
+static void set_row(int32_t r, int32_t v) {
+    if (r <= 5) *COPIES[r] = v;
+    else if (r == 6) set_say_saved(v);
+    else set_keep_colour(v);
+}
 
 static void load_copies() {
-    for (const CopiedSetting& s : COPIED) *s.copy = *s.live;
+    gscreens.gauto_helpk = gshell.gauto_help;
+    gscreens.gfull_screenk = gshell.gfull_screen0;
+    gscreens.gsoundk = gshell.gsound;
+    gscreens.gwindowk = gshell.gwindow0;
+    gscreens.ghelp_popupk = gshell.ghelp_popup;
 }
 
 static void accept() {
-    for (const CopiedSetting& s : COPIED) *s.live = *s.copy;
-    save_prefer();
-    gloop.gstate = "jigsaw";
+    accept_settings(gscreens.gauto_helpk, gscreens.gfull_screenk, gscreens.gsoundk, gscreens.gwindowk,
+                    gscreens.ghelp_popupk);
+    go_to_state("jigsaw");
 }
+
+void cancel_preferences() { gscreens.gauto_helpk = -1; }
 
 // All five together; without the panel they are looked for again at the next pass.
 static void load_images() {
@@ -78,8 +85,8 @@ static void click(int32_t px, int32_t py) {
         return;
     }
     if (pointer_in(px + CANCEL_X1, py + BUTTONS_Y1, px + CANCEL_X2, py + BUTTONS_Y2)) {
-        gshell.gauto_helpk = -1;
-        gloop.gstate = "jigsaw";
+        cancel_preferences();
+        go_to_state("jigsaw");
         return;
     }
     // Every button's hit box has the size of yes.png across and of no.png down.
@@ -89,10 +96,7 @@ static void click(int32_t px, int32_t py) {
         for (int32_t v : {1, 0}) {
             int32_t left = px + YES_X + (v == 1 ? 0 : NO_DX);
             if (pointer_in(left, top, left + w, top + h)) {
-                // Keeping the table colour takes it now, so new puzzles get it even when
-                // the screen is then cancelled.
-                if (row_value(r) == &gshell.gbgd_save && v == 1 && gshell.gbgd_save == 0) keep_table_colour();
-                *row_value(r) = v;
+                set_row(r, v);
                 return;
             }
         }
@@ -100,16 +104,16 @@ static void click(int32_t px, int32_t py) {
 }
 
 void prefer() {
-    if (gshell.gauto_helpk == -1) load_copies();
+    if (gscreens.gauto_helpk == -1) load_copies();
     set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
     if (gscreens.gprefer == nullptr) load_images();
     centre_draw(gscreens.gprefer, 1);
     int32_t px = (screen_width() - image_width(gscreens.gprefer)) / 2;
     int32_t py = (screen_height() - image_height(gscreens.gprefer)) / 2;
-    for (int32_t r = 1; r <= 7; r++) yes_no(px + YES_X, py + ROW_TOP + ROW_STEP * (r - 1), NO_DX, *row_value(r));
+    for (int32_t r = 1; r <= 7; r++) yes_no(px + YES_X, py + ROW_TOP + ROW_STEP * (r - 1), NO_DX, row_value(r));
 
     if (gloop.gleft_click == 0) return;
-    gloop.gleft_click = 0;
+    take_left_click();
     click(px, py);
 }

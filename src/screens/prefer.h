@@ -9,5 +9,6 @@
 #include <cstdint>
 
 void prefer();                     // the state "prefer", once per pass: draw, then a pending click
+void cancel_preferences();         // the working copies are dropped: the next opening shows the live settings
 // One row's buttons: yes at (x, y), no at (x + dx, y); the lit one shows flag.
 void yes_no(int32_t x, int32_t y, int32_t dx, int32_t flag);

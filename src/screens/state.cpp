@@ -9,7 +9,10 @@ screens_state gscreens;
 
 void screens_reset() {
     photo_stop();
-    for (Image* img : {gscreens.gprefer, gscreens.gyes, gscreens.gno, gscreens.gyes_grey, gscreens.gno_grey})
+    for (Image* img : {gscreens.gprefer, gscreens.gyes, gscreens.gno, gscreens.gyes_grey, gscreens.gno_grey,
+                       gscreens.gexit_img, gscreens.greload_img, gscreens.gquick_pick_img, gscreens.gfetch_img,
+                       gscreens.gdo_new_img})
         free_image(img);
+    for (Image* img : gscreens.ghelp) free_image(img);
     gscreens = {};
 }

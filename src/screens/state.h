@@ -11,7 +11,8 @@ struct photo_job;
 
 struct screens_state {
     // The preferences screen's working copies of the five settings that take effect only
-    // at Accept. gauto_helpk (the shell's record) is the sixth and says whether they are loaded.
+    // at Accept; written by the preferences screen alone.
+    int32_t gauto_helpk = -1;      // row 1: a click nothing takes opens help; -1 = the copies are not loaded
     int32_t gfull_screenk = 0;     // row 2: start at 1024x768
     int32_t gsoundk = 0;           // row 3: sound and music
     int32_t gwindowk = 0;          // row 4: start in a window
@@ -23,7 +24,14 @@ struct screens_state {
     Image* gno = nullptr;          // lit no button
     Image* gyes_grey = nullptr;    // unlit yes button
     Image* gno_grey = nullptr;     // unlit no button
+    Image* ghelp[5] = {};          // help pages 0..4, loaded by help on first use; owned
     int32_t ghelp_tried[5] = {};   // page i was looked for in the data folder (help pages load once)
+    // The pop-up questions' panels, loaded by the start-up sequence; owned.
+    Image* gexit_img = nullptr;        // the exit question
+    Image* greload_img = nullptr;      // the restart question
+    Image* gquick_pick_img = nullptr;  // the random puzzle question
+    Image* gfetch_img = nullptr;       // resume the puzzle last worked on
+    Image* gdo_new_img = nullptr;      // start the first unsaved puzzle
 
     // A picture the player gave the game to cut (screens/photo.h). gpop is "P" while its
     // question or its cut is shown. Written by photo.cpp only.
@@ -43,5 +51,6 @@ struct screens_state {
 };
 extern screens_state gscreens;
 
-// Frees the preferences images and puts every field back to its start value.
+// Frees the help pages, the panels and the preferences images, and puts every field back to
+// its start value.
 void screens_reset();

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "shell/error.h"
+#include "shell/flow.h"
 #include "shell/state.h"
 
 // Reads refresh.txt and prefer.txt once at start-up. Files written with fewer lines keep
@@ -57,8 +58,24 @@ void keep_table_colour() {
     gshell.gbluek = gshell.gblue;
 }
 
+void accept_settings(int32_t auto_help, int32_t full_screen0, int32_t sound, int32_t window0, int32_t help_popup) {
+    gshell.gauto_help = auto_help;
+    gshell.gfull_screen0 = full_screen0;
+    gshell.gsound = sound;
+    gshell.gwindow0 = window0;
+    gshell.ghelp_popup = help_popup;
+    save_prefer();
+}
+
+void set_say_saved(int32_t v) { gshell.gsave = v; }
+
+void set_keep_colour(int32_t v) {
+    if (v == 1 && gshell.gbgd_save == 0) keep_table_colour();
+    gshell.gbgd_save = v;
+}
+
 bool may_save() {
     if (gshell.gno_save.empty() && !gshell.gsave_dir.empty()) return true;
-    gloop.gmessage = gshell.gno_save.empty() ? "No home folder, so nothing will be saved" : gshell.gno_save;
+    show_message(gshell.gno_save.empty() ? "No home folder, so nothing will be saved" : gshell.gno_save);
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "shell/flow.h"
 #include "shell/state.h"
 
 // Room kept free at each side of a message's text: its frame and a little table.
@@ -59,11 +60,30 @@ void vm::window() {
 
 void full_screen() {
     // A browser page holds another number of thumbnails at the other size.
-    if (gshell.gnew_page > 0) gshell.gnew_page = 1;
-    if (gshell.gload_page > 0) gshell.gload_page = 1;
+    pages_to_first();
     gshell.gfull_screen = gshell.gfull_screen == 0 ? 1 : 0;
     if (gshell.gfull_screen == 1) graphics_set(1024, 768);
     else graphics_set(800, 600);
+}
+
+void large_screen() {
+    gshell.gfull_screen = 1;
+    pages_to_first();
+    graphics_set(1024, 768);
+}
+
+void pages_to_first() {
+    if (gshell.gnew_page > 0) gshell.gnew_page = 1;
+    if (gshell.gload_page > 0) gshell.gload_page = 1;
+}
+
+void set_new_page(int32_t page) { gshell.gnew_page = page; }
+void set_load_page(int32_t page) { gshell.gload_page = page; }
+
+void set_table_colour(int32_t r, int32_t g, int32_t b) {
+    gshell.gred = r;
+    gshell.green = g;
+    gshell.gblue = b;
 }
 
 // ---- the window's size -----------------------------------------------------------------
@@ -114,8 +134,8 @@ void keep_window_size(int32_t w, int32_t h) {
 }
 
 void f2() {
-    gloop.gmessage = "width:" + std::to_string(display_width()) + " height:" + std::to_string(display_height()) +
-               " depth:" + std::to_string(display_depth()) + " freq:" + std::to_string(display_rate());
+    show_message("width:" + std::to_string(display_width()) + " height:" + std::to_string(display_height()) +
+               " depth:" + std::to_string(display_depth()) + " freq:" + std::to_string(display_rate()));
 }
 
 // A text in a framed box, centred across the screen; y = 0 centres it vertically too. A

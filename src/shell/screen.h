@@ -11,6 +11,13 @@ namespace vm {
 void window();                     // window <-> full screen
 }
 void full_screen();                // 800x600 <-> 1024x768
+void large_screen();               // 1024x768 from 800x600
+// The browser's pages, kept with the display: 0 = its list is built anew at its next
+// showing. A size switch sends each built list back to its page 1.
+void pages_to_first();
+void set_new_page(int32_t page);
+void set_load_page(int32_t page);
+void set_table_colour(int32_t r, int32_t g, int32_t b);   // the table's colour, 0..255 each
 void f2();                         // the mode report into gmessage
 // The window's size: its first size, and the one the player gave it, kept in window.txt.
 constexpr int32_t MIN_WINDOW_SIDE = 100;     // a window.txt side outside these is damaged

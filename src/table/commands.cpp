@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/join.h"
@@ -96,15 +97,13 @@ static void lay_out(const tidy_zone& z, const std::vector<int32_t>& list) {
     bool piling = false;
     int32_t pile_x = 0, pile_y = 0;
     for (int32_t p : list) {
-        piece_type& c = gpuzzle.gpiece[p];
+        const piece_type& c = gpuzzle.gpiece[p];
         if (piling) {
-            c.x = pile_x;
-            c.y = pile_y;
+            place_piece(p, pile_x, pile_y);
             gtable.gtidy.k++;
             continue;
         }
-        c.x = z.columns ? across : along;
-        c.y = z.columns ? along : across;
+        place_piece(p, z.columns ? across : along, z.columns ? along : across);
         along += (z.columns ? c.ht : c.wd) + 2;
         if (along <= along_end) continue;
 
@@ -144,9 +143,7 @@ static void lay_out_large(const tidy_zone& z, const std::vector<int32_t>& list, 
             along = along0;
         }
         if (across < near_line || across > far_line || along > along_end) break;
-        piece_type& c = gpuzzle.gpiece[list[placed]];
-        c.x = z.columns ? across : along;
-        c.y = z.columns ? along : across;
+        place_piece(list[placed], z.columns ? across : along, z.columns ? along : across);
         along += step;
     }
     if (placed == list.size()) return;
@@ -161,8 +158,7 @@ static void lay_out_large(const tidy_zone& z, const std::vector<int32_t>& list, 
         pile_y = std::clamp((z.top + z.bottom) / 2, lo, std::max(lo, screen_height() - hi));
     }
     for (size_t i = placed; i < list.size(); i++) {
-        gpuzzle.gpiece[list[i]].x = pile_x;
-        gpuzzle.gpiece[list[i]].y = pile_y;
+        place_piece(list[i], pile_x, pile_y);
     }
     gtable.gtidy.k = (int32_t)(list.size() - placed);
     gtable.gtidy.x = pile_x;
@@ -187,6 +183,8 @@ void tidy() {
     else lay_out(*z, list);
 }
 
+void forget_tidy_number() { gtable.gtidy.k = 0; }
+
 // ---- just ---------------------------------------------------------------------------
 
 // A band 58, 87, 116 or 145 pixels from an edge, drawn afresh at every use.
@@ -199,11 +197,12 @@ void just() {
     int32_t w = screen_width(), h = screen_height();
     for (int32_t r = 1; r <= gpuzzle.gnr; r++)
         for (int32_t c = 1; c <= gpuzzle.gnc; c++) {
-            piece_type& p = gpuzzle.gpiece[num(r, c)];
-            if (r == 1) p.y = band();
-            if (c == 1) p.x = band();
-            if (r == gpuzzle.gnr) p.y = h - band();
-            if (c == gpuzzle.gnc) p.x = w - band();
+            int32_t p = num(r, c);
+            const piece_type& at = gpuzzle.gpiece[p];
+            if (r == 1) place_piece(p, at.x, band());
+            if (c == 1) place_piece(p, band(), at.y);
+            if (r == gpuzzle.gnr) place_piece(p, at.x, h - band());
+            if (c == gpuzzle.gnc) place_piece(p, w - band(), at.y);
         }
 }
 
@@ -213,10 +212,7 @@ void just() {
 // large screen.
 void very_screen() {
     if (screen_width() == 800 && screen_height() == 600) {
-        gshell.gfull_screen = 1;
-        if (gshell.gnew_page > 0) gshell.gnew_page = 1;
-        if (gshell.gload_page > 0) gshell.gload_page = 1;
-        graphics_set(1024, 768);
+        large_screen();
     }
 }
 
@@ -251,19 +247,17 @@ void very_layout() {
     std::vector<std::pair<int32_t, int32_t>> waiting;
     very_places(large_piece_step(), &waiting);
     for (int32_t k = 0; k < (int32_t)list.size(); k++) {
-        piece_type& c = gpuzzle.gpiece[list[k]];
-        c.a = 0;
+        int32_t p = list[k];
+        turn_piece(p, 0);
         if (k < VERY_LEFT_OUT) {
-            c.x = waiting[(size_t)k].first;
-            c.y = waiting[(size_t)k].second;
+            place_piece(p, waiting[(size_t)k].first, waiting[(size_t)k].second);
         } else {
-            c.x = c.x0;
-            c.y = c.y0;
-            c.gp = 1;
+            place_piece(p, gpuzzle.gpiece[p].x0, gpuzzle.gpiece[p].y0);
+            group_piece(p, 1);
         }
     }
     // Group 1 is taken, so the next join starts group 2.
-    if (gpuzzle.gtot > 10) gpuzzle.gp_curr = 1;
+    if (gpuzzle.gtot > 10) set_last_group(1);
     display();
 }
 
@@ -271,20 +265,18 @@ void very_layout() {
 
 // Piece 1 home and upright; its group follows it.
 void vm::move() {
-    piece_type& c = gpuzzle.gpiece[1];
-    c.x = c.x0;
-    c.y = c.y0;
-    c.a = 0;
-    if (c.gp != 0) align(1);
+    place_piece(1, gpuzzle.gpiece[1].x0, gpuzzle.gpiece[1].y0);
+    turn_piece(1, 0);
+    if (gpuzzle.gpiece[1].gp != 0) align(1);
 }
 
 // ---- visibility ---------------------------------------------------------------------
 
 void zap() {
-    for (int32_t p = 1; p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].visible = 0;
-    for (int32_t b = 1; b <= NUM_BOXES; b++) gpuzzle.gbox_vis[b] = 0;
-    gpuzzle.group_vis = 0;
-    gpuzzle.gorphan_vis = 0;
+    for (int32_t p = 1; p <= gpuzzle.gtot; p++) show_piece(p, 0);
+    for (int32_t b = 1; b <= NUM_BOXES; b++) set_box_vis(b, 0);
+    set_group_vis(0);
+    set_orphan_vis(0);
 }
 
 // Piece 1 is a corner, so its visibility tells whether the border is shown now; the
@@ -293,18 +285,18 @@ void edge() {
     int32_t v = gpuzzle.gpiece[1].visible == 0 ? 1 : 0;
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
         if (gpuzzle.gpiece[i].edge == 0) continue;
-        gpuzzle.gpiece[i].visible = v;
+        show_piece(i, v);
         int32_t g = gpuzzle.gpiece[i].gp;
         if (g <= 0) continue;
         for (int32_t m = 1; m <= gpuzzle.gtot; m++)
-            if (gpuzzle.gpiece[m].gp == g) gpuzzle.gpiece[m].visible = v;
+            if (gpuzzle.gpiece[m].gp == g) show_piece(m, v);
     }
 }
 
 // The loop flips group_vis first; joined pieces of the border are left to E.
 void groups_vis() {
     for (int32_t p = 1; p <= gpuzzle.gtot; p++)
-        if (gpuzzle.gpiece[p].gp > 0 && gpuzzle.gpiece[p].edge == 0) gpuzzle.gpiece[p].visible = gpuzzle.group_vis;
+        if (gpuzzle.gpiece[p].gp > 0 && gpuzzle.gpiece[p].edge == 0) show_piece(p, gpuzzle.group_vis);
 }
 
 // The loop flips gorphan_vis first; boxed pieces are left to the box keys and border
@@ -312,6 +304,31 @@ void groups_vis() {
 void orphan() {
     for (int32_t p = 1; p <= gpuzzle.gtot; p++) {
         const piece_type& c = gpuzzle.gpiece[p];
-        if (c.gp <= 0 && c.box <= 0 && c.edge == 0) gpuzzle.gpiece[p].visible = gpuzzle.gorphan_vis;
+        if (c.gp <= 0 && c.box <= 0 && c.edge == 0) show_piece(p, gpuzzle.gorphan_vis);
     }
+}
+
+// ---- the flips ----------------------------------------------------------------------
+
+void show_swatch(int32_t visible) { gtable.gswatch_visible = visible; }
+void flip_swatch() { show_swatch(gtable.gswatch_visible == 0 ? 1 : 0); }
+
+void flip_preview() {
+    if (gpuzzle.gpic_img != nullptr) show_preview(gpuzzle.gpic_visible == 0 ? 1 : 0);
+}
+
+// G and O flip what they show first; the command applies the new value.
+void flip_groups() {
+    set_group_vis(gpuzzle.group_vis == 0 ? 1 : 0);
+    groups_vis();
+}
+
+void flip_orphans() {
+    set_orphan_vis(gpuzzle.gorphan_vis == 0 ? 1 : 0);
+    orphan();
+}
+
+void start_unrotate() {
+    gtable.gunrotate_state = 1;
+    go_to_state("unrotate");
 }

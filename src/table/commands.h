@@ -6,6 +6,7 @@
 #include <cstdint>
 
 void tidy();         // T: loose pieces into rows or columns in the zone under the pointer
+void forget_tidy_number();   // the number tidy left goes (any other table key)
 void just();         // J: border pieces near the screen edges
 // V, the very easy start, is very() of the saved games (saves/reload.h): very_screen, the
 // restart of the puzzle, then very_layout.
@@ -18,3 +19,10 @@ void zap();          // Z: every piece and box hidden
 void edge();         // E: border pieces shown when piece 1 is hidden, else hidden
 void groups_vis();   // G: joined pieces take group_vis
 void orphan();       // O: loose pieces outside the boxes take gorphan_vis
+// The table's flips, for the keys and the help entries alike.
+void flip_swatch();    // C: the colour swatch shown or hidden
+void flip_preview();   // P: the preview picture shown or hidden, when the puzzle has one
+void flip_groups();    // G: joined pieces shown or hidden
+void flip_orphans();   // O: loose pieces shown or hidden
+void start_unrotate(); // U: everything upright, the groups first, then the loose pieces one per tick
+void show_swatch(int32_t visible);

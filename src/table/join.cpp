@@ -25,11 +25,11 @@ int32_t vm::close(int32_t p1, int32_t p2) {
 static void take_into(int32_t q, int32_t g) {
     int32_t old = gpuzzle.gpiece[q].gp;
     if (old == 0) {
-        gpuzzle.gpiece[q].gp = g;
+        group_piece(q, g);
         return;
     }
     for (int32_t m = 1; m <= gpuzzle.gtot; m++)
-        if (gpuzzle.gpiece[m].gp == old) gpuzzle.gpiece[m].gp = g;
+        if (gpuzzle.gpiece[m].gp == old) group_piece(m, g);
 }
 
 // The neighbours of p in the order the joins are tried: north, east, west, south.
@@ -50,7 +50,7 @@ static int32_t join_loose(int32_t c) {
         click();
         if (fresh == 0) {
             fresh = gpuzzle.gp_curr + 1;
-            gpuzzle.gpiece[c].gp = fresh;
+            group_piece(c, fresh);
         }
         take_into(q, fresh);
     }
@@ -85,9 +85,9 @@ void process() {
     if (fresh > 0) {
         if (g > 0)
             for (int32_t m = 1; m <= gpuzzle.gtot; m++)
-                if (gpuzzle.gpiece[m].gp == g) gpuzzle.gpiece[m].gp = fresh;
+                if (gpuzzle.gpiece[m].gp == g) group_piece(m, fresh);
         align(c);
-        gpuzzle.gp_curr++;
+        set_last_group(fresh);
     }
     edge_check();
 }

@@ -9,6 +9,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/flow.h"
 #include "shell/state.h"
 #include "table/state.h"
 
@@ -54,7 +55,7 @@ void jigsaw_left_click() {
     int32_t p = which();
     if (p == 0) return;
     if (complete() != 0) return;
-    gloop.gleft_click = 0;
+    take_left_click();
     gtable.gmov = p;
     move_to_top(p);
     gtable.gmdx = gloop.g_mx - gpuzzle.gpiece[p].x;
@@ -73,15 +74,6 @@ void move_to_top(int32_t p) {
         if (gpuzzle.gpiece[m].gp == g) move_one_to_top(m);
 }
 
-// The pieces above p each come down one slot; the others keep their slots.
-void move_one_to_top(int32_t p) {
-    int32_t k = 1;
-    while (k <= gpuzzle.gtot && gpuzzle.gz[k] != p) k++;
-    if (k > gpuzzle.gtot) return;
-    for (int32_t j = k; j < gpuzzle.gtot; j++) gpuzzle.gz[j] = gpuzzle.gz[j + 1];
-    gpuzzle.gz[gpuzzle.gtot] = p;
-}
-
 static int32_t inside(int32_t px, int32_t py, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return (x1 <= px && px <= x2 && y1 <= py && py <= y2) ? 1 : 0;
 }
@@ -98,10 +90,8 @@ int32_t mouse_loc(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 // its grip offset to the pointer sampled before the wait, and its group follows it.
 void carry_step() {
     if (gtable.gmov == 0) return;
-    piece_type& c = gpuzzle.gpiece[gtable.gmov];
-    c.x = gloop.g_mx - gtable.gmdx;
-    c.y = gloop.g_my - gtable.gmdy;
-    if (c.gp > 0) align(gtable.gmov);
+    place_piece(gtable.gmov, gloop.g_mx - gtable.gmdx, gloop.g_my - gtable.gmdy);
+    if (gpuzzle.gpiece[gtable.gmov].gp > 0) align(gtable.gmov);
 }
 
 void put_down_carried() { gtable.gmov = 0; }

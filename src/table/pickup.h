@@ -17,7 +17,6 @@ int32_t mouse_on_piece(int32_t p);  // the pointer marker at (g_mx, g_my) touche
 int32_t which();                    // the topmost visible piece under the pointer, 0 = none
 void jigsaw_left_click();           // a pending left click picks up the piece under the pointer
 void move_to_top(int32_t p);        // p, or its whole group, to the top of the drawing order
-void move_one_to_top(int32_t p);    // the single piece p to the top
 // The pointer read now / the position saved when help opened (gmx, gmy), inside the
 // rectangle x1..x2, y1..y2, borders included.
 int32_t mouse_in(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

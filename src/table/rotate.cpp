@@ -10,6 +10,7 @@
 
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
+#include "shell/flow.h"
 #include "shell/state.h"
 #include "table/pickup.h"
 #include "table/state.h"
@@ -21,11 +22,11 @@ static const int32_t PULL_IN = 20;
 // A right click (or Control with a left click) on the table turns the carried piece, or
 // else the piece under the pointer; a click on empty table turns nothing.
 void rotate_step() {
-    gloop.gright_click = 0;
+    take_right_click();
     int32_t p = gtable.gmov != 0 ? gtable.gmov : which();
     if (p == 0) return;
-    piece_type& c = gpuzzle.gpiece[p];
-    c.a = c.a < 3 ? c.a + 1 : 0;
+    const piece_type& c = gpuzzle.gpiece[p];
+    turn_piece(p, c.a < 3 ? c.a + 1 : 0);
     if (c.gp > 0) align(p);
 }
 
@@ -65,23 +66,20 @@ void unrotate_gp(int32_t g) {
     int32_t last = 0;
     int32_t mid = middle_piece(g, &last);
     if (mid == 0) return;
-    piece_type& M = gpuzzle.gpiece[mid];
-    const piece_type saved = M;
-    bool borrowed = M.gp != g;
+    const piece_type saved = gpuzzle.gpiece[mid];
+    bool borrowed = saved.gp != g;
     if (borrowed) {
-        M.gp = g;
+        group_piece(mid, g);
         align(last);
     }
     for (int32_t m = 1; m <= gpuzzle.gtot; m++)
-        if (gpuzzle.gpiece[m].gp == g) gpuzzle.gpiece[m].a = 0;
-    M.x = pull_in(M.x, SCATTER_W);
-    M.y = pull_in(M.y, SCATTER_H);
+        if (gpuzzle.gpiece[m].gp == g) turn_piece(m, 0);
+    place_piece(mid, pull_in(gpuzzle.gpiece[mid].x, SCATTER_W), pull_in(gpuzzle.gpiece[mid].y, SCATTER_H));
     align(mid);
     if (borrowed) {
-        M.x = saved.x;
-        M.y = saved.y;
-        M.a = saved.a;
-        M.gp = saved.gp;
+        place_piece(mid, saved.x, saved.y);
+        turn_piece(mid, saved.a);
+        group_piece(mid, saved.gp);
     }
 }
 
@@ -98,7 +96,7 @@ void unrotate_all_gps() {
 
 // Every piece from gunrotate_i on upright at once: stage 3, or a click at any stage.
 static void unrotate_finish() {
-    for (int32_t p = std::max(gtable.gunrotate_i, 1); p <= gpuzzle.gtot; p++) gpuzzle.gpiece[p].a = 0;
+    for (int32_t p = std::max(gtable.gunrotate_i, 1); p <= gpuzzle.gtot; p++) turn_piece(p, 0);
     gtable.gunrotate_state = 4;
 }
 
@@ -107,7 +105,7 @@ static void unrotate_finish() {
 // order, so the player sees them flip one after another. A left click finishes at once.
 void unrotate() {
     if (gloop.gleft_click != 0) {
-        gloop.gleft_click = 0;
+        take_left_click();
         unrotate_finish();
         return;
     }
@@ -121,7 +119,7 @@ void unrotate() {
     case 2: {
         int32_t k = gtable.gunrotate_i;
         while (k <= gpuzzle.gtot && gpuzzle.gpiece[k].a == 0) k++;
-        if (k <= gpuzzle.gtot) gpuzzle.gpiece[k].a = 0;
+        if (k <= gpuzzle.gtot) turn_piece(k, 0);
         if (k >= gpuzzle.gtot) {
             gtable.gunrotate_i = gpuzzle.gtot;
             gtable.gunrotate_state = 3;

@@ -12,6 +12,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "shell/flow.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/join.h"
@@ -55,10 +56,10 @@ void start_message() {
     if (gshell.ghelp_popup == 0 || gloop.gstart_message == 0) return;
     message(0.5f, START_HINT, 0);
     int32_t y = screen_height() / 2;
-    for (const std::string* line : {&gloop.gstart_back, &gloop.gstart_mouse}) {
-        if (line->empty()) continue;
+    for (const std::string& line : {gloop.gstart_back, gloop.gstart_mouse}) {
+        if (line.empty()) continue;
         y += START_HINT_STEP;
-        message(0.5f, *line, y);
+        message(0.5f, line, y);
     }
 }
 
@@ -66,7 +67,7 @@ void start_message() {
 // the table is drawn with the swatch, the preview and the carried group on top.
 void jigsaw() {
     if (gloop.gleft_click != 0 && gtable.gmov != 0) {   // the click drops what is carried, over any aid
-        gloop.gleft_click = 0;
+        take_left_click();
         process();
         gtable.gmov = 0;
     }
@@ -75,24 +76,31 @@ void jigsaw() {
     if (gloop.gleft_click != 0) jigsaw_left_click();   // one nobody takes stays pending for the loop
     if (gloop.gright_click != 0) rotate_step();
 
-    display();
-    if (gtable.gswatch_visible != 0) draw_image(gtable.gswatch_img, (float)gtable.gswatch_x, (float)gtable.gswatch_y);
-    if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
+    draw_table_scene(true);
     if (gtable.gmov != 0) carry_draw();
+}
+
+// The table pass, help over the table and the saved game's thumbnail all draw the table
+// with this; the carried group on top is the table pass's own.
+void draw_table_scene(bool with_swatch) {
+    display();
+    if (with_swatch && gtable.gswatch_visible != 0)
+        draw_image(gtable.gswatch_img, (float)gtable.gswatch_x, (float)gtable.gswatch_y);
+    if (gpuzzle.gpic_visible != 0) draw_image(gpuzzle.gpic_img, (float)gpuzzle.gpic_x, (float)gpuzzle.gpic_y);
 }
 
 // The carried piece or its whole group a second time, last, so that it lies over the
 // preview and the swatch; a carried piece that was hidden shows again.
 void carry_draw() {
-    piece_type& c = gpuzzle.gpiece[gtable.gmov];
+    const piece_type& c = gpuzzle.gpiece[gtable.gmov];
     if (c.gp <= 0) {
-        c.visible = 1;
+        show_piece(gtable.gmov, 1);
         draw_piece(gtable.gmov);
         return;
     }
     for (int32_t m = 1; m <= gpuzzle.gtot; m++) {
         if (gpuzzle.gpiece[m].gp != c.gp) continue;
-        gpuzzle.gpiece[m].visible = 1;
+        show_piece(m, 1);
         draw_piece(m);
     }
 }
@@ -117,14 +125,9 @@ void picture() {
     if (gpuzzle.gpic_visible == 0) return;
     int32_t px = mouse_x(), py = mouse_y();
     if (px < gpuzzle.gpic_x || px > gpuzzle.gpic_x + gpuzzle.gpic_w || py < gpuzzle.gpic_y || py > gpuzzle.gpic_y + gpuzzle.gpic_h) return;
-    gloop.gleft_click = 0;
-    if (gpuzzle.gpic_carrying == 0) {
-        gpuzzle.gpic_dx = gloop.g_mx - gpuzzle.gpic_x;
-        gpuzzle.gpic_dy = gloop.g_my - gpuzzle.gpic_y;
-        gpuzzle.gpic_carrying = 1;
-    } else {
-        gpuzzle.gpic_carrying = 0;
-    }
+    take_left_click();
+    if (gpuzzle.gpic_carrying == 0) carry_preview(gloop.g_mx - gpuzzle.gpic_x, gloop.g_my - gpuzzle.gpic_y);
+    else put_down_preview();
 }
 
 // A click on the shown swatch takes the colour under the pointer for the table. The
@@ -135,13 +138,11 @@ void swatch() {
     int32_t w = image_width(gtable.gswatch_img), h = image_height(gtable.gswatch_img);
     int32_t px = mouse_x(), py = mouse_y();
     if (px < gtable.gswatch_x || px > gtable.gswatch_x + w || py < gtable.gswatch_y || py > gtable.gswatch_y + h) return;
-    gloop.gleft_click = 0;
+    take_left_click();
     int32_t u = std::clamp(gloop.g_mx - gtable.gswatch_x, 0, std::max(gtable.gswatch_px->w - 1, 0));
     int32_t v = std::clamp(gloop.g_my - gtable.gswatch_y, 0, std::max(gtable.gswatch_px->h - 1, 0));
     uint32_t argb = read_pixel(gtable.gswatch_px, u, v);
-    gshell.gred = (int32_t)((argb >> 16) & 0xFF);
-    gshell.green = (int32_t)((argb >> 8) & 0xFF);
-    gshell.gblue = (int32_t)(argb & 0xFF);
+    set_table_colour((int32_t)((argb >> 16) & 0xFF), (int32_t)((argb >> 8) & 0xFF), (int32_t)(argb & 0xFF));
 }
 
 // Waits out the rest of one zoom step. Gives false when a left click ends the zoom;

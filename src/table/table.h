@@ -12,6 +12,7 @@
 
 void display();                 // table colour, visible pieces in drawing order, tidy number, hint
 void jigsaw();                  // the state "jigsaw": clicks, then the table and its aids
+void draw_table_scene(bool with_swatch);   // the table, the swatch (when asked and shown), the preview
 void carry_draw();              // the carried piece or group again, on top
 void number_display(int32_t k, int32_t x, int32_t y);   // k centred at (x, y), outlined
 void picture();                 // a pending click on the preview picks it up or puts it down
