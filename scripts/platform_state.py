@@ -6,8 +6,8 @@
 Prints two lists:
   * mutable variables of static storage that are not a state record: every variable
     defined at file level (in a namespace or not) or declared `static` inside a function,
-    that is not const. A record is a variable of a type named `..._state` that a header
-    of the folder declares `extern`: one definition, one reset.
+    that is not const. A record is a variable of a type named `..._state` that its file
+    resets by assigning a fresh one (`gname = name_state{}`): one definition, one reset.
   * pairs of files that call each other both ways: file A uses a function that file B
     defines (not `static`, not in an unnamed namespace) and B uses one that A defines.
 With --check the exit status is 1 when either list is not empty.
@@ -242,15 +242,14 @@ def main(argv):
     folder = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "src", "platform")
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith((".cpp", ".h")))
     units = [Unit(p) for p in files]
-    declared = set().union(*(u.externs for u in units if u.path.endswith(".h")))
 
     loose = []
     for u in units:
         for line, name, where in u.statics:
             loose.append(f"{os.path.basename(u.path)}:{line}: {name} ({where})")
         for line, name, type_name in u.records:
-            if name not in declared:
-                loose.append(f"{os.path.basename(u.path)}:{line}: {name} ({type_name}, declared in no header)")
+            if not re.search(r"\b" + name + r"\s*=\s*" + type_name + r"\s*\{\s*\}", u.code):
+                loose.append(f"{os.path.basename(u.path)}:{line}: {name} ({type_name}, never reset)")
 
     # Who uses which file's functions: a name defined by several files is no one's.
     owners = {}
