@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Velmora: every set-up step starts by installing what is missing.
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -76,3 +77,11 @@ install: data
 
 uninstall:
 	@PREFIX='$(PREFIX)' DESTDIR='$(DESTDIR)' BUILD='$(BUILD)' bash scripts/install.sh uninstall
+
+# ---- the Debian package --------------------------------------------------------------------
+# make deb: build-deb/velmora_VERSION_amd64.deb, built by dpkg-buildpackage from debian/.
+# scripts/check-deb.sh builds it, runs lintian, installs it on this machine, plays it under
+# Xvfb and purges it (slow, and it needs root: not part of make test).
+.PHONY: deb
+deb: deps
+	@OUT='$(abspath $(BUILD))-deb' bash scripts/make-deb.sh

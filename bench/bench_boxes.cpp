@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_boxes.cpp — the box screen's bulk commands on a full 300-piece puzzle at 800 x 600.
 //
 // - ord_init with 300 order-list pieces: the list built, shuffled (30,000 swaps) and laid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle browser, on the included puzzles of the built data folder, at 1024 x 768
 // (90 thumbnails to a page) with the software renderer the game uses without a GPU:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table commands: tidy of 300 loose pieces (15 x 20, about 52 x 52 each) on a
 // 1024 x 768 screen, the pointer in the centre zone (a few rows, the rest on the pile)
 // and in the top zone (rows across the whole width). Each call shuffles the list anew

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table of 300 pieces (70 x 70 each, every one its own image) drawn turned at 1024 x 768
 // with the OpenGL back-end. Needs an X display (run under xvfb-run); skipped without one.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_draw_sw.cpp — the software renderer drawing a full table: 300 pieces of 70 x 70
 // with jigsaw-shaped transparency, each at a random quarter turn, masked, at 1024 x 768,
 // as the game draws the table every frame. Time per frame includes the clear and present.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What play costs the whole process, measured as a player would meet it: the real
 // start-up and main loop on the included 300-piece puzzle "0135fig_bowl_300" at 1024 x 768
 // in a window, fed real pointer moves through the X server by xdotool at 100 a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel maps and the overlap test: the costs the player feels.
 //
 // - Decoding one 70x70 piece PNG (the cutter writes one per piece; a puzzle loads

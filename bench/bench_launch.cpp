@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Launch to a 300-piece table ready for a click, as a whole process and by the routes a
 // player takes. The game's trace build (build/trace/velmora.app/..., and
 // build/trace-gl/velmora.app/... which draws with OpenGL) prints a line at its first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's own passes, measured where a player would feel them. Both need an X display
 // (run under xvfb-run); they are skipped without one.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Play at the table, on a 15 x 20 puzzle made in memory (pieces of about 52 x 52 with
 // two knobs and two holes, homes 40 pixels apart):
 //

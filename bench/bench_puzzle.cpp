@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a puzzle: what the player waits for behind "please wait".
 //
 // - load_fixed of a 300-piece puzzle: every piece decoded once, its image built and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and resuming a 300-piece game.
 //
 // - save1: working_on.txt, the table drawn into the frame, the saved game and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help pages over a full table, on the OpenGL back-end with 300 scattered pieces. They
 // need an X display (run under xvfb-run) and the data folder's help page
 // (build/velmora.app/.../images/help0.png); they are skipped without them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_spawn.h — the game started as a player starts it, for the whole-process benchmarks
 // that read its trace lines.
 #pragma once

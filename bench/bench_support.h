@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_support.h — the piece pictures the benchmarks draw, hit-test and load.
 #pragma once
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_table.h — a full table to measure the game's passes over: 300 loose pieces,
 // scattered and turned as the loader and shuffle leave them, on the OpenGL display.
 #pragma once

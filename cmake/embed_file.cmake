@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the bytes of INPUT as a C++ array named SYMBOL (with SYMBOL_size) into OUTPUT.
 # Run at build time: cmake -DINPUT=... -DOUTPUT=... -DSYMBOL=... -P embed_file.cmake
 file(READ "${INPUT}" hex HEX)

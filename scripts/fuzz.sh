@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the fuzz targets built in a fuzz build folder, each for a number of seconds, and
 # prints each one's runs and executions per second. Fails when any target finds a crash,
 # a leak, undefined behaviour, a timeout or an allocation beyond the memory limit; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the built game as a desktop game, or removes what an install wrote.
 #
 #   scripts/install.sh install|uninstall      (make install / make uninstall)

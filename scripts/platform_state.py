@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The platform layer's state and its calls, measured from its sources.
 
     scripts/platform_state.py [--check] [FOLDER]      (FOLDER: src/platform by default)

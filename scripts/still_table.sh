@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The game left alone on its table: whole-process CPU and wake-ups over a stretch of time.
 #   scripts/still_table.sh GAME [SETTLE_SECONDS] [SECONDS]
 # Starts GAME (build/velmora.app/Contents/MacOS/velmora, or the OpenGL trace build

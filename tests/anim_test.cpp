@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fly-together: set-up, one step per call, the pause window, the place step, the
 // click that cuts a run short, and the start hint.
 #include <gtest/gtest.h>

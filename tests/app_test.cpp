@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application shell: start-up and folders, preferences, the display helpers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -56,6 +57,10 @@ TEST(Startup, FreshAccountGetsBothSaveFoldersPrivately) {
     EXPECT_EQ(gloop.gmessage, "");
     EXPECT_EQ(gshell.gtitle, "Velmora v6.9");
     EXPECT_EQ(gshell.gnew, gshell.gdata);
+    // The player's own puzzles are looked for in their home; the start makes nothing there.
+    std::string xdg = get_env("XDG_DATA_HOME");
+    EXPECT_EQ(gshell.gown_jigsaws, (xdg.empty() || xdg[0] != '/' ? acc.dir / "home/.local/share" : xdg) + "/velmora/jigsaws/");
+    EXPECT_FALSE(path_taken(acc.dir / "home/.local"));
     EXPECT_EQ(display_width(), 800);
     EXPECT_EQ(gtable.gswatch_x, 10);
     EXPECT_EQ(gtable.gswatch_y, 463);

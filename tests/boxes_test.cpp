@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sorting boxes: the order list and its layout, changing box, joined pieces leaving a
 // box, showing boxes on the table; the box screen's strip and clicks; filling a box by
 // colour and emptying it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle browser: the two lists and their order, the page grid and paging, marking
 // and deleting puzzles, and the ways a puzzle is started from the browser.
 #include <gtest/gtest.h>
@@ -474,6 +475,69 @@ TEST_F(Browser, DeletingNeverFollowsALinkOutOfTheJigsawsFolder) {
     EXPECT_EQ(read_file(outside / "lone.txt"), "mine too");
     delete0("..");   // never a name that leaves the folder
     EXPECT_TRUE(is_dir(jigsaws() + "0000quill"));
+}
+
+// ---- the player's own puzzles ---------------------------------------------------------------
+// They live in a folder of their own in the player's home (gown_jigsaws), since an installed
+// game's collection is read-only; a puzzle cut into the collection earlier stays there.
+
+struct OwnPuzzles : Browser {
+    std::string own() const { return tmp / "home/jigsaws/"; }
+    void SetUp() override {
+        Browser::SetUp();
+        create_dir(tmp / "home");
+        create_dir(own());
+        gshell.gown_jigsaws = own();
+        playable("0100forest");                               // included
+        playable("9999old");                                  // cut into the collection earlier
+        for (const char* n : {"5000mine", "9999sea", "0100forest"})
+            ASSERT_TRUE(copy_tree(jigsaws() + "0000quill", own() + n));
+        write_png(own() + "9999sea/tn.png", filled(20, 15, 0xC03020));
+    }
+};
+
+TEST_F(OwnPuzzles, ListedWithTheIncludedOnesInOneNameOrderAndDrawnFromTheirFolder) {
+    gloop.gstate = "new1";
+    new1();
+    EXPECT_EQ(names(gbrowser.gnew_list),
+              (std::vector<std::string>{"0100forest", "5000mine", "9999old", "9999sea", "0000quill"}));
+    ASSERT_TRUE(record("9999sea").img);
+    const Image* sea = record("9999sea").img;        // its own thumbnail, not the title puzzle's
+    EXPECT_EQ(sea->w, 7);                            // 20 pixels at the page's 0.36
+    EXPECT_EQ(std::vector<uint8_t>(sea->rgba.begin(), sea->rgba.begin() + 3), (std::vector<uint8_t>{0xC0, 0x30, 0x20}));
+    click_on("9999sea");
+    new1();
+    EXPECT_EQ(gpuzzle.gname, "9999sea");
+    EXPECT_EQ(gpuzzle.gjigsaw_dir, own() + "9999sea");
+}
+
+TEST_F(OwnPuzzles, KillDeletesFromThePlayersFolderAndLeavesTheCollectionAlone) {
+    saved_game("5000mine");
+    gloop.gstate = "delete1";
+    delete1();
+    for (const char* n : {"5000mine", "0100forest", "9999old"}) {
+        click_on(n);
+        delete1();
+    }
+    script_events({});
+    delete_k();
+    EXPECT_FALSE(path_taken(own() + "5000mine"));
+    EXPECT_FALSE(path_taken(gshell.gsave_dir + "5000mine.txt"));
+    EXPECT_FALSE(path_taken(own() + "0100forest"));        // the player's copy, not the included one
+    EXPECT_TRUE(file_readable(jigsaws() + "0100forest/pieces.txt"));
+    EXPECT_FALSE(path_taken(jigsaws() + "9999old"));        // only in the collection: deleted there
+    EXPECT_TRUE(is_dir(own() + "9999sea"));
+    gloop.gstate = "new1";
+    new1();
+    EXPECT_EQ(names(gbrowser.gnew_list), (std::vector<std::string>{"0100forest", "9999sea", "0000quill"}));
+}
+
+TEST_F(OwnPuzzles, NoHomeOrNoFolderYetListsTheCollectionAlone) {
+    for (const std::string& folder : {std::string(), tmp / "home/none/"}) {
+        gshell.gown_jigsaws = folder;
+        new_init();
+        EXPECT_EQ(names(gbrowser.gnew_list), (std::vector<std::string>{"0100forest", "9999old", "0000quill"})) << folder;
+    }
 }
 
 // ---- starting a puzzle ----------------------------------------------------------------------

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // colour_reference.h — the piece colour measures taken the long way, as they were first
 // written: every channel value kept as a three-digit text, the texts sorted, the pixels
 // visited column by column. The game counts values instead (puzzle/colour.cpp); the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // colour_test.cpp — the colour measures of a piece: the cases worth knowing by heart,
 // and agreement with the sorted-text algorithm on included and on random pieces.
 #include <cmath>

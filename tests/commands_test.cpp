@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table commands (T, J, V, M, Z, E, G, O), restarting a puzzle, and the celebration
 // text written in sparks.
 #include <gtest/gtest.h>

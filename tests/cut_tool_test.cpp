@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cut_tool_test.cpp — velmora-cut as a player runs it: camera orientation tags, the names
 // it gives, refusing small pictures and names already taken, and listing and removing the
 // player's own puzzles without ever following a link.
@@ -327,6 +328,46 @@ TEST(CutTool, ListShowsOnlyThePlayersPuzzlesAndRemoveDeletesOne) {
     EXPECT_EQ(run_cut("--remove 9999sea --out " + out).status, 0);
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"0000quill", "9999hill"}));
     EXPECT_EQ(run_cut("--remove 9999sea --out " + out).status, 1);
+}
+
+// Without --out the puzzle goes into the player's own folder in their home, made for it;
+// the game's collection beside the program (read-only once installed) keeps its names, and
+// a puzzle cut into it earlier is still listed and removed.
+TEST(CutTool, WithoutOutThePuzzleGoesIntoThePlayersOwnFolder) {
+    TempDir tmp;
+    std::string bin = tmp / "bin", cut = bin + "/velmora-cut", collection = bin + "/velmora.app/Contents/Resources/data/jigsaws";
+    std::string home = tmp / "home", own = home + "/.local/share/velmora/jigsaws";
+    for (const std::string& d : {bin, bin + "/velmora.app", bin + "/velmora.app/Contents", bin + "/velmora.app/Contents/Resources",
+                                 bin + "/velmora.app/Contents/Resources/data", collection, collection + "/0100forest", home})
+        ASSERT_TRUE(create_dir(d, 0755)) << d;
+    ASSERT_EQ(run_command("cp '" + CUT + "' '" + cut + "'").status, 0);
+    write_png(tmp / "Sea.png", quadrants(400, 300, UPRIGHT));
+    std::string env = "env -u XDG_DATA_HOME HOME='" + home + "' '" + cut + "' ";
+    ASSERT_EQ(run_command(env + tmp / "Sea.png --pieces 12 --name 9999old --out " + collection).status, 0);
+
+    Outcome made = run_command(env + tmp / "Sea.png --pieces 12");
+    EXPECT_EQ(made.status, 0) << made.out;
+    EXPECT_TRUE(file_readable(own + "/9999sea/pieces.txt"));
+    EXPECT_EQ(names_in(collection), (std::vector<std::string>{"0100forest", "9999old"}));
+    Outcome shadow = run_command(env + tmp / "Sea.png --pieces 12 --name 0100forest");
+    EXPECT_EQ(shadow.status, 1);
+    EXPECT_NE(shadow.out.find("the game's collection has a puzzle named 0100forest"), std::string::npos) << shadow.out;
+    EXPECT_FALSE(path_taken(own + "/0100forest"));
+
+    Outcome list = run_command(env + "--list");
+    EXPECT_EQ(list.out, "9999sea\t12 pieces\tfrom Sea.png\nvelmora-cut: cut earlier into the game's collection, " + collection +
+                            ":\n9999old\t12 pieces\tfrom Sea.png\n");
+    EXPECT_EQ(run_command(env + "--remove 0100forest").status, 1);     // included: never removed
+    EXPECT_EQ(run_command(env + "--remove 9999sea").status, 0);
+    EXPECT_EQ(run_command(env + "--remove 9999old").status, 0);
+    EXPECT_TRUE(names_in(own).empty());
+    EXPECT_EQ(names_in(collection), (std::vector<std::string>{"0100forest"}));
+
+    // XDG_DATA_HOME, when it names a folder from the root, holds the folder instead.
+    Outcome xdg = run_command("XDG_DATA_HOME='" + tmp / "xdg" + "' " + env.substr(std::string("env -u XDG_DATA_HOME ").size()) +
+                              tmp / "Sea.png --pieces 12");
+    EXPECT_EQ(xdg.status, 0) << xdg.out;
+    EXPECT_TRUE(file_readable(tmp / "xdg/velmora/jigsaws/9999sea/pieces.txt"));
 }
 
 // A removed puzzle takes its saved game with it, or the cutter says why it keeps it; the

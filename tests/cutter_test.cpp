@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cutter_test.cpp — the puzzle cutter: grids, the folder it writes, how its pieces fit,
 // and every way it refuses bad input.
 //

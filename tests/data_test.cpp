@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // data_test.cpp — the data folder's images and sounds, as velmora-data makes them.
 //
 // The images and sounds are built once into a temporary folder (the puzzles are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files, text lines and the text-to-number rule.
 #include <gtest/gtest.h>
 

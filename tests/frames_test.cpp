@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a frame costs: only what changed is redrawn and shown, the pointer moves without
 // a frame, and the back-end is chosen by what OpenGL really is. The back-end cases need
 // an X display (the suite runs under xvfb-run); they are skipped without one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real executable under the X server of the test run (Xvfb in `make test`).
 #include <gtest/gtest.h>
 #include <signal.h>

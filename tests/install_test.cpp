@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // install_test.cpp — make install and make uninstall into a staging folder, the installed
 // game started from its launcher, and the icons the data builder draws.
 //
@@ -131,18 +132,27 @@ TEST(GameRunInstalled, InstallStartsFromTheLauncherAndUninstallLeavesThePrefixAs
     EXPECT_TRUE(is_dir(saves));
     write_file(saves + "/working_on.txt", "9999mine\r\n");
 
-    // The installed cutter writes into the installed collection by default.
+    // The installed cutter writes into the player's own folder by default, never into the
+    // installed collection; a puzzle cut into the collection (as earlier versions did) is
+    // the player's all the same.
     PixelMap* pic = filled(400, 300, 0x3060C0);
     write_png(t / "Mine.png", pic);
-    Outcome cut = run("'" + root + "/bin/velmora-cut' '" + t / "Mine.png" + "' --pieces 12");
+    std::string env = "env -u XDG_DATA_HOME HOME='" + home + "' ";
+    Outcome cut = run(env + "'" + root + "/bin/velmora-cut' '" + t / "Mine.png" + "' --pieces 12");
     EXPECT_EQ(cut.status, 0) << cut.out;
+    EXPECT_TRUE(file_readable(home + "/.local/share/velmora/jigsaws/9999mine/pieces.txt"));
     std::string mine = root + "/" + app + "Resources/data/jigsaws/9999mine";
+    EXPECT_FALSE(path_taken(mine));
+    Outcome earlier = run(env + "'" + root + "/bin/velmora-cut' '" + t / "Mine.png" + "' --pieces 12 --out '" +
+                          root + "/" + app + "Resources/data/jigsaws'");
+    EXPECT_EQ(earlier.status, 0) << earlier.out;
     EXPECT_TRUE(file_readable(mine + "/pieces.txt"));
 
-    // The uninstall removes what was listed; the player's puzzle and saved games stay.
+    // The uninstall removes what was listed; the player's puzzles and saved games stay.
     Outcome un = run(script("uninstall", stage, prefix));
     EXPECT_EQ(un.status, 0) << un.out;
     EXPECT_TRUE(file_readable(mine + "/pieces.txt"));
+    EXPECT_TRUE(file_readable(home + "/.local/share/velmora/jigsaws/9999mine/pieces.txt"));
     EXPECT_EQ(read_file(saves + "/working_on.txt"), "9999mine\r\n");
     std::set<std::string> left = tree(stage);
     std::string mine_rel = "opt/velmora-test/" + app + "Resources/data/jigsaws/9999mine/";

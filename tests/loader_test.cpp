@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // loader_test.cpp — load_fixed on small puzzle folders written by the tests: the grid,
 // the neighbours and edges, the table colour, the masking of pictures without alpha, and
 // what each failure shows and leaves behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main loop as a player meets it: the real start-up and loop, fed scripted events,
 // drawn by the software renderer. Each scenario starts from a fresh account (a temporary
 // HOME) and a small data folder made here: a 2 x 2 "0000quill", the exit question, help

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle model: grid numbers, solved offsets, groups, edges and completion.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound loader against damaged files: every size a file declares must lie inside
 // it, a sound may last at most ten minutes, and a file that breaks either is refused
 // without allocating what it claims.

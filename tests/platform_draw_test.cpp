@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // platform_draw_test.cpp — the drawing front and the software renderer: small scenes
 // whose pixels are known, the drawing state, text, the frame grab and the display modes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenGL back-end against the software renderer: the same scene drawn by each must
 // give the same picture, quarter turns to the exact pixel. Needs an X display (the suite
 // runs under xvfb-run); skipped without one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The idle-frame skip of the OpenGL back-end: an unchanged frame is not drawn again.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel maps, images and the overlap test: the PNG and BMP readers against pictures
 // of every kind (written here, and the PngSuite set), damaged files, masked loading,
 // smooth scaling, PNG writing, and which screen pixels the overlap test finds solid.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event queue (script source and the coalescing of the system source), the timer,
 // random numbers, and sound without an audio device.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing at the table: picking up by the exact shape, carrying, dropping and joining,
 // quarter turns and the unrotate command; then one game on the real loop, from the first
 // pick-up to the replay of the finished picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // progress_test.cpp — a player never loses progress and finds the puzzle they want: every
 // way of leaving a puzzle saves it as S does (and the ways that must not, don't), the start
 // hint's way back, titles and the browsers' captions, dragging, and the time played.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // reset_all_globals after a real session: every state record comes back equal to a freshly
 // constructed one, whatever the loop, the screens and the test clocks left in it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // saves_test.cpp — saved games: the file to the byte, the round trip, the thumbnail on
 // every screen, the screen size and group visibility a saved game brings back, damaged
 // saved games and working_on.txt names refused whole, the files' modes, and a kill in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens_test.cpp — the help pages, the pop-up questions and the preferences screen.
 //
 // The first half calls help() and prefer() directly on page and button images made here,

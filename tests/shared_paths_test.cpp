@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shared_paths_test.cpp — another local user against the cutter, the install and the
 // game's save folder: links and folders planted where those write, in a temporary root.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table_invariants.h — what must hold on the table between two passes of the main loop,
 // whatever the player did: the soak checks it after every pass, the saved-game fuzz
 // target after every load, and the ordinary tests where a fault once broke it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table: drawing order and visibility, the outlined number, the preview picture and
 // the colour swatch, the frame helper; scattering and solving the puzzle on it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // test_support.h — temporary folders, small files and a fresh game state for the tests.
 #pragma once
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window the player can resize: the frame scaled to fill it keeping its shape, the
 // first size, the size kept across a restart, and clicks mapped back to frame pixels.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // anim/anim.cpp — the fly-together and the start hint.
 //
 // A run goes 1 set up -> 2 flying -> 3 place -> 4 done, one call of anim per pass of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // anim/anim.h — the fly-together: every piece glides in a straight line from where it
 // lies to its home, one step per pass of the main loop, and the puzzle ends solved.
 // Started by title (the start-up run), by wow (the 7-7-7 command, the completion replay).

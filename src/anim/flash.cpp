@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // anim/flash.cpp — the celebration text.
 //
 // Every frame of the show starts from a copy of the screen as the last frame left it,

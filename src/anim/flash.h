@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // anim/flash.h — the celebration text written in sparks over the finished picture.
 //
 // The loop calls flash at the end of a replay of the puzzle "4975red_mixer". The show

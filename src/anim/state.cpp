@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // anim/state.cpp — the animations' record and its reset.
 #include "anim/state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // anim/state.h — the animations' state: the flying pieces and the stage of the
 // fly-together, and the clocks of both shows (tests put in clocks of their own).
 // anim_reset deletes the flight records and puts a fresh record back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app/loop.cpp — the main loop, the game states and the command keys.
 //
 // Sections: the game states; one pass; events; the key commands (the global keys, the

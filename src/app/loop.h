@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app/loop.h — the main loop: one frame per event, the game states and the command keys.
 //
 // Each pass calls the state function of gstate, draws the message, the pop-up and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's entry point.
 //
 // Built a second time with VELMORA_FIRST_FRAME_TRACE defined for the start-up benchmarks

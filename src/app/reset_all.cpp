@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app/reset_all.cpp — the one place that knows every state record. A record added to a
 // subsystem gets its reset called here.
 #include "app/reset_all.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app/startup.cpp — the start-up sequence, the save and shared folders, and
 // the creation of the long-lived records.
 #include "app/startup.h"
@@ -72,6 +73,8 @@ void startup() {
     please_wait(gshell.gtitle);
 
     gshell.gnew = gshell.gdata;
+    gshell.gown_jigsaws = own_jigsaws_dir(get_env("XDG_DATA_HOME"), gshell.gmac_home);
+    if (!gshell.gown_jigsaws.empty()) gshell.gown_jigsaws += "/";
     mac_init();
     seed_rnd(entropy_seed());
 
@@ -99,15 +102,6 @@ void startup() {
 
     music_start();
     init();
-}
-
-// The home folder: HOME when it names a folder from the root; otherwise (unset, empty or
-// relative, which would put the save folder at the root of the disk or wherever the game
-// was started) the one in the user database. "" when there is none.
-std::string choose_home(const std::string& env_home, const std::string& db_home) {
-    if (!env_home.empty() && env_home[0] == '/') return env_home;
-    if (!db_home.empty() && db_home[0] == '/') return db_home;
-    return "";
 }
 
 // The save folder's chain below the home folder. "Library/Application Support" is a

@@ -1,16 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // app/startup.h — the program's entry sequence and the folders.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "platform/home_dirs.h"
 #include "shell/error.h"
 
 // Runs the start-up sequence and then the main loop; ends by throwing ProgramEnd.
 void run_game(const std::string& argv0);
 void startup();                    // the start-up sequence up to the main loop
 
-// The home folder from HOME and the user database's entry; "" when neither names one.
-std::string choose_home(const std::string& env_home, const std::string& db_home);
 void save_dir();                   // sets gsave_dir, creating its folders, and locks it
 void refuse_save_dir(const std::string& path);   // nothing saved: path is not the player's alone
 bool make_dir(const std::string& path);   // the folder exists afterwards

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes/box_screen.cpp — the box screen: drawing, the pixel hit test, and the clicks.
 //
 // The strip's entries store where each piece was last drawn, and box1 draws before it

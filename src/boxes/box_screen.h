@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes/box_screen.h — the box screen, the game state "box": the current box as a strip
 // along the top under its coloured label, the loose inner pieces of the order list below,
 // and the clicks that move pieces between the two.

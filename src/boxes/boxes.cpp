@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes/boxes.cpp — the box lists, the order list and their layout.
 #include "boxes/boxes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes/boxes.h — the five sorting boxes and the order list of the box screen.
 //
 // A piece in a box keeps its place on the table; the box only groups it with others so

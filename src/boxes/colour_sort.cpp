@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes/colour_sort.cpp — filling the current box by colour, and emptying it.
 #include "boxes/colour_sort.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes/colour_sort.h — the two commands of the box screen that change a whole box:
 // filling it by colour (M) and emptying it (0).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // boxes/state.h — the five sorting boxes, the box screen's order list and the current
 // box. boxes_reset puts a fresh record back. Which boxes the table shows (gbox_vis) is
 // one of the table's visibility toggles, in puzzle/state.h.

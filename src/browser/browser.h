@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser/browser.h — the thumbnail pages of the included puzzles and of the saved games,
 // and what the three browser screens do with a click: start a puzzle afresh ("new1"),
 // mark puzzles and delete them ("delete1"), resume a saved game ("load1"); with the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser/choose.cpp — what the three browser screens do with a click, marking and
 // deleting puzzles, and every way a puzzle is started from the browser or its shortcuts.
 //
@@ -143,11 +144,12 @@ static bool plain_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// The puzzle folder, then its saved game's thumbnail, the saved game and its time played;
-// a path that is already missing counts as deleted. The first failure is shown and ends
-// this puzzle's deletion. Links inside the folder are removed, never followed.
+// The puzzle folder (the player's own when they have it: puzzle_folder), then its saved
+// game's thumbnail, the saved game and its time played; a path that is already missing
+// counts as deleted. The first failure is shown and ends this puzzle's deletion. Links
+// inside the folder are removed, never followed.
 void delete0(const std::string& name) {
-    std::string folder = gshell.gnew + "jigsaws/" + name;
+    std::string folder = puzzle_folder(name);
     if (!plain_name(name) || !delete_tree(folder)) {
         error_exit("Unable to delete " + folder);
         return;

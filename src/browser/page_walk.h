@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser/page_walk.h — the grid of a browser page and the walk over the records of the
 // current page, shared by drawing, the hit tests and marking (browser files only).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser/pages.cpp — the two lists behind the browser pages, drawing a page with its
 // arrows and heading, and paging by arrow clicks and the Left and Right keys.
 //
@@ -89,16 +90,24 @@ static void fill(std::vector<tn3_type>& list, const std::vector<std::string>& na
     if (title_too) list.push_back(tn3_type{TITLE_PUZZLE, nullptr, 0, 0, 0, (int32_t)list.size() + 1, 0, 0});
 }
 
-// Every puzzle folder, in order, then the title puzzle, which is always listed last.
-// Hidden folders are work in progress (the cutter makes a puzzle under a hidden name and
-// renames it when it is whole), never puzzles.
-void new_init() {
-    std::string root = gshell.gnew + "jigsaws";
-    std::vector<std::string> all, names;
+// The puzzle folders in root (ending in "/"), the title puzzle left out. Hidden folders are
+// work in progress (the cutter makes a puzzle under a hidden name and renames it when it
+// is whole), never puzzles.
+static void add_puzzle_folders(const std::string& root, std::vector<std::string>* names) {
+    std::vector<std::string> all;
     list_dir(root, &all);
     for (const std::string& s : all)
-        if (!s.empty() && s[0] != '.' && s != TITLE_PUZZLE && is_dir(root + "/" + s)) names.push_back(s);
+        if (!s.empty() && s[0] != '.' && s != TITLE_PUZZLE && is_dir(root + s)) names->push_back(s);
+}
+
+// Every puzzle folder of the collection and of the player's own folder, in one order (a
+// name in both listed once), then the title puzzle, which is always listed last.
+void new_init() {
+    std::vector<std::string> names;
+    add_puzzle_folders(gshell.gnew + "jigsaws/", &names);
+    if (!gshell.gown_jigsaws.empty()) add_puzzle_folders(gshell.gown_jigsaws, &names);
     sort_names(names);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     fill(gbrowser.gnew_list, names, true);
     gbrowser.gcaption_key.clear();
     gshell.gnew_page = 1;
@@ -153,11 +162,15 @@ static Image* load_thumbnail(const std::string& path, float scale) {
     return image_from_decoded(std::move(small), has_alpha, 0);
 }
 
+// Where an entry's thumbnail is: a puzzle's in its folder, a saved game's beside it.
+using thumb_path_fn = std::string (*)(const std::string& vl);
+static std::string puzzle_thumb(const std::string& vl) { return puzzle_folder(vl) + "/tn.png"; }
+static std::string saved_thumb(const std::string& vl) { return gshell.gsave_dir + vl + ".png"; }
+
 // Decodes the thumbnails the page will need, side by side on the machine's cores: the
 // records from the page's first one that have no picture yet, as many as the page holds.
 // The walk that draws loads any further one itself (after a failed file).
-static void preload_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page,
-                         const std::string& folder, const std::string& suffix) {
+static void preload_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page, thumb_path_fn path_of) {
     int32_t first = page < 2 ? 1 : (page - 1) * per_page(g) + 1;
     std::vector<tn3_type*> todo;
     for (tn3_type& t : list)
@@ -166,7 +179,7 @@ static void preload_page(std::vector<tn3_type>& list, const page_grid& g, int32_
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next++) < todo.size();) {
-            todo[i]->img = load_thumbnail(folder + todo[i]->vl + suffix, g.scale);
+            todo[i]->img = load_thumbnail(path_of(todo[i]->vl), g.scale);
             todo[i]->unreadable = todo[i]->img == nullptr ? 1 : 0;
         }
     };
@@ -181,12 +194,12 @@ static void preload_page(std::vector<tn3_type>& list, const page_grid& g, int32_
 // Draws the thumbnails of one page. A thumbnail that cannot be loaded takes no cell, and
 // the records after it move up; it is tried once per build of its list, not at every
 // drawing.
-static void draw_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page,
-                      const std::string& folder, const std::string& suffix, bool crosses) {
-    preload_page(list, g, page, folder, suffix);
+static void draw_page(std::vector<tn3_type>& list, const page_grid& g, int32_t page, thumb_path_fn path_of,
+                      bool crosses) {
+    preload_page(list, g, page, path_of);
     walk_page(list, g, page, [&](tn3_type& t, int32_t x, int32_t y) {
         if (t.img == nullptr && t.unreadable == 0) {
-            t.img = load_thumbnail(folder + t.vl + suffix, g.scale);
+            t.img = load_thumbnail(path_of(t.vl), g.scale);
             t.unreadable = t.img == nullptr ? 1 : 0;
         }
         if (t.img == nullptr) return 0;
@@ -214,7 +227,7 @@ void new_display(const std::string& mode) {
     else page_background(224, 255, 255, gshell.gnew_page, new_init);
     page_grid g = puzzle_grid();
     gbrowser.gnew_last_page = pages_of(gbrowser.gnew_last, g);
-    draw_page(gbrowser.gnew_list, g, gshell.gnew_page, gshell.gnew + "jigsaws/", "/tn.png", mode == "delete1");
+    draw_page(gbrowser.gnew_list, g, gshell.gnew_page, puzzle_thumb, mode == "delete1");
     draw_arrows();
     page_heading(mode);
 }
@@ -223,7 +236,7 @@ void load_display() {
     page_background(224, 255, 255, gshell.gload_page, load_init);
     page_grid g = saved_grid();
     gbrowser.gload_last_page = pages_of(gbrowser.gload_last, g);
-    draw_page(gbrowser.gload_list, g, gshell.gload_page, gshell.gsave_dir, ".png", false);
+    draw_page(gbrowser.gload_list, g, gshell.gload_page, saved_thumb, false);
     draw_arrows();
     page_heading("load1");
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser/state.cpp — the browser's record and its reset.
 #include "browser/state.h"
 

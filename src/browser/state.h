@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // browser/state.h — the thumbnail lists of the three browser screens. browser_reset frees
 // the thumbnails and the cross, then puts a fresh record back. The page numbers live with
 // the display in shell/state.h, because every size switch sends them back to page 1.

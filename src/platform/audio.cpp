@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // audio.cpp — sounds and channels over SDL audio.
 //
 // Every sound is decoded into the one format the mixer speaks: 44100 Hz, stereo, signed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // audio.h — sounds and channels. Without an audio device every call works and plays
 // nothing: a channel then counts as playing for the length of its sound.
 #pragma once

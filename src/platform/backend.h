@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // backend.h — what the drawing front (gfx.cpp) hands to a back-end. Internal to the
 // platform layer.
 //

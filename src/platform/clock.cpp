@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // clock.cpp — the millisecond clock and the timer's deadline.
 #include "platform/clock.h"
 

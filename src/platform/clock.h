@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // clock.h — the millisecond clock, sleeping, and the 50 Hz timer.
 //
 // The timer is a deadline kept by the waiting code (events.cpp), not a thread: the main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // collide.cpp — the pixel-overlap test: does the pointer touch this piece, does this
 // piece lie on that one.
 //

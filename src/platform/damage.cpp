@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // damage.cpp — which parts of the frame on screen a new frame changes. Both back-ends
 // redraw only those parts, clipped, into the frame they keep between presents.
 //

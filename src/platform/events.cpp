@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // events.cpp — the events the game waits on, from SDL or from a test's script.
 //
 // Sections: the record; key and button tables; SDL translation; waiting; the public

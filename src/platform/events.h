@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // events.h — the event queue the game waits on, and the pointer position as the events
 // tell it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // files.cpp — the file system, text lines and the text-to-number rule.
 #include "platform/files.h"
 

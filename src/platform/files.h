@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // files.h — the file system, text lines and numbers.
 //
 // Text files hold one value per line. A reader takes the bytes up to the next line feed

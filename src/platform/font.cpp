@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // font.cpp — TrueType fonts through FreeType, the built-in font, and text drawn with them.
 //
 // load_font renders every printable Latin-1 character (32..126 and 160..255) at load into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // font_internal.h — what the drawing front (gfx.cpp) needs to know about a font.
 // Internal to the platform layer; nothing above it sees a Font's insides.
 //

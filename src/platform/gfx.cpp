@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gfx.cpp — the drawing front: chooses the back-end, keeps the display and the drawing
 // state, and records every drawing call of a frame as a DrawCmd with that state folded in.
 // The back-end runs the recorded list when the frame is presented or grabbed, so OpenGL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gfx.h — display, 2D drawing, images, pixel maps, fonts and the pixel-overlap test.
 //
 // The game draws through these free functions only. Two renderers sit behind them:

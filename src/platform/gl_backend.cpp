@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gl_backend.cpp — the OpenGL back-end: a window (or full screen) over SDL2, drawing the
 // front's command lists with the fixed-function pipeline of a compatibility context.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // image.cpp — images: the pixels the game draws, with a handle and the overlap mask.
 //
 // An image is built once, when loaded, and never changes its pixels afterwards: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pixmap.cpp — pixel maps: PNG and BMP files in, PNG files out, smooth scaling.
 //
 // Every reader turns its file into straight-alpha RGBA, 8 bits a channel, rows top to

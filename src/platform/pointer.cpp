@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pointer.cpp — the system pointer over SDL.
 #include "platform/pointer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pointer.h — the system pointer: hidden while the game draws its own, or a colour pointer
 // made from the game's image, so the pointer moves with no frame drawn.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // queue.cpp — the system's event queue, shared with other threads, and the quit signals
 // that post to it.
 #include "platform/queue.h"

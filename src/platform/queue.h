@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // queue.h — the system's event queue: what SDL, the due tick and other threads post, held
 // under the coalescing rule until a wait takes it. Internal to the platform layer.
 //

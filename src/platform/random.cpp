@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // random.cpp — PCG32 (XSH RR): small, fast, and the same sequence for a seed on every
 // machine.
 #include "platform/random.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // random.h — random numbers: the same sequence for a seed on every machine.
 #pragma once
 #include <cstdint>

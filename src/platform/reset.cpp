@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // reset.cpp — the one place that knows every platform record. A record added to a part
 // of the platform gets its reset called here.
 #include "platform/reset.h"

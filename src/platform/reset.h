@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // reset.h — the whole platform back to its start: for tests, which so begin where the
 // program begins whatever an earlier test opened, scripted, held or seeded.
 #pragma once

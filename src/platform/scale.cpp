@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scale.cpp — the game frame scaled into a window larger (or smaller) than it, for the
 // software window. Only what changed is scaled: the front hands over the damaged game
 // rectangles, and each becomes the block of window pixels that shows it.

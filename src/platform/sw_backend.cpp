@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sw_backend.cpp — the software renderer: executes a frame's draw commands into a CPU
 // frame of 0xFFRRGGBB pixels. Shown in a window by sw_window.cpp where OpenGL is only a
 // software rasteriser; used alone when there is no display and by the tests; and the

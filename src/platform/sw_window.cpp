@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sw_window.cpp — the software renderer's frame shown in a real window, through SDL's
 // window surface (shared memory with the X server, no OpenGL underneath: the platform
 // layer sets SDL's framebuffer-acceleration hint to "0" before video starts).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // text_face.h — TrueType text drawn into pixel maps: kerned, placed at fractions of a pixel,
 // optionally emboldened. The data builder draws the text of the interface images with it;
 // the game's own text goes through Font (gfx.h), whose glyphs are fixed when it loads.

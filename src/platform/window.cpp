@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // window.cpp — the shape of the game's window and the mapping between window and game
 // pixels, shared by the OpenGL and the software window back-ends.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // window.h — the SDL window both on-screen back-ends show the game's frame in: its shape
 // (a window, an exact full-screen mode, or the desktop with the frame scaled to fit),
 // where the frame sits in it, and the mapping of pointer positions. Internal to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // x11_wait.cpp — kept apart because Xlib's header names (Font, Window, Display) would
 // collide with the platform layer's own.
 #include "platform/x11_wait.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // x11_wait.h — sleeping on the X connection itself. Internal to the platform layer.
 #pragma once
 #include <SDL2/SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xform.h — where an image pixel lands on screen. Shared by the software renderer and
 // the overlap test, so that what is hit is exactly what is drawn.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/colour.cpp — the colour measures of one piece.
 //
 // Every channel holds one of 256 values, so a count of each value stands in for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/colour.h — the colour measures of one piece, used to sort pieces by colour.
 //
 // Only coloured pixels take part: a pixel counts when its red, green or blue is not 0;

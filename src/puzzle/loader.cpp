@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/loader.cpp — reading a puzzle folder into the piece table.
 //
 // Everything is read into records of the loader's own first; only a puzzle that was read
@@ -166,6 +167,11 @@ static void put_on_table(const std::string& dir, staged_puzzle* s) {
     gpuzzle.gp_curr = 0;
 }
 
+std::string puzzle_folder(const std::string& name) {
+    if (!gshell.gown_jigsaws.empty() && is_dir(gshell.gown_jigsaws + name)) return gshell.gown_jigsaws + name;
+    return gshell.gnew + "jigsaws/" + name;
+}
+
 // The game works from the folder that holds its bundle, so its data paths are relative.
 std::string path_from_root(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
@@ -175,7 +181,7 @@ std::string path_from_root(const std::string& path) {
 }
 
 int32_t load_fixed(const std::string& name, std::string* why) {
-    std::string dir = gshell.gnew + "jigsaws/" + name;
+    std::string dir = puzzle_folder(name);
     staged_puzzle s;
     bool whole = read_pieces_file(dir + "/pieces.txt", &s) && read_pictures(dir, &s);
     if (!whole) {
@@ -223,7 +229,7 @@ std::string title_of_folder(const std::string& name) {
 std::string puzzle_title(const std::string& name) {
     LineReader f;
     std::string line;
-    if (open_read(&f, gshell.gnew + "jigsaws/" + name + "/title.txt")) {
+    if (open_read(&f, puzzle_folder(name) + "/title.txt")) {
         line = read_line(&f);
         close_read(&f);
     }
@@ -241,7 +247,7 @@ std::string puzzle_title(const std::string& name) {
 
 int32_t puzzle_pieces(const std::string& name) {
     LineReader f;
-    if (!open_read(&f, gshell.gnew + "jigsaws/" + name + "/pieces.txt")) return 0;
+    if (!open_read(&f, puzzle_folder(name) + "/pieces.txt")) return 0;
     int32_t rows = to_int(read_line(&f));
     int32_t cols = to_int(read_line(&f));
     close_read(&f);

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/loader.h — reading a puzzle folder into the piece table.
 //
-// A puzzle folder, gnew + "jigsaws/" + name, holds:
+// A puzzle folder, gnew + "jigsaws/" + name (or, for a puzzle of the player's own,
+// gown_jigsaws + name: puzzle_folder), holds:
 //   pieces.txt   one number a line: rows, columns, two lines nobody reads, then x0 and y0
 //                of every piece in number order, then optionally the table colour's red,
 //                green and blue
@@ -31,6 +33,10 @@ std::string path_from_root(const std::string& path);
 // title puzzle can be loaded.
 void clear_puzzle();
 
+// The folder of the named puzzle, without a trailing "/": the player's own puzzle folder
+// when it holds that puzzle as a folder, else the game's collection. A player's puzzle is
+// theirs to play and delete even where the collection has one of the same name.
+std::string puzzle_folder(const std::string& name);
 // The title a player sees for the named puzzle: the first line of its folder's
 // "title.txt" (control characters dropped, at most TITLE_MAX bytes of whole characters);
 // without one, the folder's name without its leading digits, underscores as spaces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/model.cpp — the model helpers.
 #include "puzzle/model.h"
 

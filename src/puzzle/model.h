@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/model.h — the model helpers shared by every screen: the grid, the rotated solved
 // offset, re-placing a group, the edge mark and the completion test. The puzzle's state is
 // listed in puzzle/state.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/scatter.cpp — putting a loaded puzzle on the table: scattering it, solving it,
 // showing everything, starting the fly-together, and the first puzzle of a run.
 #include "puzzle/scatter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/scatter.h — putting a loaded puzzle on the table: scattering it, solving it,
 // showing everything, and the first puzzle of a run. The fly-together that follows is
 // started by wow and title (anim/anim.h).

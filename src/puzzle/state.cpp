@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/state.cpp — the puzzle's record and its reset.
 #include "puzzle/state.h"
 

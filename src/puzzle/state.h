@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // puzzle/state.h — the puzzle being played: its piece records, the drawing order, the grid,
 // the visibility toggles and the preview picture. puzzle_reset frees the
 // images it owns and puts a fresh record back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // saves/played.cpp — counting the time played, its file beside the saved game, and the
 // line shown when the puzzle is finished.
 #include "saves/played.h"

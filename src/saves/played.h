@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // saves/played.h — the time a player has spent on the puzzle on the table, and the line
 // that tells it when the puzzle is finished ("Fig bowl — 300 pieces in 1 h 12 min").
 //

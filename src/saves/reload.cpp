@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // saves/reload.cpp — the clean-up before every start of a puzzle, loading a puzzle for a
 // start (or the title puzzle when it cannot be), and restarting the puzzle on the table.
 #include "saves/reload.h"

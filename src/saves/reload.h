@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // saves/reload.h — the clean-up that precedes every start of a puzzle, loading a puzzle
 // for a start, and restarting the puzzle on the table from a fresh scatter. Both the browser and the saved games start
 // puzzles; the clean-up sits here, below the browser, so that both reach it downwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // saves/saves.cpp — the saved-game files: saving the puzzle on the table (save1, save,
 // savebuffer), reading a saved game back (load_it), and resuming one (load2,
 // fetch_working_on).

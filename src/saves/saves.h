@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // saves/saves.h — saved games: saving the puzzle on the table, resuming it, fetching the
 // puzzle saved last, and restarting the current puzzle.
 //

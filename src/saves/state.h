@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // saves/state.h — what the saved games remember between passes: the table as it was last
 // saved or loaded (so that leaving a puzzle saves it only when something changed), and
 // the time played on the puzzle on the table. saves_reset puts a fresh record back.

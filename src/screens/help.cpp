@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens/help.cpp — the help pages and their entries.
 //
 // Sections: the pages (file, letters, columns); the entries' commands, one table per

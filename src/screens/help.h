@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens/help.h — the help pages: a picture of each screen's commands, drawn centred
 // over that screen, whose entries run their commands when clicked.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens/popup.cpp — the pop-up panel and the helpers for centred images.
 //
 // A panel is drawn centred over whatever screen is shown, takes every left click while

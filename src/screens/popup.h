@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens/popup.h — the pop-up panel centred over every screen, and the two helpers for
 // centred images that the pop-up, help and preferences screens share.
 //

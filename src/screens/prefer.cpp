@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens/prefer.cpp — the preferences screen.
 //
 // gauto_helpk doubles as the marker of the working copies: -1 until they are loaded,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens/prefer.h — the preferences screen, the state "prefer": seven yes/no rows.
 //
 // Rows 1 to 5 (auto help, the large size, sound, a window, the start hint) are edited on

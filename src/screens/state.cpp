@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens/state.cpp — the one screens_state record.
 #include "screens/state.h"
 

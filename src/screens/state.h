@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screens/state.h — the state of the help pages, the pop-up and the preferences screen.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/error.cpp — the one way a failure is shown to the player.
 #include "shell/error.h"
 

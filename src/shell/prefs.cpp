@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/prefs.cpp — reading and writing the player's settings.
 #include "shell/prefs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/prefs.h — prefer.txt and refresh.txt in the save folder.
 #pragma once
 void fetch_prefer();               // read both files at start-up

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/screen.cpp — opening the display at its two sizes, the mode report, and the text
 // helpers every screen uses.
 #include "shell/screen.h"

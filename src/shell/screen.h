@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/screen.h — the display's size and kind, the mode report, and the text helpers.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/sound.cpp — the background music and the click and chime effects.
 #include "shell/sound.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/sound.h — the music and the two sound effects, all switched by gsound. The sounds
 // themselves live in the shell's record (shell/state.h).
 #pragma once

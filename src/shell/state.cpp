@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/state.cpp — the shell's and the loop's records, and their resets.
 #include "shell/state.h"
 

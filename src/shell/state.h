@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shell/state.h — the application shell's state, in two records: the shell's own (folders,
 // settings, the display, the images, fonts and sounds every screen shares) and the main
 // loop's (the game state, the message, the pending clicks, the pointer samples).
@@ -25,6 +26,9 @@ struct shell_state {
     int32_t gsave_lock = -1;      // this copy's lock on the save folder, -1 = none; taken by save_dir
     std::string gdata;            // the data folder, relative to the bundle's folder, ending in "/"
     std::string gnew;             // root of the puzzle folders (= gdata)
+    // The player's own puzzles, listed with the included ones: $XDG_DATA_HOME/velmora/jigsaws/
+    // (home_dirs.h), ending in "/"; "" when there is no home.
+    std::string gown_jigsaws;
     std::string gshared_root = "/Users/Shared/Tarrowind";   // the shared folder tree filled by mac_init
 
     // ---- settings: prefer.txt and refresh.txt, read by fetch_prefer, written by save_prefer

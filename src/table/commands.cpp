@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/commands.cpp — the table's single-key commands.
 //
 // Sections: the random order of a list; tidy (zones, layout, the overflow pile); just;

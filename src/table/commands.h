@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/commands.h — the table's single-key commands: tidying the loose pieces, the
 // border pieces to the edges, the very easy start, piece 1 home, and hiding and
 // showing kinds of pieces.

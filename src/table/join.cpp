@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/join.cpp — dropping and joining.
 //
 // Joining goes by position, not by drawing order: a neighbour under the dropped piece

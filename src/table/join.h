@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/join.h — dropping the carried piece and joining it to its neighbours.
 //
 // A drop that joins anything takes the fresh group number gp_curr + 1 for every group

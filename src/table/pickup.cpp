@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/pickup.cpp — picking up and carrying.
 //
 // A piece is hit when the pointer marker gwhite, placed with its top-left corner at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/pickup.h — picking up and carrying: the pixel-exact hit test, the topmost piece
 // under the pointer, raising pieces in the drawing order, the step of the loop that
 // keeps the carried group under the pointer, and two rectangle tests for screen areas.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/rotate.cpp — the quarter turn of a right click, and the unrotate command.
 //
 // A group turns as one body about one of its pieces: that piece stays put and align

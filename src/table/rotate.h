@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/rotate.h — turning pieces a quarter turn, and the unrotate command (key U) that
 // puts everything upright: the groups at once, then the loose pieces one per pass.
 #pragma once

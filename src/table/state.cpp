@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/state.cpp — the play table's record and its reset.
 #include "table/state.h"
 

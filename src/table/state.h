@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/state.h — the play table's state: the carried piece, the tidy number, the
 // unrotate command's progress and the colour swatch. table_reset frees the swatch and
 // puts a fresh record back.

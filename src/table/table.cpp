@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/table.cpp — drawing the table, the state "jigsaw", the preview picture and the
 // colour swatch, the zoom of the first help page, the outlined number and the frame.
 //

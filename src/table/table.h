@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // table/table.h — drawing the table, the state "jigsaw", the two table aids (the
 // preview picture and the colour swatch), the zoom of the first help page, and two
 // drawing helpers (an outlined number, a frame).

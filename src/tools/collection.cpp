@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // collection.cpp — the included puzzles: reading data/collection.txt and cutting what is
 // missing or out of date into the data folder's jigsaws folder.
 //

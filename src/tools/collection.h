@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // collection.h — the included puzzles, as listed in data/collection.txt.
 //
 // One puzzle a line: name (four digits and a word), source picture path, piece count,

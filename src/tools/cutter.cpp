@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cutter.cpp — the puzzle cutter: one picture in, one puzzle folder out.
 //
 // Sections:

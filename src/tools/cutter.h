@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cutter.h — the puzzle cutter: one picture in, one puzzle folder out.
 //
 // A puzzle folder holds "pieces.txt" (grid, assembled picture size, the centre of every

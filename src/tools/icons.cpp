@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // icons.cpp — the desktop icons, drawn from the title puzzle's largest piece.
 #include "tools/icons.h"
 

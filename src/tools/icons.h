@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // icons.h — the desktop icons of the game, drawn by the data builder from the game's own
 // art: the piece of the title puzzle with the most knobs out, on a transparent square
 // with a soft shadow.

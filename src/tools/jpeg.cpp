@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // jpeg.cpp — the cutter's picture reader: JPEG through libjpeg-turbo, PNG and BMP through
 // the platform layer, chosen by the file's first bytes rather than its name.
 #include <csetjmp>

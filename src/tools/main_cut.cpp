@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main_cut.cpp — velmora-cut: makes a puzzle of the game from any PNG or JPEG picture, and
 // lists or removes the player's own puzzles.
 //
@@ -5,10 +6,13 @@
 //   velmora-cut --list [--out DIR]
 //   velmora-cut --remove NAME [--out DIR]
 //
-// Without --out the puzzle goes into the jigsaws folder of the bundle beside this program
-// (velmora.app/Contents/Resources/data/jigsaws: the built game's, or the installed game's
-// for an installed velmora-cut, whose link on the PATH leads here), so the game's browser
-// offers it at its next start. Exits with 1 (after saying why) when nothing was made.
+// Without --out the puzzle goes into the player's own puzzle folder,
+// $XDG_DATA_HOME/velmora/jigsaws (home_dirs.h), made when missing, which the game lists
+// with its included puzzles: an installed game's collection is read-only. The collection,
+// the jigsaws folder of the bundle beside this program (velmora.app/Contents/Resources/
+// data/jigsaws, reached through the link on the PATH for an installed velmora-cut), keeps
+// its names, and the player's puzzles cut into it earlier are still listed and removed.
+// Exits with 1 (after saying why) when nothing was made.
 #include <cstdio>
 #include <sys/stat.h>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "platform/home_dirs.h"
 #include "puzzle/loader.h"
 #include "tools/cutter.h"
 #include "tools/own_puzzles.h"
@@ -44,9 +49,9 @@ void usage(FILE* to) {
         "                 file name, so the browser lists it after the included puzzles)\n"
         "  --title TITLE  the title the game's browser shows for it (default: the picture's\n"
         "                 file name without its extension, '_' and '-' as spaces)\n"
-        "  --out DIR      the folder that receives the puzzle folder (default: the game's\n"
-        "                 jigsaws folder, velmora.app/Contents/Resources/data/jigsaws beside\n"
-        "                 this program)\n"
+        "  --out DIR      the folder that receives the puzzle folder (default: your own\n"
+        "                 puzzle folder, $XDG_DATA_HOME/velmora/jigsaws, by default\n"
+        "                 ~/.local/share/velmora/jigsaws)\n"
         "  --seed S       a number that chooses the shapes of the pieces (default 1); the same\n"
         "                 picture, count and seed always give the same puzzle\n"
         "  --force        replace a puzzle of the same name that velmora-cut made before\n"
@@ -60,6 +65,7 @@ void usage(FILE* to) {
 struct Args {
     CutOptions cut;
     bool force = false, list = false, pieces_given = false, grid_given = false;
+    bool own_folder = false;     // no --out: the player's own folder, beside the game's collection
     std::string remove;
     std::string title;
 };
@@ -84,7 +90,8 @@ bool parse_grid(const std::string& s, int32_t* rows, int32_t* cols) {
     return true;
 }
 
-std::string default_jigsaws() {
+// The game's collection, which a player's puzzle name must not shadow.
+std::string collection_jigsaws() {
     std::string exe = exe_path();
     size_t slash = exe.rfind('/');
     std::string here = slash == std::string::npos ? "." : exe.substr(0, slash);
@@ -163,15 +170,17 @@ bool parse_args(int argc, char** argv, Args* a) {
         if (a->title.empty()) return fail("--title wants a title of printable characters");
     }
     if (opt->out_dir.empty()) {
-        opt->out_dir = default_jigsaws();
-        if (!is_dir(opt->out_dir))
-            return fail("there is no jigsaws folder at " + opt->out_dir + "; build the game's data with velmora-data, or give --out DIR");
+        a->own_folder = true;
+        opt->out_dir = own_jigsaws_dir();
+        if (opt->out_dir.empty()) return fail("there is no home folder for your puzzles (HOME is not set); give --out DIR");
+        if (!opt->picture.empty() && !make_own_jigsaws(opt->out_dir, &why)) return fail(why);
     } else if (!is_dir(opt->out_dir) && !dir_readable(opt->out_dir)) {
         return fail("the output folder " + opt->out_dir + " does not exist");
     }
     // Another user who can write in the folder could put a link or a folder of their own
-    // where the cutter is about to write; such a folder is refused.
-    if (!a->list && !own_closed_dir(opt->out_dir))
+    // where the cutter is about to write; such a folder is refused. (The player's own
+    // folder, before their first puzzle, is not there yet: there is nothing to remove.)
+    if (!a->list && path_taken(opt->out_dir) && !own_closed_dir(opt->out_dir))
         return fail("the folder " + opt->out_dir + " is not yours, or other users can write in it; velmora-cut " +
                     "writes only into a folder of yours (give --out DIR)");
     return true;
@@ -190,44 +199,59 @@ void show_progress(int32_t done, int32_t total) {
     }
 }
 
-int list_puzzles(const std::string& jigsaws) {
-    std::vector<std::string> names = player_puzzles(jigsaws);
-    if (names.empty()) std::printf("velmora-cut: no puzzles of your own in %s\n", jigsaws.c_str());
+void print_puzzles(const std::string& jigsaws, const std::vector<std::string>& names) {
     for (const std::string& n : names) {
         std::vector<std::string> mark = player_mark_lines(jigsaws, n);
         std::printf("%s\t%s pieces\tfrom %s\n", n.c_str(), mark[1].c_str(), mark[0].c_str());
     }
+}
+
+// The player's puzzles in the folder; in their own folder, also those cut into the game's
+// collection before puzzles had a folder of their own, which the game still lists.
+int list_puzzles(const Args& a) {
+    const std::string& jigsaws = a.cut.out_dir;
+    std::vector<std::string> names = player_puzzles(jigsaws);
+    if (names.empty()) std::printf("velmora-cut: no puzzles of your own in %s\n", jigsaws.c_str());
+    print_puzzles(jigsaws, names);
+    std::string collection = collection_jigsaws();
+    std::vector<std::string> earlier = a.own_folder ? player_puzzles(collection) : std::vector<std::string>();
+    if (!earlier.empty()) std::printf("velmora-cut: cut earlier into the game's collection, %s:\n", collection.c_str());
+    print_puzzles(collection, earlier);
     return 0;
 }
 
 // The game's save folder, found as the game finds it: under HOME when HOME names a folder
 // from the root, else under the home of the user database. "" when there is none.
 std::string game_save_folder() {
-    std::string home = get_env("HOME");
-    if (home.empty() || home[0] != '/') home = user_home();
-    if (home.empty() || home[0] != '/') return "";
-    return home + "/Library/Application Support/Tarrowind/Velmora";
+    std::string home = home_folder();
+    return home.empty() ? "" : home + "/Library/Application Support/Tarrowind/Velmora";
 }
 
 // A saved game bears its puzzle's name, so it goes with the last puzzle of that name the
-// game can list. It stays when the game still has such a puzzle (a removal from another
-// folder given with --out), and when the save folder or the files are not plainly the
-// player's. Gives the end of the sentence that reports the removal.
+// game can list. It stays when the game still has such a puzzle, in its collection or the
+// player's own folder (a removal from another folder given with --out), and when the save
+// folder or the files are not plainly the player's. Gives the end of the sentence that
+// reports the removal.
 std::string forget_saved_game(const std::string& name) {
     std::string folder = game_save_folder();
     if (folder.empty()) return "";
     std::string txt = folder + "/" + name + ".txt", png = folder + "/" + name + ".png";
     if (!path_taken(txt) && !path_taken(png)) return "";
     std::string kept = "; its saved game in " + folder + " is kept: ";
-    if (is_dir(default_jigsaws() + "/" + name)) return kept + "the game still has a puzzle named " + name;
+    std::string own = own_jigsaws_dir();
+    if (is_dir(collection_jigsaws() + "/" + name) || (!own.empty() && is_dir(own + "/" + name)))
+        return kept + "the game still has a puzzle named " + name;
     if (!own_closed_dir(folder)) return kept + "the folder is not yours, or other users can write in it";
     for (const std::string& f : {txt, png})
         if (path_taken(f) && (!is_plain_file(f) || !delete_file(f))) return kept + "cannot delete " + f;
     return ", and its saved game from " + folder;
 }
 
-int remove_puzzle(const std::string& jigsaws, const std::string& name) {
-    std::string why;
+// From the player's own folder; one they cut into the game's collection earlier is
+// removed there.
+int remove_puzzle(const Args& a, const std::string& name) {
+    std::string why, jigsaws = a.cut.out_dir, collection = collection_jigsaws();
+    if (a.own_folder && !is_player_puzzle(jigsaws, name) && is_player_puzzle(collection, name)) jigsaws = collection;
     if (!remove_player_puzzle(jigsaws, name, &why)) return fail(why), 1;
     std::printf("velmora-cut: removed %s from %s%s\n", name.c_str(), jigsaws.c_str(), forget_saved_game(name).c_str());
     return 0;
@@ -255,6 +279,8 @@ int cut(Args* a) {
     CutOptions opt = a->cut;
     std::string dir = opt.out_dir, name = opt.name;
     std::string target = dir + "/" + name;
+    if (a->own_folder && path_taken(collection_jigsaws() + "/" + name))
+        return fail("the game's collection has a puzzle named " + name + "; give --name for another name"), 1;
     if (path_taken(target)) {
         if (!a->force)
             return fail("a puzzle named " + name + " is already in " + dir +
@@ -329,7 +355,7 @@ int main(int argc, char** argv) {
     umask(022);
     Args a;
     if (!parse_args(argc, argv, &a)) return 1;
-    if (a.list) return list_puzzles(a.cut.out_dir);
-    if (!a.remove.empty()) return remove_puzzle(a.cut.out_dir, a.remove);
+    if (a.list) return list_puzzles(a);
+    if (!a.remove.empty()) return remove_puzzle(a, a.remove);
     return cut(&a);
 }

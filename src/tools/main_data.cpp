@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main_data.cpp — velmora-data: builds the game's data folder.
 //
 //   velmora-data [--out DIR] [--collection FILE] [--jobs N] [--no-puzzles]

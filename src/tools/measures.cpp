@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // measures.cpp — brightness, contrast, colourfulness and detail of a picture.
 #include "tools/measures.h"
 

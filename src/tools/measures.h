@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // measures.h — how a picture will play as a jigsaw, measured from its pixels.
 //
 // A puzzle is hard to enjoy when its picture is dark, grey, without contrast, or flat

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orient.cpp — the Exif orientation tag and turning a picture upright by it.
 #include "tools/orient.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orient.h — a camera's orientation tag: which way up a JPEG's pixels are meant to be seen.
 //
 // Cameras store the sensor's pixels as they come and write the way to turn them into the

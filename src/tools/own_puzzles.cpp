@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // own_puzzles.cpp — naming, marking, listing and removing the player's own puzzles.
 #include "tools/own_puzzles.h"
 

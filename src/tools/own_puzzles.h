@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // own_puzzles.h — the player's own puzzles in a collection: how velmora-cut names them,
 // the mark that tells them from the included ones, listing and removing them, and the
 // smallest picture a cut accepts.

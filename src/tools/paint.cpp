@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paint.cpp — the painting kit of the data-folder builder.
 //
 // Sections: colours and compositing; coverage shapes (rectangles, rounded rectangles,

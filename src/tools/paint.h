@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // paint.h — a small raster painting kit over PixelMap, used by the data-folder builder
 // to draw the interface images.
 //

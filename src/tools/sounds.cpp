@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sounds.cpp — the game's three sounds, synthesised from nothing.
 //
 // Sections: the instruments (a wooden click, a bell, soft keys, bass, a flute-like lead

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sounds.h — the game's sounds, synthesised: a wooden click, a chime and the music.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ui_images.cpp — every interface image of the data folder, drawn with the paint kit.
 //
 // Sections:

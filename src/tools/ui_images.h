@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ui_images.h — draws every interface image of the data folder: the pointer, the
 // swatch, the help pages, the pop-up panels, the preferences panel and its buttons, the
 // browser arrows and cross, the box strip, the jigsaw button and the spark frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BMP decoder (the pointer, the swatch and the white picture are BMPs, and a piece
 // picture may be one). A picture it accepts has the pixels its sides say, and becomes an
 // image whose overlap mask matches it.

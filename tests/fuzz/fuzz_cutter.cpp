@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cutter's picture input: PNG, BMP or JPEG, told apart by their first bytes. A
 // picture it accepts has the pixels its sides say.
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font loader (FreeType), at the two sizes the game loads its fonts at, then text
 // measured and drawn with the font into the software frame.
 #include "fuzz_support.h"

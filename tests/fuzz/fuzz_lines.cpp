@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text-line reader and the text-to-number rule, which every text file of the game
 // goes through. The lines read must be the file's bytes split at line feeds, without
 // carriage returns, each cut at MAX_LINE_BYTES; every number read must write back as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "pieces.txt" through load_fixed, in a puzzle folder with six tiny piece pictures and a
 // preview beside it. Whatever the file says, the piece table stays inside its bounds:
 // either the puzzle is refused whole (and nothing of the table changed) or rows x columns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG decoder from memory, at the cutter's limits and at the game's. A picture it
 // accepts has the pixels its sides say, within the limit asked for.
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "prefer.txt" and "refresh.txt" through fetch_prefer, both holding the input. What was
 // read is written back by save_prefer and read again: the settings must come back the
 // same, so a file the game wrote itself never changes a setting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A saved game through load_it, against a loaded 2 x 3 puzzle. A refused file changes
 // nothing; an accepted one leaves every index inside its table, the drawing order, box
 // lists and order list whole (table_invariants.h), and a table that draws. Then the

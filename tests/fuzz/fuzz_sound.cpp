@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound loader, WAV and Ogg Vorbis, with no sound device. A sound it accepts is
 // then mixed for a while, so that a streamed Ogg file is decoded as the mixer would.
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_support.h — what every fuzz target shares: a private temporary folder that HOME
 // points at too (so nothing fuzzed can reach a real save folder), the software renderer
 // with no display, and the input written to a file for the readers that take a path.

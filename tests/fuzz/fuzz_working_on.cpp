@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "working_on.txt" through fetch_working_on: a name that is not one plain name in the
 // save folder is refused; any other starts its puzzle and its saved game, when the
 // puzzle folder of that name exists. The folder holds the puzzle "fz" and its saved game.

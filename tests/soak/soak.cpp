@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // soak.cpp — the soak: the real main loop, driven through the scripted event source by a
 // long run of random player events, on a 300-piece puzzle, with the software renderer and
 // no display. After every pass of the loop the table's invariants are checked
