@@ -10,8 +10,9 @@ Prints two lists:
     that is not const. A record is a variable of a type named `..._state` that its file
     resets by assigning a fresh one (`gname = name_state{}`): one definition, one reset.
   * pairs of files that call each other both ways: file A uses a function that file B
-    defines (not `static`, not in an unnamed namespace) and B uses one that A defines.
-With --check the exit status is 1 when either list is not empty.
+    defines (not `static`, not in an unnamed namespace) and B uses one that A defines;
+    and, wider, every circle of such calls (A calls B calls C calls A).
+With --check the exit status is 1 when any list is not empty.
 
 A reader of C++ by hand, not a compiler: comments, strings and preprocessor lines are
 dropped, braces are followed, and a declaration is split at its top-level commas. It is
@@ -237,6 +238,37 @@ class Unit:
                         name_m.group(1) if name_m else "?")))
 
 
+def circles_of(graph):
+    """The strongly connected groups of more than one file (Tarjan's walk)."""
+    index, low, stack, on, found = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on.add(v)
+        for w in sorted(graph.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                found.append(sorted(group))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return found
+
+
 def main(argv):
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
@@ -272,6 +304,9 @@ def main(argv):
                 both.append(f"{os.path.basename(a)} <-> {os.path.basename(b)}: "
                             f"{', '.join(ab)} / {', '.join(ba)}")
 
+    circles = [" -> ".join(os.path.basename(f) for f in c) for c in circles_of(
+        {a: {t for t, _ in uses[a]} for a in uses})]
+
     print(f"mutable statics outside a record: {len(loose)}")
     for s in loose:
         print("  " + s)
@@ -280,7 +315,10 @@ def main(argv):
     print(f"files calling each other both ways: {len(both)}")
     for s in both:
         print("  " + s)
-    return 1 if check and (loose or both) else 0
+    print(f"circles of calls: {len(circles)}")
+    for s in circles:
+        print("  " + s)
+    return 1 if check and (loose or both or circles) else 0
 
 
 if __name__ == "__main__":
