@@ -59,8 +59,14 @@ soak: data
 	  SOAK_EVENTS=$(SOAK_EVENTS) SOAK_SEED=$(SOAK_SEED) ./velmora_soak
 	@cd $(BUILD) && KILL_ROUNDS=$(KILL_ROUNDS) ./velmora_tests --gtest_filter='SaveFiles.KillDuringSaving*'
 
+# The benchmarks of the 800 x 600 frame in a 1600 x 1200 window need a screen larger than
+# the others': they run in a process of their own on a 2560 x 1440 screen.
+BENCH_2X = Window2x|FirstFrameAfterResize
 bench: build
-	@cd $(BUILD) && $(XVFB) ./velmora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	@cd $(BUILD) && $(XVFB) ./velmora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+	  --benchmark_filter='-$(BENCH_2X)'
+	@cd $(BUILD) && xvfb-run -a -s "-screen 0 2560x1440x24" ./velmora_bench --benchmark_repetitions=5 \
+	  --benchmark_report_aggregates_only=true --benchmark_filter='$(BENCH_2X)'
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

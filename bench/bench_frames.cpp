@@ -291,8 +291,8 @@ void BM_PlayCarryPiece300Window2x(benchmark::State& state) { play(state, CARRY_P
 // The first frame after the player resizes the window: the 300-piece table in an 800 x
 // 600 frame, the window switched by xdotool between 1600 x 1200 (sharp, 2x) and
 // 1500 x 1000 (smooth, 1.67x), the resize taken from the window system as the game's
-// wait takes it; then the timed pass, which draws the whole frame and scales and shows
-// it whole. The figure is the pass's wall time; pass_cpu_ms is the CPU time of the
+// wait takes it; then the timed pass, which builds the frame, finds it unchanged and
+// shows the kept frame whole, scaled to the new size, without drawing the table again. The figure is the pass's wall time; pass_cpu_ms is the CPU time of the
 // game's thread in it (OpenGL's llvmpipe rasterises in threads of its own besides).
 void BM_FirstFrameAfterResize(benchmark::State& state) {
     std::string home = "/tmp/velmora_bench_resize_" + std::to_string(getpid());
@@ -316,14 +316,15 @@ void BM_FirstFrameAfterResize(benchmark::State& state) {
                 get_window_size(&w, &h);
                 if (w != (wide ? 1500 : 1600)) delay_ms(2);
             }
-            int32_t frames0 = frames_presented();
+            int32_t frames0 = frames_presented(), reshown0 = frames_reshown();
             auto t0 = std::chrono::steady_clock::now();
             double c0 = thread_cpu_seconds();
             run_script({});                   // one pass, then the dry script ends the loop
             pass_cpu += thread_cpu_seconds() - c0;
             passes++;
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            if (frames_presented() == frames0 || last_present_damage(nullptr) != DAMAGE_WHOLE) {
+            if (frames_presented() == frames0 ||
+                (last_present_damage(nullptr) != DAMAGE_WHOLE && frames_reshown() == reshown0)) {
                 state.SkipWithError("the pass after the resize did not show the whole frame");
                 break;
             }

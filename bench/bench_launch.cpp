@@ -104,7 +104,9 @@ bool one_launch(const std::string& exe, const std::string& home, int route, Trac
     FILE* f = fdopen(trace_fd, "r");
     char line[512];
     const std::string win = "xdotool search --name '^Velmora v6\\.9$' windowfocus --sync ";
-    const std::string input = route == 0 ? "key equal y" : "key l mousemove --window %1 106 140 click 1";
+    // "=" is a key of the table: the hand's click cuts the fly-together short first.
+    const std::string input = route == 0 ? "mousemove --window %1 400 300 click 1 key equal y"
+                                          : "key l mousemove --window %1 106 140 click 1";
     while (t->ready < 0 && std::fgets(line, sizeof line, f)) {
         int64_t at = number_after(line, "monotonic ns ");
         if (std::strstr(line, "first animation frame")) {

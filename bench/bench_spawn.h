@@ -18,14 +18,18 @@ inline int64_t monotonic_ns() {
                std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Starts EXE with only HOME and DISPLAY set, its standard error (the trace lines) on a pipe
+// Starts EXE with only HOME, DISPLAY and XAUTHORITY set, its standard error (the trace lines) on a pipe
 // whose read end goes to *trace_fd and its standard output to /dev/null; *t0 is the clock
 // just before the start. Gives the child's pid, or 0 when it could not be started.
 inline pid_t spawn_traced(const std::string& exe, const std::string& home, int* trace_fd, int64_t* t0) {
     std::string home_var = "HOME=" + home;
     const char* shown = std::getenv("DISPLAY");
     std::string display = std::string("DISPLAY=") + (shown ? shown : "");
-    char* envp[] = {home_var.data(), display.data(), nullptr};
+    // Without the X server's key (xvfb-run makes one) the game finds no display and runs
+    // with no window at all.
+    const char* key = std::getenv("XAUTHORITY");
+    std::string xauth = std::string("XAUTHORITY=") + (key ? key : "");
+    char* envp[] = {home_var.data(), display.data(), key ? xauth.data() : nullptr, nullptr};
     int fds[2];
     if (pipe(fds) != 0) return 0;
     posix_spawn_file_actions_t acts;

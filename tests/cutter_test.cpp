@@ -26,7 +26,7 @@
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "tools/collection.h"
-#include "tools/cutter.h"
+#include "cut/cutter.h"
 #include "tools/measures.h"
 #include "tools/paint.h"
 

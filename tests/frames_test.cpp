@@ -175,6 +175,49 @@ TEST(Frames, ReopenedDisplayForgetsAFrameLeftPartlyRun) {
     close_display();
 }
 
+// A resized or exposed window has lost what it showed, but not the kept frame: the next
+// frame is compared as ever and the kept one shown whole, without drawing it again, and
+// only once; a frame that changed meanwhile is redrawn only where it changed.
+TEST(Frames, WindowThatLostItsPixelsIsShownTheKeptFrameWhole) {
+    for (Backend backend : {BACKEND_SOFTWARE, BACKEND_SOFTWARE_WINDOW, BACKEND_OPENGL}) {
+        SCOPED_TRACE((int)backend);
+        if (backend != BACKEND_SOFTWARE && !have_display()) continue;
+        gfx_set_backend(backend);
+        ASSERT_TRUE(open_display(320, 240, 0, 60));
+        Pieces p;
+        draw_table(Table{}, p);
+        present(false);
+        std::unique_ptr<PixelMap> before = grab_all();
+        int32_t presented = frames_presented(), skipped = frames_skipped(), reshown = frames_reshown();
+
+        gfx_reshow();
+        draw_table(Table{}, p);
+        present(false);
+        EXPECT_EQ(last_present_damage(nullptr), DAMAGE_NONE) << "nothing drawn again";
+        EXPECT_EQ(frames_presented() - presented, 1) << "but shown";
+        EXPECT_EQ(frames_reshown() - reshown, 1);
+        EXPECT_EQ(frames_skipped(), skipped);
+        std::unique_ptr<PixelMap> after = grab_all();
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(after->rgba, before->rgba);
+
+        draw_table(Table{}, p);                   // the window is whole again: skipped
+        present(false);
+        EXPECT_EQ(frames_skipped() - skipped, 1);
+        EXPECT_EQ(frames_reshown() - reshown, 1);
+
+        Table moved;
+        moved.px[3] += 7;
+        gfx_reshow();
+        draw_table(moved, p);
+        present(false);
+        EXPECT_EQ(last_present_damage(nullptr), DAMAGE_RECTS);
+        EXPECT_EQ(frames_reshown() - reshown, 2);
+        close_display();
+    }
+    gfx_set_backend(BACKEND_SOFTWARE);
+}
+
 using DamageParam = ::testing::TestParamInfo<std::tuple<Backend, int32_t>>;
 static std::string damage_case_name(const DamageParam& info) {
     static const char* const names[] = {"Auto", "Software", "OpenGL", "SoftwareWindow"};

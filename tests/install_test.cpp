@@ -116,7 +116,9 @@ TEST(GameRunInstalled, InstallStartsFromTheLauncherAndUninstallLeavesThePrefixAs
     std::error_code ec;
     EXPECT_EQ(fs::canonical(root + "/bin/velmora", ec), fs::canonical(root + "/" + app + "MacOS/velmora", ec));
     std::string desktop = read_file(root + "/share/applications/com.tarrowind.Velmora.desktop");
-    EXPECT_NE(desktop.find("Exec=" + prefix + "/bin/velmora\n"), std::string::npos) << desktop;
+    // "Open with Velmora" in a file manager hands the game the picture's path (%f).
+    EXPECT_NE(desktop.find("Exec=" + prefix + "/bin/velmora %f\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nMimeType=image/jpeg;image/png;\n"), std::string::npos) << desktop;
     Outcome dv = run("desktop-file-validate '" + root + "/share/applications/com.tarrowind.Velmora.desktop'");
     EXPECT_EQ(dv.status, 0) << dv.out;
     EXPECT_EQ(dv.out, "");

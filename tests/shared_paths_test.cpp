@@ -21,7 +21,7 @@
 #include "saves/saves.h"
 #include "shell/state.h"
 #include "test_support.h"
-#include "tools/cutter.h"
+#include "cut/cutter.h"
 
 namespace {
 

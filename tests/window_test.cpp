@@ -399,7 +399,9 @@ TEST_P(ScaledWindow, ResizedWindowLetterboxesAndItsSizeIsKeptAcrossARestart) {
     EXPECT_EQ(size_text(w, h), "1600x900");
     EXPECT_EQ(read_file(save + "/window.txt"), "1600\r\n900\r\n");
     EXPECT_EQ(read_file(save + "/prefer.txt"), "0\r\n0\r\n0\r\n1\r\n0\r\n") << "prefer.txt is not the place";
+    int32_t reshown = frames_reshown();
     run_main_loop({tick()});
+    EXPECT_EQ(frames_reshown() - reshown, 1) << "the kept frame shown in the new size, not drawn again";
 
     // 800 x 600 at 1.5 is 1200 x 900, from 200 pixels in; the window stays where it was.
     std::string pos = output_of("xdotool search --name '^Velmora v6\\.9$' getwindowgeometry --shell");

@@ -25,6 +25,7 @@
 #include "saves/reload.h"
 #include "saves/saves.h"
 #include "screens/help.h"
+#include "screens/photo.h"
 #include "screens/popup.h"
 #include "screens/prefer.h"
 #include "shell/screen.h"
@@ -408,6 +409,7 @@ enum key_screen { KEYS_NONE, KEYS_TABLE, KEYS_BOX, KEYS_DELETE };
 static void key_command(int32_t k) {
     gloop.gmessage = "";
     gloop.gstart_message = 0;
+    if (gloop.gpop == "P") return photo_key(k);   // the picture question takes every key
     run_key(GLOBAL_KEYS, k);
 
     key_screen screen = keys_of("jigsaw")    ? KEYS_TABLE
@@ -488,6 +490,9 @@ static void handle_event(const Event& ev) {
     case EV_MOUSE_UP:
         if (ev.data == 1) drag_release();
         break;
+    case EV_DROP:
+        photo_given(ev.text);
+        break;
     default:
         break;   // a tick, a move or a key's auto-repeat only causes the next pass
     }
@@ -499,6 +504,7 @@ static void one_pass() {
     loop_state before = gloop;
     int32_t presented_before = frames_presented();
     std::string state_of_pass = gloop.gstate;
+    photo_pass();                         // a picture given, a cut finished
     state_step();                         // the state draws its screen, acts on a click
     draw_overlays();                      // message, pop-up, pointer
     present();

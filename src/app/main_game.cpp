@@ -10,6 +10,11 @@
 #include "app/reset_all.h"
 #include "app/startup.h"
 #include "platform/input.h"
+#include "screens/photo.h"
+
+#include <unistd.h>
+
+#include <string>
 
 #ifdef VELMORA_FIRST_FRAME_TRACE
 #include <sys/resource.h>
@@ -49,6 +54,12 @@ static void trace_pass() {
 }
 #endif
 
+static std::string absolute_path(const std::string& path) {
+    if (path[0] == '/') return path;
+    char here[4096];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
 int main(int argc, char** argv) {
 #ifdef VELMORA_FIRST_FRAME_TRACE
     gloop.gfirst_frame_hook = trace_first_frame;
@@ -57,6 +68,10 @@ int main(int argc, char** argv) {
 #ifdef VELMORA_FORCE_OPENGL
     gfx_set_backend(BACKEND_OPENGL);
 #endif
+    // velmora PICTURE ("Open with Velmora"): once the start animation is over, the picture
+    // is asked about as if it had been dropped on the window. The game works in its
+    // bundle's folder, so a relative path is taken from where it was started.
+    if (argc > 1 && argv[1][0] != '\0') photo_given(absolute_path(argv[1]));
     try {
         run_game(argc > 0 ? argv[0] : "velmora");
     } catch (const ProgramEnd&) {

@@ -17,7 +17,7 @@
 #include "puzzle/scatter.h"
 #include "saves/played.h"
 #include "saves/reload.h"
-#include "saves/save_names.h"
+#include "shell/save_names.h"
 #include "saves/saves.h"
 #include "shell/error.h"
 #include "shell/prefs.h"

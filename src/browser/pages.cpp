@@ -16,7 +16,7 @@
 #include "platform/input.h"
 #include "puzzle/loader.h"
 #include "saves/saves.h"
-#include "saves/save_names.h"
+#include "shell/save_names.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 

@@ -39,11 +39,16 @@ void sw_reset();                        // no frame, the default modes
 // Called by free_image (and free_font) before the pixels go: runs the frame's pending
 // commands now if any of them draws img, so no command is left pointing at freed pixels.
 void gfx_release_image(const Image* img);
-// The next frame is drawn and shown even if its commands equal those on screen (an
-// exposed or resized window, a reopened display). frames_skipped counts idle frames.
+// The next frame is drawn and shown even if its commands equal those on screen (a
+// reopened display). frames_skipped counts idle frames.
 void gfx_invalidate();
 int32_t frames_skipped();
 void display_reset();                   // the display closed, every drawing value its start one
+// The window lost what it showed (resized or exposed) but the kept game frame is whole:
+// the next present redraws only what changed in the frame and shows all of it again.
+// frames_reshown counts the presents that showed the whole frame this way.
+void gfx_reshow();
+int32_t frames_reshown();
 
 // The OpenGL back-end (gl_backend.cpp). Only present when linked with a display.
 bool gl_open(int32_t w, int32_t h, int32_t depth, int32_t rate);

@@ -123,16 +123,22 @@ static void translate(const SDL_Event& e) {
     case SDL_QUIT:
         ev.kind = EV_QUIT;
         break;
+    case SDL_DROPFILE:                            // on by default: each file of a drop, one by one
+        ev.kind = EV_DROP;
+        ev.text = e.drop.file ? e.drop.file : "";
+        SDL_free(e.drop.file);
+        if (ev.text.empty()) return;
+        break;
     case SDL_WINDOWEVENT:
         if (e.window.event != SDL_WINDOWEVENT_CLOSE) {
-            // The window's pixels may be gone: the next frame is drawn even if unchanged.
+            // The window's pixels may be gone: the next frame is shown whole even if unchanged.
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 window_resized(SDL_GetWindowFromID(e.window.windowID), e.window.data1, e.window.data2);
             // A pass comes for it even while the ticks are held.
             if (e.window.event != SDL_WINDOWEVENT_EXPOSED && e.window.event != SDL_WINDOWEVENT_SHOWN &&
                 e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && e.window.event != SDL_WINDOWEVENT_RESTORED)
                 return;
-            gfx_invalidate();
+            gfx_reshow();
             ev.kind = EV_TIMER;                   // a pass, so the new frame comes at once
             break;
         }

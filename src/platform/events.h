@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 enum EventKind : int32_t {
     EV_NONE = 0,
@@ -22,12 +24,17 @@ enum EventKind : int32_t {
     EV_TIMER,           // one tick of the 50 Hz timer
     EV_QUIT,            // terminate request (window closed, quit command)
     EV_MOUSE_UP,        // data = button, as EV_MOUSE_DOWN; x, y = where it was released
+    EV_DROP,            // a file dropped on the window, or given to the game to open: text = its path
 };
 
 struct Event {
     EventKind kind = EV_NONE;
     int32_t data = 0;
     int32_t x = 0, y = 0;
+    std::string text;   // EV_DROP's path; "" for every other kind
+    // Event{kind, data, x, y} as the tests' scripts write them, the path last when there is one.
+    Event(EventKind k = EV_NONE, int32_t d = 0, int32_t px = 0, int32_t py = 0, std::string t = "")
+        : kind(k), data(d), x(px), y(py), text(std::move(t)) {}
 };
 
 // Virtual key codes the game uses.

@@ -534,3 +534,52 @@ float to_float(const std::string& s) {
     float f = std::strtof(p, &end);
     return end == p ? 0.0f : f;
 }
+
+// ---- a file the player hands the game ----------------------------------------------------
+
+// Whether another process holds the open file for writing: a read lease is refused then.
+// The system grants leases only on the owner's files; elsewhere nothing is known here.
+static bool open_for_writing_elsewhere(int fd) {
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+}
+
+static bool same_file_state(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+int32_t read_given_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>* bytes) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? GIVEN_MISSING : GIVEN_UNREADABLE;
+    if (S_ISLNK(st.st_mode)) return GIVEN_LINK;
+    if (S_ISDIR(st.st_mode)) return GIVEN_FOLDER;
+    if (!S_ISREG(st.st_mode)) return GIVEN_NOT_PLAIN;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? GIVEN_LINK : errno == ENOENT ? GIVEN_MISSING : GIVEN_UNREADABLE;
+    struct stat before, after;
+    int32_t result = GIVEN_READ;
+    if (fstat(fd, &before) != 0) result = GIVEN_UNREADABLE;
+    else if (!S_ISREG(before.st_mode)) result = GIVEN_NOT_PLAIN;      // replaced since the look
+    else if ((uint64_t)before.st_size > max_bytes) result = GIVEN_TOO_BIG;
+    else if (open_for_writing_elsewhere(fd)) result = GIVEN_BEING_WRITTEN;
+    if (result == GIVEN_READ) {
+        bytes->assign((size_t)before.st_size, 0);
+        size_t got = 0;
+        while (got < bytes->size()) {
+            ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += (size_t)n;
+        }
+        uint8_t more;
+        bool longer = got == bytes->size() && read(fd, &more, 1) > 0;
+        if (fstat(fd, &after) != 0) result = GIVEN_UNREADABLE;
+        else if (got != bytes->size() || longer || !same_file_state(before, after)) result = GIVEN_BEING_WRITTEN;
+    }
+    close(fd);
+    if (result != GIVEN_READ) bytes->clear();
+    return result;
+}

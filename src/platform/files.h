@@ -80,6 +80,16 @@ bool delete_file(const std::string& path);             // true when the path no 
 bool delete_tree(const std::string& path);
 bool rename_path(const std::string& from, const std::string& to);
 
+// Reads a file a player handed the game (dropped on its window, named at start-up) itself
+// and whole: never through a link, only a plain file, at most max_bytes, and only one that
+// nobody is writing: no process holds it open for writing (where the system can tell:
+// the player's own files on a local disk) and it did not change while it was read.
+enum GivenFile : int32_t {
+    GIVEN_READ, GIVEN_MISSING, GIVEN_LINK, GIVEN_FOLDER, GIVEN_NOT_PLAIN, GIVEN_BEING_WRITTEN,
+    GIVEN_TOO_BIG, GIVEN_UNREADABLE,
+};
+int32_t read_given_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>* bytes);
+
 // The text-line reader.
 struct LineReader {
     FILE* f = nullptr;

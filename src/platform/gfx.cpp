@@ -49,6 +49,8 @@ struct display_state {
     int32_t presented = 0;                      // frames drawn and shown
     Damage last_damage = DAMAGE_WHOLE;          // what the last present did
     std::vector<Rect> last_rects;
+    bool reshow = false;                        // the window must be shown whole again; gfx_reshow
+    int32_t reshown = 0;                        // presents that showed the kept frame whole
     DrawState draw;                             // written by the set_ functions
 };
 static display_state gdisplay;
@@ -227,9 +229,14 @@ static void run_inside(const std::vector<DrawCmd>& cmds, const std::vector<Rect>
 // changed in a few places is redrawn and shown in those places only. Anything that may
 // change the picture without changing the commands (a reopened display, an exposed
 // window, a freed image whose address comes back, a frame partly run early by a grab)
-// makes the next frame whole.
+// makes the next frame whole. A window that was resized or exposed still has the kept
+// frame behind it (the software frame, OpenGL's frame buffer): the next frame is compared
+// and drawn as ever, and then shown whole, scaled to the new window, without drawing the
+// table again.
 
 void gfx_invalidate() { gdisplay.shown_valid = false; }
+void gfx_reshow() { gdisplay.reshow = true; }
+int32_t frames_reshown() { return gdisplay.reshown; }
 
 // A new display starts with no frame on it: also a frame left partly run on the old one
 // (a grab or a free with nothing presented after it) makes no difference to the next.
@@ -246,9 +253,9 @@ Damage last_present_damage(std::vector<Rect>* rects) {
     return gdisplay.last_damage;
 }
 
-static void show(bool vsync) {
+static void show(bool vsync, bool whole) {
     if (gdisplay.used == BACKEND_OPENGL) gl_present(vsync);
-    else if (gdisplay.used == BACKEND_SOFTWARE_WINDOW) swwin_present(gdisplay.last_rects, gdisplay.last_damage == DAMAGE_WHOLE);
+    else if (gdisplay.used == BACKEND_SOFTWARE_WINDOW) swwin_present(gdisplay.last_rects, whole);
 }
 
 void present(bool vsync) {
@@ -256,14 +263,17 @@ void present(bool vsync) {
     gdisplay.last_damage = DAMAGE_WHOLE;
     if (gdisplay.open && gdisplay.shown_valid && !gdisplay.frame_partial)
         gdisplay.last_damage = frame_damage(gdisplay.shown, gdisplay.cmds, gdisplay.w, gdisplay.h, &gdisplay.last_rects);
-    if (gdisplay.last_damage == DAMAGE_NONE) {
+    bool reshow = gdisplay.reshow && gdisplay.open && gdisplay.last_damage != DAMAGE_WHOLE;
+    if (gdisplay.last_damage == DAMAGE_NONE && !reshow) {
         gdisplay.skipped++;
     } else if (gdisplay.open) {
         if (gdisplay.last_damage == DAMAGE_WHOLE) execute(gdisplay.cmds);
-        else run_inside(gdisplay.cmds, gdisplay.last_rects);
-        show(vsync);
+        else if (gdisplay.last_damage == DAMAGE_RECTS) run_inside(gdisplay.cmds, gdisplay.last_rects);
+        show(vsync, gdisplay.last_damage == DAMAGE_WHOLE || reshow);
         gdisplay.presented++;
+        gdisplay.reshown += reshow ? 1 : 0;
     }
+    if (gdisplay.open) gdisplay.reshow = false;
     gdisplay.shown.swap(gdisplay.cmds);
     gdisplay.cmds.clear();
     gdisplay.shown_valid = gdisplay.open && !gdisplay.frame_partial;

@@ -46,7 +46,12 @@ static Rect scale_sharp(const uint32_t* frame, int32_t fw, const Rect& r, const 
         int32_t gy = (y - oy) / k;
         const uint32_t* src = frame + (size_t)gy * fw;
         uint32_t* first = out + (size_t)y * pitch;
-        for (int32_t x = w.x0; x < w.x1; x++) first[x] = src[(x - ox) / k] | 0xFF000000u;
+        // Each game pixel written k times across, without a division per window pixel.
+        int32_t gx = (w.x0 - ox) / k, left = k - (w.x0 - ox) % k;
+        for (int32_t x = w.x0; x < w.x1; gx++, left = k) {
+            uint32_t v = src[gx] | 0xFF000000u;
+            for (int32_t end = std::min(x + left, w.x1); x < end; x++) first[x] = v;
+        }
         // The other rows of the block are copies of the first.
         int32_t rows_end = std::min(oy + (gy + 1) * k, w.y1);
         for (int32_t y2 = y + 1; y2 < rows_end; y2++)

@@ -5,6 +5,9 @@
 //
 // Only the rectangles the drawing front redrew are copied and updated. A window of
 // another size than the frame shows it scaled to fit and centred on black (scale.cpp).
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -102,6 +105,19 @@ static SDL_Rect show_scaled(SDL_Surface* s, const Rect& r, const Letterbox& lb) 
     return SDL_Rect{w.x0, w.y0, std::max(w.x1 - w.x0, 0), std::max(w.y1 - w.y0, 0)};
 }
 
+// A new window surface is fresh shared memory: touching its pages one by one as the
+// frame is scaled into it costs a fault each (some 2,000 at 1600 x 1200), more than the
+// scaling. One request maps them all at once; where the system cannot, nothing is lost.
+static void map_surface_pages(SDL_Surface* s) {
+#ifdef MADV_POPULATE_WRITE
+    uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    uintptr_t from = (uintptr_t)s->pixels & ~(page - 1), to = (uintptr_t)s->pixels + (uintptr_t)s->pitch * s->h;
+    if (page > 0 && to > from) madvise((void*)from, to - from, MADV_POPULATE_WRITE);
+#else
+    (void)s;
+#endif
+}
+
 // Shows the game rectangles (the whole frame when whole is set) in the window. A surface
 // of a new size (the window was resized) is filled whole, its bars with it.
 void swwin_present(const std::vector<Rect>& rects, bool whole) {
@@ -114,6 +130,7 @@ void swwin_present(const std::vector<Rect>& rects, bool whole) {
         gswwin.surface_w = s->w;
         gswwin.surface_h = s->h;
         gswwin.bars_drawn = false;
+        map_surface_pages(s);
     }
     if (!lb.exact && !gswwin.bars_drawn) whole = true;
     std::vector<Rect> todo = whole ? std::vector<Rect>{Rect{0, 0, sw_width(), sw_height()}} : rects;

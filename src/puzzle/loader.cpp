@@ -7,7 +7,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -41,14 +45,20 @@ static bool grid_fits(int32_t rows, int32_t cols) {
 
 static bool near_table(int32_t v) { return v >= -FAR_OFF_TABLE && v <= FAR_OFF_TABLE; }
 
+// A picture of the puzzle folder, decoded: the file's PNG, else its BMP (or what the fuzz
+// targets put in gread_picture).
+static bool read_picture(const std::string& path, PixelMap& pm, bool* has_alpha) {
+    if (gpuzzle.gread_picture) return gpuzzle.gread_picture(path, pm, has_alpha);
+    return decode_png_file(path, pm, has_alpha, GAME_PICTURE_MAX_SIDE) ||
+           decode_bmp_file(path, pm, has_alpha, GAME_PICTURE_MAX_SIDE);
+}
+
 // Decodes one piece file once, for both its colour measures and its image. nullptr when
 // the file cannot be read.
 static Image* load_piece_image(const std::string& path, piece_type* p) {
     PixelMap pm;
     bool has_alpha = false;
-    if (!decode_png_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE) &&
-        !decode_bmp_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE))
-        return nullptr;
+    if (!read_picture(path, pm, &has_alpha)) return nullptr;
     measure_colour(&pm, p);
     return image_from_decoded(std::move(pm), has_alpha, IMG_MASK | IMG_FILTER);
 }
@@ -104,21 +114,39 @@ static std::string unreadable(const std::string& path) {
     return (path_taken(path) ? "can't read " : "can't find ") + path;
 }
 
-// Every piece's picture and the preview; the first that cannot be read is named.
+// Every piece's picture and the preview, decoded side by side on the machine's cores;
+// the one named when some cannot be read is the first in order, as one by one would find.
+// A reader set in gread_picture (the fuzz targets') is called from this thread only.
 static bool read_pictures(const std::string& dir, staged_puzzle* s) {
+    std::atomic<size_t> next{1};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (size_t n; !failed && (n = next++) < s->piece.size();) {
+            piece_type& p = s->piece[n];
+            p.img = load_piece_image(dir + "/" + std::to_string(n) + ".png", &p);
+            if (!p.img) failed = true;
+        }
+    };
+    int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
+    helpers = gpuzzle.gread_picture ? 0 : std::min(helpers, (int32_t)s->piece.size() - 2);
+    std::vector<std::thread> threads;
+    for (int32_t k = 0; k < helpers; k++) threads.emplace_back(work);
+    PixelMap tn;
+    bool tn_alpha = false;
+    Image* pic = read_picture(dir + "/tn.png", tn, &tn_alpha) ? image_from_decoded(std::move(tn), tn_alpha, 0) : nullptr;
+    work();
+    for (std::thread& t : threads) t.join();
+    s->pic = pic;
     for (size_t n = 1; n < s->piece.size(); n++) {
-        std::string path = dir + "/" + std::to_string(n) + ".png";
         piece_type& p = s->piece[n];
-        p.img = load_piece_image(path, &p);
         if (!p.img) {
-            s->why = unreadable(path);
+            s->why = unreadable(dir + "/" + std::to_string(n) + ".png");
             return false;
         }
         p.wd = image_width(p.img);
         p.ht = image_height(p.img);
         mid_handle(p.img);      // drawn and turned about the centre of its image
     }
-    s->pic = load_image(dir + "/tn.png", 0);
     if (!s->pic) s->why = unreadable(dir + "/tn.png");
     return s->pic != nullptr;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 struct Image;
+struct PixelMap;
 
 constexpr int32_t MAX_PIECES = 300;
 constexpr int32_t NUM_BOXES = 5;
@@ -65,6 +66,11 @@ struct puzzle_state {
     int32_t gpic_x = 0, gpic_y = 0;      // top-left corner on the table
     int32_t gpic_dx = 0, gpic_dy = 0;    // pointer minus the top-left corner while it is carried
     int32_t gpic_carrying = 0;           // the preview is being dragged
+
+    // How the loader turns a picture file of a puzzle folder into pixels; nullptr, the
+    // game's own way, reads the file (PNG, else BMP). Set only by the fuzz targets, which
+    // load one tiny folder thousands of times a second and hand back what they decoded once.
+    bool (*gread_picture)(const std::string& path, PixelMap& out, bool* has_alpha) = nullptr;
 
     // Field by field; the reset test holds a record against a freshly constructed one.
     bool operator==(const puzzle_state&) const = default;

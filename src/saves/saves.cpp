@@ -19,7 +19,7 @@
 #include "puzzle/scatter.h"
 #include "saves/played.h"
 #include "saves/reload.h"
-#include "saves/save_names.h"
+#include "shell/save_names.h"
 #include "saves/state.h"
 #include "shell/error.h"
 #include "shell/prefs.h"

@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "puzzle/model.h"
 #include "saves/saves.h"
+#include "screens/photo.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/pickup.h"
@@ -73,12 +74,14 @@ int32_t cmouse_in(const Image* img, int32_t x1, int32_t y1, int32_t x2, int32_t 
 // Called by the loop after the state's drawing and the message, so the panel lies over
 // every screen and under the pointer.
 void pop_display() {
-    if (const popup_type* p = shown_popup()) centre_draw(*p->img, 1);
+    if (gloop.gpop == "P") photo_display();   // the picture question draws its own panel
+    else if (const popup_type* p = shown_popup()) centre_draw(*p->img, 1);
 }
 
 // Called by the loop after each event that leaves a left click pending. The screen
 // underneath never sees a click while a panel is up; the click closes the panel.
 void pop_check() {
+    if (gloop.gpop == "P") return photo_click();
     const popup_type* p = shown_popup();
     if (p == nullptr) return;
     gloop.gleft_click = 0;

@@ -4,7 +4,8 @@
 //
 // gpop (the loop's record, shell/state.h) holds the code of the panel shown, "" when none: "D" the first puzzle
 // not yet saved, "Q" a random puzzle, "R" restart this puzzle, "=" the puzzle saved last,
-// "X" leave the game.
+// "X" leave the game, "P" the picture question (screens/photo.h), which draws its own panel
+// and takes its own keys and clicks.
 #pragma once
 #include <cstdint>
 

@@ -3,7 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include <string>
+
 struct Image;
+struct PixelMap;
+struct photo_job;
 
 struct screens_state {
     // The preferences screen's working copies of the five settings that take effect only
@@ -20,6 +24,19 @@ struct screens_state {
     Image* gyes_grey = nullptr;    // unlit yes button
     Image* gno_grey = nullptr;     // unlit no button
     int32_t ghelp_tried[5] = {};   // page i was looked for in the data folder (help pages load once)
+
+    // A picture the player gave the game to cut (screens/photo.h). gpop is "P" while its
+    // question or its cut is shown. Written by photo.cpp only.
+    std::string gphoto_wait;       // given during an animation: opened once the animation is over
+    std::string gphoto;            // the picture asked about, its path; "" = none
+    std::string gphoto_name;       // the puzzle it becomes: its folder's name and its title
+    std::string gphoto_title;
+    int32_t gphoto_counts[4] = {}; // the piece counts offered, the picture large enough for each
+    int32_t gphoto_n = 0;          // how many are offered
+    int32_t gphoto_chosen = 0;     // the count being cut, 0 while the question is open
+    PixelMap* gphoto_px = nullptr; // the picture, kept for the cut; owned
+    Image* gphoto_img = nullptr;   // the picture small, as the puzzle shows it; owned
+    photo_job* gphoto_job = nullptr;   // the cut running beside the loop; owned, joined by photo_stop
 
     // Field by field; the reset test holds a record against a freshly constructed one.
     bool operator==(const screens_state&) const = default;

@@ -26,7 +26,7 @@
 
 #include "platform/files.h"
 #include "platform/gfx.h"
-#include "tools/cutter.h"
+#include "cut/cutter.h"
 #include "tools/measures.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "platform/gfx.h"
 #include "platform/home_dirs.h"
 #include "puzzle/loader.h"
-#include "tools/cutter.h"
-#include "tools/own_puzzles.h"
+#include "cut/cutter.h"
+#include "cut/own_puzzles.h"
 
 namespace {
 
@@ -96,32 +96,6 @@ std::string collection_jigsaws() {
     size_t slash = exe.rfind('/');
     std::string here = slash == std::string::npos ? "." : exe.substr(0, slash);
     return here + "/velmora.app/Contents/Resources/data/jigsaws";
-}
-
-// One line of printable characters, no longer than the game shows.
-std::string one_line_title(const std::string& s) {
-    std::string t;
-    for (unsigned char c : s)
-        if (c >= 0x20 && c != 0x7F) t.push_back((char)c);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-    if (t.size() > TITLE_MAX) {
-        size_t cut = TITLE_MAX;
-        while (cut > 0 && ((uint8_t)t[cut] & 0xC0) == 0x80) cut--;
-        t.resize(cut);
-    }
-    return t;
-}
-
-// "fig_bowl-2.jpg" -> "fig bowl 2".
-std::string title_of_picture(const std::string& picture) {
-    std::string t = strip_dir(picture);
-    size_t dot = t.rfind('.');
-    if (dot != std::string::npos && dot > 0) t.resize(dot);
-    for (char& c : t)
-        if (c == '_' || c == '-') c = ' ';
-    t = one_line_title(t);
-    return t.empty() ? "Puzzle" : t;
 }
 
 bool fail(const std::string& why) {
@@ -271,10 +245,8 @@ bool grid_of(const CutOptions& opt, int32_t* rows, int32_t* cols) {
     return fail("the piece count " + std::to_string(opt.pieces) + " is outside 2..300");
 }
 
-// The puzzle is cut under a hidden name, marked as the player's, and only then given its
-// name, so the browser never meets half a puzzle or an unmarked one. --force swaps a
-// puzzle the cutter made before for the new one; nothing else is ever replaced, and a link
-// at the name is neither followed nor replaced.
+// The checks a player needs to hear before the cut, then the cut (cut_player_puzzle).
+// --force swaps a puzzle the cutter made before for the new one.
 int cut(Args* a) {
     CutOptions opt = a->cut;
     std::string dir = opt.out_dir, name = opt.name;
@@ -297,9 +269,6 @@ int cut(Args* a) {
     std::string why;
     if (!picture_big_enough(pic.get(), rows, cols, &why)) return fail(opt.picture + ": " + why), 1;
 
-    std::string hidden = "." + name + ".new", staged = dir + "/" + hidden, old = dir + "/." + name + ".old";
-    delete_tree(staged);                 // a cut that was killed; links are removed, not followed
-    opt.name = hidden;
     opt.rows = rows;
     opt.cols = cols;
     opt.source = pic.get();
@@ -307,42 +276,10 @@ int cut(Args* a) {
     std::printf("velmora-cut: cutting %s (%dx%d) into %d pieces, %d rows of %d\n", opt.picture.c_str(),
                 pic->w, pic->h, rows * cols, rows, cols);
     std::fflush(stdout);
-    if (!cut_puzzle(opt, &why)) {
+    if (!cut_player_puzzle(opt, a->title, a->force, &why)) {
         if (g_line_open) std::fprintf(stderr, "\n");
         return fail(why), 1;
     }
-    pic.reset();
-    std::vector<std::string> mark = {strip_dir(opt.picture), std::to_string(rows * cols), std::to_string(opt.seed)};
-    bool ok = write_lines_atomic(staged + "/" + PLAYER_MARK, mark, 0644);
-    if (!ok) why = "cannot write " + staged + "/" + PLAYER_MARK;
-    if (ok && !write_lines_atomic(staged + "/title.txt", {a->title}, 0644)) {
-        ok = false;
-        why = "cannot write " + staged + "/title.txt";
-    }
-    bool replacing = ok && path_taken(target);
-    if (replacing && !a->force) {          // made by someone else while this one was cut
-        ok = false;
-        why = "a puzzle named " + name + " appeared in " + dir + " meanwhile; give --force to replace it";
-    } else if (replacing) {
-        delete_tree(old);
-        if (!is_player_puzzle(dir, name)) {
-            ok = false;
-            why = target + " is no longer a puzzle made by velmora-cut; it is left alone";
-        } else if (!rename_path(target, old)) {
-            ok = false;
-            why = "cannot move the old " + target + " aside";
-        }
-    }
-    if (ok && !rename_path(staged, target)) {
-        ok = false;
-        why = "cannot rename " + staged + " to " + target;
-        if (replacing) rename_path(old, target);
-    }
-    if (!ok) {
-        delete_tree(staged);
-        return fail(why), 1;
-    }
-    if (replacing) delete_tree(old);
     std::printf("velmora-cut: wrote %s\n", target.c_str());
     return 0;
 }

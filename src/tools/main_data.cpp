@@ -25,7 +25,7 @@
 
 #include "platform/files.h"
 #include "tools/collection.h"
-#include "tools/cutter.h"
+#include "cut/cutter.h"
 #include "tools/icons.h"
 #include "tools/measures.h"
 #include "tools/paint.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gfx.h"
-#include "tools/cutter.h"
+#include "cut/cutter.h"
 
 namespace {
 

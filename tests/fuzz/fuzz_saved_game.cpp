@@ -7,12 +7,13 @@
 // causes later (a sum that overflows, an index taken from a place) is reached too. Places
 // and turns are taken as written, so a damaged file may leave a group's members apart
 // (the first pick-up pulls them together): their geometry is not checked here. Every run
-// starts from the same loaded puzzle.
+// starts from the same loaded puzzle, on the 1024 x 768 table.
 #include "../table_invariants.h"
 #include "fuzz_support.h"
 #include "puzzle/loader.h"
 #include "saves/reload.h"
 #include "saves/saves.h"
+#include "shell/screen.h"
 #include "table/commands.h"
 #include "table/pickup.h"
 #include "table/rotate.h"
@@ -27,6 +28,10 @@ static loop_state g_loop;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_start();
     fuzz_folders_with_tiny_puzzle();
+    // The large screen from the start, as V leaves it: V would otherwise switch the frame's
+    // size on every input, and making a new frame twice a run took a fifth of its time.
+    gshell.gfull_screen = 1;
+    graphics_set(1024, 768);
     gpuzzle.gname = "fz";
     load_fixed("fz");
     if (gpuzzle.gtot != 6) std::abort();
@@ -79,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gtable = g_table;
     gshell = g_shell;
     gloop = g_loop;
-    if (display_width() != 800) open_display(800, 600, 0, 60);
+    if (display_width() != 1024) graphics_set(1024, 768);
     write_input(gshell.gsave_dir + "fz.txt", data, size);
     if (load_it() == 0) {
         fuzz_check(gpuzzle == g_puzzle && gboxes == g_boxes, "a refused saved game changed the table");
@@ -99,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_table("J");
     carry_and_drop();
     check_table("a drop");
+    // V saves a changed game before it starts again; saving is not the reader under test
+    // here, and writing a game with its thumbnail took most of each input's time.
+    mark_not_saved();
     very();
     check_table("V");
     display();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "puzzle/state.h"
 #include "shell/state.h"
 
 // The target's temporary folder, ending in "/"; made on first use and removed at exit.
@@ -93,11 +95,37 @@ inline void write_tiny_puzzle(const std::string& data, const std::string& name, 
     write_lines_atomic(dir + "pieces.txt", lines, 0644);
 }
 
+// The puzzle folders' pictures never change during a run, and decoding seven of them on
+// every load would take most of each input's time: each is decoded once, from its file as
+// the game does it, and handed back from memory after that (a missing or damaged one as
+// unreadable again).
+inline bool picture_decoded_once(const std::string& path, PixelMap& out, bool* has_alpha) {
+    struct decoded {
+        bool ok = false, alpha = false;
+        PixelMap pm;
+    };
+    static std::map<std::string, decoded> seen;
+    auto it = seen.find(path);
+    if (it == seen.end()) {
+        decoded d;
+        d.ok = decode_png_file(path, d.pm, &d.alpha, GAME_PICTURE_MAX_SIDE) ||
+               decode_bmp_file(path, d.pm, &d.alpha, GAME_PICTURE_MAX_SIDE);
+        it = seen.emplace(path, std::move(d)).first;
+    }
+    if (!it->second.ok) return false;
+    out = it->second.pm;
+    *has_alpha = it->second.alpha;
+    return true;
+}
+
 // The game's two folders in the target's temporary folder: the data folder (gnew) with
-// the tiny 2 x 3 puzzle "fz" in it, and an empty save folder (gsave_dir).
+// the tiny 2 x 3 puzzle "fz" and a tiny title puzzle in it (what a refused name falls back
+// to), and an empty save folder (gsave_dir). The loader takes their pictures from memory.
 inline void fuzz_folders_with_tiny_puzzle() {
     gshell.gnew = fuzz_dir() + "data/";
     gshell.gsave_dir = fuzz_dir() + "save/";
     create_dir(gshell.gsave_dir);
     write_tiny_puzzle(gshell.gnew, "fz", 2, 3);
+    write_tiny_puzzle(gshell.gnew, "0000quill", 2, 2);
+    gpuzzle.gread_picture = picture_decoded_once;
 }

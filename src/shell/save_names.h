@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// saves/save_names.h — which names a saved game may bear. The game and velmora-cut both
+// shell/save_names.h — which names a saved game may bear. The game and velmora-cut both
 // ask: a puzzle is saved under its own name, so a puzzle name that is one of the save
 // folder's own files would save over it, and the cutter refuses such names.
 #pragma once

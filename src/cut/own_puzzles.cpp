@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// own_puzzles.cpp — naming, marking, listing and removing the player's own puzzles.
-#include "tools/own_puzzles.h"
+// cut/own_puzzles.cpp — naming, marking, listing and removing the player's own puzzles.
+#include "cut/own_puzzles.h"
 
 #include <algorithm>
 
+#include "cut/cutter.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
-#include "saves/save_names.h"
-#include "tools/cutter.h"
+#include "puzzle/loader.h"
+#include "shell/save_names.h"
 
 namespace {
 
@@ -123,4 +124,70 @@ bool picture_big_enough(const PixelMap* pm, int32_t rows, int32_t cols, std::str
     if (most > 0) text += "it is big enough for --pieces " + std::to_string(most) + ", or give a larger picture";
     else text += "give a larger picture";
     return fail(why, text);
+}
+
+std::string one_line_title(const std::string& s) {
+    std::string t;
+    for (unsigned char c : s)
+        if (c >= 0x20 && c != 0x7F) t.push_back((char)c);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    if (t.size() > TITLE_MAX) {
+        size_t cut = TITLE_MAX;
+        while (cut > 0 && ((uint8_t)t[cut] & 0xC0) == 0x80) cut--;
+        t.resize(cut);
+    }
+    return t;
+}
+
+std::string title_of_picture(const std::string& picture) {
+    std::string t = strip_dir(picture);
+    size_t dot = t.rfind('.');
+    if (dot != std::string::npos && dot > 0) t.resize(dot);
+    for (char& c : t)
+        if (c == '_' || c == '-') c = ' ';
+    t = one_line_title(t);
+    return t.empty() ? "Puzzle" : t;
+}
+
+bool cut_player_puzzle(const CutOptions& given, const std::string& title, bool replace, std::string* why) {
+    CutOptions opt = given;
+    std::string dir = opt.out_dir, name = opt.name, target = dir + "/" + name;
+    std::string hidden = "." + name + ".new", staged = dir + "/" + hidden, old = dir + "/." + name + ".old";
+    delete_tree(staged);                 // a cut that was killed; links are removed, not followed
+    opt.name = hidden;
+    std::string error;
+    if (!cut_puzzle(opt, &error)) return fail(why, error);
+    std::vector<std::string> mark = {strip_dir(opt.picture), std::to_string(opt.rows * opt.cols), std::to_string(opt.seed)};
+    bool ok = write_lines_atomic(staged + "/" + PLAYER_MARK, mark, 0644);
+    if (!ok) error = "cannot write " + staged + "/" + PLAYER_MARK;
+    if (ok && !write_lines_atomic(staged + "/title.txt", {title}, 0644)) {
+        ok = false;
+        error = "cannot write " + staged + "/title.txt";
+    }
+    bool replacing = ok && path_taken(target);
+    if (replacing && !replace) {          // made by someone else while this one was cut
+        ok = false;
+        error = "a puzzle named " + name + " appeared in " + dir + " meanwhile; give --force to replace it";
+    } else if (replacing) {
+        delete_tree(old);
+        if (!is_player_puzzle(dir, name)) {
+            ok = false;
+            error = target + " is no longer a puzzle made by velmora-cut; it is left alone";
+        } else if (!rename_path(target, old)) {
+            ok = false;
+            error = "cannot move the old " + target + " aside";
+        }
+    }
+    if (ok && !rename_path(staged, target)) {
+        ok = false;
+        error = "cannot rename " + staged + " to " + target;
+        if (replacing) rename_path(old, target);
+    }
+    if (!ok) {
+        delete_tree(staged);
+        return fail(why, error);
+    }
+    if (replacing) delete_tree(old);
+    return true;
 }

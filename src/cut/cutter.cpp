@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// cutter.cpp — the puzzle cutter: one picture in, one puzzle folder out.
+// cut/cutter.cpp — the puzzle cutter: one picture in, one puzzle folder out.
 //
 // Sections:
 //   1. names, grids and sizes
@@ -16,7 +16,7 @@
 // outline holds the pixel's centre: that piece gives it alpha >= 128 and every other
 // piece alpha < 128, so pieces drawn in the masked mode tile the picture with no gap and
 // no overlap, while the alpha still carries the anti-aliased coverage.
-#include "tools/cutter.h"
+#include "cut/cutter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -700,6 +700,7 @@ bool write_puzzle(const CutOptions& opt, const Puzzle& pz, int32_t dir, const st
             lines.push_back(std::to_string(left + c * cw + cw / 2));
             lines.push_back(std::to_string(top + r * ch + ch / 2));
             if (opt.progress) opt.progress(n, total);
+            if (opt.cancel && opt.cancel->load()) return fail(error, "the cut was cancelled");
         }
     }
     int32_t rgb[3];

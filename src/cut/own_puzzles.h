@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// own_puzzles.h — the player's own puzzles in a collection: how velmora-cut names them,
+// cut/own_puzzles.h — the player's own puzzles in a collection: how velmora-cut names them,
 // the mark that tells them from the included ones, listing and removing them, and the
 // smallest picture a cut accepts.
 //
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+struct CutOptions;
 struct PixelMap;
 
 inline const std::string PLAYER_PREFIX = "9999";
@@ -47,3 +48,23 @@ bool remove_player_puzzle(const std::string& jigsaws, const std::string& name, s
 // pm is smaller, naming the largest piece count it is big enough for that --pieces cuts
 // exactly.
 bool picture_big_enough(const PixelMap* pm, int32_t rows, int32_t cols, std::string* why);
+
+// The title a picture's file name gives: its name without folder and extension, "_" and
+// "-" as spaces, one line of printable characters of at most TITLE_MAX bytes ("fig_bowl-2.jpg"
+// -> "fig bowl 2"); "Puzzle" when nothing is left.
+std::string title_of_picture(const std::string& picture);
+// s as one line of printable characters without blanks at either end, cut to TITLE_MAX
+// bytes of whole characters.
+std::string one_line_title(const std::string& s);
+
+// Cuts a puzzle of the player's own: opt names the picture (opt.source holds it decoded),
+// the exact grid (opt.rows, opt.cols), the seed, the folder (opt.out_dir) and the puzzle's
+// name (opt.name). It is cut under a hidden name, marked as the player's (PLAYER_MARK: the
+// picture's file name, the piece count, the seed), given title.txt, and only then given
+// its name, so the browser never meets half a puzzle or an unmarked one. With replace, a
+// puzzle the cutter made before under that name is swapped for the new one; nothing else
+// is ever replaced, and a link at the name is neither followed nor replaced. False, with
+// the reason in *why and nothing left behind, when it was not made (opt.cancel raised
+// included). velmora-cut and the game's dropped pictures both cut through this, so a
+// picture, grid and seed give the same folder whichever way it came.
+bool cut_player_puzzle(const CutOptions& opt, const std::string& title, bool replace, std::string* why);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// jpeg.cpp — the cutter's picture reader: JPEG through libjpeg-turbo, PNG and BMP through
+// cut/jpeg.cpp — the cutter's picture reader: JPEG through libjpeg-turbo, PNG and BMP through
 // the platform layer, chosen by the file's first bytes rather than its name.
 #include <csetjmp>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <jpeglib.h>
 
 #include "platform/gfx.h"
-#include "tools/cutter.h"
-#include "tools/orient.h"
+#include "cut/cutter.h"
+#include "cut/orient.h"
 
 namespace {
 
@@ -31,9 +31,7 @@ void jpeg_damaged(j_common_ptr cinfo, int level) {
     if (level < 0) jpeg_fail(cinfo);
 }
 
-// The cutter scales its input down to a screen; 64 megapixels is far beyond any photo it
-// needs and keeps the decoded picture under 256 MB.
-const int64_t MAX_JPEG_PIXELS = int64_t(1) << 26;
+const int64_t MAX_JPEG_PIXELS = MAX_PICTURE_PIXELS;
 
 // Adobe writes CMYK JPEGs inverted; a white sheet is (255, 255, 255, 255) there.
 void cmyk_row_to_rgba(const uint8_t* in, uint8_t* out, int32_t w) {
@@ -63,14 +61,15 @@ int32_t orientation_of(const jpeg_decompress_struct* cinfo) {
     return 1;
 }
 
-// The decoding proper; everything that must survive a longjmp lives in the caller. The
-// picture comes out upright by its orientation tag.
-bool decode_jpeg(FILE* f, jpeg_decompress_struct* cinfo, PixelMap* out, std::vector<uint8_t>* row) {
-    jpeg_stdio_src(cinfo, f);
+// The decoding proper, from the source the caller gave cinfo; everything that must survive
+// a longjmp lives in the caller. The picture comes out upright by its orientation tag.
+// *too_large (when given) tells a picture beyond the size limit from a damaged one.
+bool decode_jpeg(jpeg_decompress_struct* cinfo, PixelMap* out, std::vector<uint8_t>* row, bool* too_large) {
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);    // the Exif block, at most one segment
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
     int32_t orientation = orientation_of(cinfo);        // the kept segments end with the decoding
     int64_t declared = (int64_t)cinfo->image_width * cinfo->image_height;
+    if (declared > MAX_JPEG_PIXELS && too_large) *too_large = true;
     if (declared <= 0 || declared > MAX_JPEG_PIXELS) return false;     // before any allocation
     bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -93,11 +92,10 @@ bool decode_jpeg(FILE* f, jpeg_decompress_struct* cinfo, PixelMap* out, std::vec
     return true;
 }
 
-}  // namespace
-
-PixelMap* load_jpeg(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
+// decode_jpeg with libjpeg's error handling around it, from the source `source` gives
+// cinfo; nullptr when the picture is not read whole.
+template <typename Source>
+PixelMap* decode_jpeg_from(Source source, bool* too_large) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -107,10 +105,25 @@ PixelMap* load_jpeg(const std::string& path) {
     std::vector<uint8_t> row;
     jpeg_create_decompress(&cinfo);
     volatile bool ok = false;         // read after a longjmp
-    if (setjmp(err.escape) == 0) ok = decode_jpeg(f, &cinfo, pm, &row);
+    if (setjmp(err.escape) == 0) {
+        source(&cinfo);
+        ok = decode_jpeg(&cinfo, pm, &row, too_large);
+    }
     jpeg_destroy_decompress(&cinfo);
+    if (!ok) {
+        delete pm;
+        return nullptr;
+    }
+    return pm;
+}
+
+}  // namespace
+
+PixelMap* load_jpeg(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    PixelMap* pm = decode_jpeg_from([f](jpeg_decompress_struct* cinfo) { jpeg_stdio_src(cinfo, f); }, nullptr);
     fclose(f);
-    if (!ok) { delete pm; return nullptr; }
     return pm;
 }
 
@@ -122,4 +135,47 @@ PixelMap* load_picture(const std::string& path) {
     fclose(f);
     if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return load_jpeg(path);
     return load_pixmap(path);                 // PNG or BMP; nullptr for anything else
+}
+
+// ---- a picture handed to the game ---------------------------------------------------------
+
+namespace {
+
+bool is_jpeg(const std::vector<uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+
+bool is_png(const std::vector<uint8_t>& b) {
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return b.size() >= 8 && std::memcmp(b.data(), SIGNATURE, 8) == 0;
+}
+
+// The size a PNG's header declares; false when the header is not there whole.
+bool png_declared_size(const std::vector<uint8_t>& b, int64_t* w, int64_t* h) {
+    if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [&](size_t at) { return (int64_t)b[at] << 24 | (int64_t)b[at + 1] << 16 | (int64_t)b[at + 2] << 8 | b[at + 3]; };
+    *w = be32(16);
+    *h = be32(20);
+    return true;
+}
+
+int32_t decode_jpeg_bytes(const std::vector<uint8_t>& bytes, PixelMap** out) {
+    bool too_large = false;
+    auto from_memory = [&bytes](jpeg_decompress_struct* cinfo) { jpeg_mem_src(cinfo, bytes.data(), (unsigned long)bytes.size()); };
+    *out = decode_jpeg_from(from_memory, &too_large);
+    if (*out) return PICTURE_READ;
+    return too_large ? PICTURE_TOO_LARGE : PICTURE_DAMAGED;
+}
+
+}  // namespace
+
+int32_t decode_picture(const std::vector<uint8_t>& bytes, PixelMap** out) {
+    *out = nullptr;
+    if (is_jpeg(bytes)) return decode_jpeg_bytes(bytes, out);
+    if (!is_png(bytes)) return PICTURE_NOT_ONE;
+    int64_t w = 0, h = 0;
+    if (!png_declared_size(bytes, &w, &h)) return PICTURE_DAMAGED;
+    if (w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE || w * h > MAX_PICTURE_PIXELS) return PICTURE_TOO_LARGE;
+    PixelMap pm;
+    if (!decode_png_memory(bytes.data(), bytes.size(), pm, nullptr)) return PICTURE_DAMAGED;
+    *out = new PixelMap(std::move(pm));
+    return PICTURE_READ;
 }

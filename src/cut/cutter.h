@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// cutter.h — the puzzle cutter: one picture in, one puzzle folder out.
+// cut/cutter.h — the puzzle cutter: one picture in, one puzzle folder out.
 //
 // A puzzle folder holds "pieces.txt" (grid, assembled picture size, the centre of every
 // piece when assembled, a table colour), one RGBA PNG per piece ("1.png" … "N.png",
@@ -19,8 +19,10 @@
 // It cuts only into a folder of the caller's that other users cannot write in, makes the
 // temporary folder anew (0700) and every file in it new, never through a link; the
 // finished folder is 0755 and its files 0644, whatever the umask.
-// Used by velmora-cut and by the data folder builder (collection.h).
+// Used by the game (a picture dropped on its window or given at start-up), by velmora-cut
+// and by the data folder builder (collection.h).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,6 +42,9 @@ struct CutOptions {
     const PixelMap* source = nullptr;
     // Called after each piece is written, from the cutting thread: done of total.
     std::function<void(int32_t done, int32_t total)> progress;
+    // Raised by another thread to stop the cut after the piece being written: the cut
+    // then fails and leaves nothing behind.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 enum : int32_t {
@@ -77,7 +82,18 @@ bool valid_puzzle_name(const std::string& name, std::string* error);
 // The middle of a picture in the shape w:h, scaled to w × h by area averaging; opaque.
 PixelMap* scale_picture(const PixelMap* src, int32_t w, int32_t h);
 
+// The largest picture the cutter reads: it scales its input down to a screen, and 64
+// megapixels is far beyond any photo it needs and keeps the decoded picture under 256 MB.
+constexpr int64_t MAX_PICTURE_PIXELS = int64_t(1) << 26;
 // Reads a JPEG file into RGBA (opaque); nullptr when it is not a readable JPEG.
 PixelMap* load_jpeg(const std::string& path);
 // Reads a picture by its contents: PNG (or BMP) through the platform, else JPEG.
 PixelMap* load_picture(const std::string& path);
+
+// A picture handed to the game, from the file's bytes: a JPEG (turned upright by its
+// orientation tag) or a PNG, told by their first bytes. PICTURE_READ with *out the picture
+// (the caller frees it); otherwise *out is nullptr and the reason is: not a PNG or JPEG,
+// damaged (or ending early), or larger than the cutter reads (MAX_PICTURE_PIXELS, or a
+// PNG side beyond PICTURE_MAX_SIDE), found from its header before anything is decoded.
+enum PictureRead : int32_t { PICTURE_READ, PICTURE_NOT_ONE, PICTURE_DAMAGED, PICTURE_TOO_LARGE };
+int32_t decode_picture(const std::vector<uint8_t>& bytes, PixelMap** out);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// orient.h — a camera's orientation tag: which way up a JPEG's pixels are meant to be seen.
+// cut/orient.h — a camera's orientation tag: which way up a JPEG's pixels are meant to be seen.
 //
 // Cameras store the sensor's pixels as they come and write the way to turn them into the
 // Exif block of the file's APP1 segment (tag 0x0112, values 1 to 8). The cutter's JPEG

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// orient.cpp — the Exif orientation tag and turning a picture upright by it.
-#include "tools/orient.h"
+// cut/orient.cpp — the Exif orientation tag and turning a picture upright by it.
+#include "cut/orient.h"
 
 #include <cstring>
 #include <utility>
