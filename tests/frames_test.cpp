@@ -109,10 +109,7 @@ const DamageCase DAMAGE_CASES[] = {
 };
 
 struct DamageRule : ::testing::TestWithParam<std::tuple<Backend, int32_t>> {
-    void TearDown() override {
-        close_display();
-        gfx_set_backend(BACKEND_SOFTWARE);
-    }
+    void TearDown() override { platform_reset(); }
 };
 
 }  // namespace
@@ -294,9 +291,7 @@ protected:
     }
     void TearDown() override {
         setenv("HOME", old_home.c_str(), 1);
-        script_events({});
-        close_display();
-        gfx_set_backend(BACKEND_SOFTWARE);
+        platform_reset();
         set_window_title("Velmora frames test");   // no hidden window keeps the game's title
     }
 };

@@ -728,9 +728,7 @@ protected:
     }
     void TearDown() override {
         gloop.gpass_hook = nullptr;
-        stop_timer();
-        close_display();
-        gfx_set_backend(BACKEND_SOFTWARE);
+        platform_reset();
         Loop::TearDown();
     }
     // The loop on the real event source until the program ends.

@@ -14,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "platform/reset.h"
 #include "platform/xform.h"
 
 namespace {
@@ -154,13 +155,11 @@ protected:
         ASSERT_TRUE(s.font) << k_font_path;
     }
     void TearDown() override {
-        close_display();
-        gfx_set_backend(BACKEND_SOFTWARE);
-        set_font(nullptr);
         free_image(s.asym);
         free_image(s.ramp);
         free_image(s.smooth);
         free_font(s.font);
+        platform_reset();
     }
 };
 

@@ -15,10 +15,7 @@ struct GlDisplay : ::testing::Test {
         ASSERT_TRUE(open_display(320, 240, 0, 60));
         ASSERT_EQ(gfx_backend(), BACKEND_OPENGL);
     }
-    void TearDown() override {
-        close_display();
-        gfx_set_backend(BACKEND_SOFTWARE);
-    }
+    void TearDown() override { platform_reset(); }
     static void scene(int32_t shade) {
         set_clear_colour(10, 20, shade);
         cls();

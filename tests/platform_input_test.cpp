@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/backend.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "test_support.h"
@@ -23,8 +24,7 @@ Event ev(EventKind kind, int32_t data = 0, int32_t x = 0, int32_t y = 0) { retur
 
 // The system source, emptied of anything earlier tests (or a window) left in it.
 void fresh_system_queue() {
-    stop_timer();
-    script_end();
+    platform_reset();
     Event e;
     while (poll_event(&e)) {}
 }
@@ -464,4 +464,76 @@ TEST_F(ReadersAudio, FreeingASoundEndsItsChannels) {
     EXPECT_TRUE(channel_playing(ch));
     free_sound(extra);
     EXPECT_FALSE(channel_playing(ch));
+}
+
+// ---- the whole platform back to its start ------------------------------------------------
+
+namespace {
+void note_resize(int32_t, int32_t) {}
+}  // namespace
+
+// Every part left as a test could leave it (a script half read with the ticks held, a
+// timer, a seed, a display with its drawing state, a chosen font, a window size and hook,
+// other modes, a queued key, a sound playing) and then reset: each reads as at start.
+TEST(PlatformReset, EveryPartReadsAsAtStart) {
+    TempDir dir;
+    platform_reset();
+    std::vector<int32_t> first_draws;
+    for (int i = 0; i < 8; i++) first_draws.push_back(rnd_int(0, 1000000));
+
+    script_events({ev(EV_KEY_DOWN, KEY_LCONTROL), ev(EV_TIMER), ev(EV_MOUSE_MOVE, 0, 30, 40), ev(EV_KEY_DOWN, 'A')});
+    EXPECT_EQ(wait_event().kind, EV_KEY_DOWN);
+    start_timer(50);
+    allow_tick_hold(true);
+    hold_ticks(true);
+    EXPECT_EQ(wait_event().kind, EV_MOUSE_MOVE);           // the held tick was dropped
+    seed_rnd(77);
+    gfx_set_backend(BACKEND_SOFTWARE);
+    ASSERT_TRUE(open_display(64, 48, 0, 60));
+    set_colour(1, 2, 3);
+    set_rotation(90);
+    Font* font = load_font(VELMORA_BUILTIN_FONT_FILE, 12, true);
+    ASSERT_TRUE(font);
+    set_font(font);
+    set_window_size(500, 400);
+    set_window_resize_hook(note_resize);
+    sw_set_modes({{640, 480, 24, 75}});
+    write_file(dir / "tone.wav", wav_bytes(22050, 2.0));
+    Sound* tone = load_sound(dir / "tone.wav");
+    ASSERT_TRUE(tone);
+    int32_t channel = play_sound(tone);
+    ASSERT_TRUE(channel_playing(channel));
+    ASSERT_TRUE(control_held() && ticks_held() && scripting() && ticks_dropped() == 1);
+
+    platform_reset();
+    EXPECT_FALSE(scripting());
+    EXPECT_FALSE(control_held());
+    EXPECT_FALSE(ticks_held());
+    EXPECT_EQ(ticks_dropped(), 0);
+    EXPECT_EQ(mouse_x(), 0);
+    EXPECT_EQ(mouse_y(), 0);
+    post_event(ev(EV_KEY_DOWN, 'B'));
+    platform_reset();
+    Event e;
+    EXPECT_FALSE(poll_event(&e)) << "the queue is empty and the timer stopped";
+    std::vector<int32_t> draws;
+    for (int i = 0; i < 8; i++) draws.push_back(rnd_int(0, 1000000));
+    EXPECT_EQ(draws, first_draws) << "the sequence of a program that seeded nothing";
+    EXPECT_EQ(display_width(), 0);
+    EXPECT_EQ(gfx_backend(), BACKEND_AUTO);
+    int32_t r, g, b, w, h;
+    get_colour(&r, &g, &b);
+    EXPECT_EQ(r + g + b, 3 * 255);
+    EXPECT_EQ(get_rotation(), 0.0f);
+    EXPECT_EQ(get_font(), builtin_font());
+    get_window_size(&w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(sw_modes().size(), 4u);
+    EXPECT_FALSE(channel_playing(channel));
+    EXPECT_GT(play_sound(tone), 0) << "a sound loaded before the reset still plays";
+
+    free_sound(tone);
+    free_font(font);
+    platform_reset();
 }

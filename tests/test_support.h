@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "platform/reset.h"
 #include "shell/state.h"
 
 #ifndef VELMORA_SOURCE_DIR

@@ -295,11 +295,7 @@ protected:
     }
     void TearDown() override {
         setenv("HOME", old_home.c_str(), 1);
-        script_events({});
-        close_display();
-        gfx_set_backend(BACKEND_SOFTWARE);
-        set_window_resize_hook(nullptr);
-        set_window_size(0, 0);
+        platform_reset();
     }
 
     // The real start-up in a window at 800 x 600 (the prefer.txt of a fresh game), then

@@ -26,7 +26,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/clock.h"
 
 struct Sound {
     std::vector<int16_t> pcm;           // interleaved stereo at MIX_RATE; empty when streamed
@@ -66,40 +66,48 @@ struct Channel {
 
 static size_t stream_read(Stream* st, int16_t* out, size_t frames);
 
-// ---- globals ------------------------------------------------------------------------
-static std::mutex g_mix_lock;                   // guards g_channels (the SDL callback mixes)
-static std::map<int32_t, Channel> g_channels;   // the live channels by number
-static int32_t g_next_channel = 1;              // channel numbers only grow
-static SDL_AudioDeviceID g_device = 0;          // 0 = no device (silent)
-static bool g_device_tried = false;
-// The mixer's buffers; only SDL's audio thread touches them. They are defined here, not
-// inside the callback, so that they too outlive the device at exit: a static inside the
-// callback would be made at its first call, after the closer below, and destroyed at
-// exit before it, while the thread still mixed into it.
-static std::vector<int32_t> g_mix_acc;
-static std::vector<int16_t> g_mix_block;
-// The device is closed before the channels go at exit: SDL's thread mixes from them.
-namespace {
-struct DeviceAtExit {
-    ~DeviceAtExit() {
-        if (g_device) SDL_CloseAudioDevice(g_device);
-        g_device = 0;
+// ---- the record -----------------------------------------------------------------------
+// The mixer's lock is the means of sharing the channels with SDL's audio thread, not part
+// of what a fresh record replaces: assigning a record leaves it as it is.
+struct MixLock {
+    std::mutex m;
+    MixLock() = default;
+    MixLock(const MixLock&) {}
+    MixLock& operator=(const MixLock&) { return *this; }
+};
+
+struct audio_state {
+    MixLock mix_lock;                           // guards channels (the SDL callback mixes)
+    std::map<int32_t, Channel> channels;        // the live channels by number; play_sound, the mixer
+    int32_t next_channel = 1;                   // channel numbers only grow
+    SDL_AudioDeviceID device = 0;               // 0 = no device (silent); open_device
+    bool device_tried = false;                  // open_device
+    // The mixer's buffers; only SDL's audio thread touches them. They live in the record,
+    // not inside the callback, so that they too outlive the device at exit: a static
+    // inside the callback would be made at its first call, after the record, and
+    // destroyed at exit before it, while the thread still mixed into it.
+    std::vector<int32_t> mix_acc;
+    std::vector<int16_t> mix_block;
+    audio_state() = default;
+    audio_state& operator=(audio_state&&) = default;
+    // The device is closed before the channels go at exit: SDL's thread mixes from them.
+    ~audio_state() {
+        if (device) SDL_CloseAudioDevice(device);
     }
 };
-}  // namespace
-static DeviceAtExit g_device_at_exit;
+static audio_state gaudio;
 
 // ---- the mixer ----------------------------------------------------------------------
 // SDL's audio thread: adds every live channel into the buffer, scaled by its volume.
 static void mix_callback(void*, Uint8* stream, int len) {
     int16_t* out = (int16_t*)stream;
     size_t frames = (size_t)len / (sizeof(int16_t) * MIX_CHANNELS);
-    std::vector<int32_t>& acc = g_mix_acc;
+    std::vector<int32_t>& acc = gaudio.mix_acc;
     acc.assign(frames * MIX_CHANNELS, 0);
     {
-        std::lock_guard<std::mutex> lock(g_mix_lock);
-        std::vector<int16_t>& block = g_mix_block;
-        for (auto& [id, ch] : g_channels) {
+        std::lock_guard<std::mutex> lock(gaudio.mix_lock.m);
+        std::vector<int16_t>& block = gaudio.mix_block;
+        for (auto& [id, ch] : gaudio.channels) {
             if (ch.done) continue;
             const int16_t* src = nullptr;
             size_t n = 0;
@@ -122,8 +130,8 @@ static void mix_callback(void*, Uint8* stream, int len) {
 }
 
 static void open_device() {
-    if (g_device_tried) return;
-    g_device_tried = true;
+    if (gaudio.device_tried) return;
+    gaudio.device_tried = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{}, have{};
     want.freq = MIX_RATE;
@@ -131,8 +139,8 @@ static void open_device() {
     want.channels = MIX_CHANNELS;
     want.samples = 1024;
     want.callback = mix_callback;
-    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);   // SDL converts for us
-    if (g_device) SDL_PauseAudioDevice(g_device, 0);
+    gaudio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);   // SDL converts for us
+    if (gaudio.device) SDL_PauseAudioDevice(gaudio.device, 0);
     // Without a device the subsystem goes, and with it the thread some of SDL's drivers
     // keep looking for new devices with (ALSA's wakes several times a second).
     else SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -140,7 +148,7 @@ static void open_device() {
 
 bool audio_device_open() {
     open_device();
-    return g_device != 0;
+    return gaudio.device != 0;
 }
 
 // ---- decoding -----------------------------------------------------------------------
@@ -255,11 +263,11 @@ static size_t stream_read(Stream* st, int16_t* out, size_t frames) {
             double f = st->src_pos - (double)j;
             for (int c = 0; c < MIX_CHANNELS; c++) {
                 size_t cc = chans == 1 ? 0 : (size_t)c;
-                auto at = [&](long long k) -> int32_t {
+                auto sample_at = [&](long long k) -> int32_t {
                     if (k < (long long)st->src_base) return st->last[c];
                     return st->raw[(size_t)(k - (long long)st->src_base) * chans + cc];
                 };
-                out[done * MIX_CHANNELS + c] = (int16_t)std::lround(at(j) * (1 - f) + at(j + 1) * f);
+                out[done * MIX_CHANNELS + c] = (int16_t)std::lround(sample_at(j) * (1 - f) + sample_at(j + 1) * f);
             }
             done++;
             st->src_pos += st->step;
@@ -352,8 +360,8 @@ Sound* load_sound(const std::string& path) {
 void free_sound(Sound* s) {
     if (!s) return;
     {
-        std::lock_guard<std::mutex> lock(g_mix_lock);
-        std::erase_if(g_channels, [s](const auto& kv) { return kv.second.snd == s; });
+        std::lock_guard<std::mutex> lock(gaudio.mix_lock.m);
+        std::erase_if(gaudio.channels, [s](const auto& kv) { return kv.second.snd == s; });
     }
     delete s;
 }
@@ -363,7 +371,7 @@ double sound_seconds(const Sound* s) { return s ? (double)s->frames / MIX_RATE :
 // ---- channels -----------------------------------------------------------------------
 static bool channel_done(const Channel& ch) {
     if (ch.done) return true;
-    if (g_device) return false;
+    if (gaudio.device) return false;
     return (double)(millisecs() - ch.start_ms) >= sound_seconds(ch.snd) * 1000.0;
 }
 
@@ -371,14 +379,14 @@ int32_t play_sound(Sound* s) {
     if (!s) return 0;
     open_device();
     std::unique_ptr<Stream> stream;          // opened before the lock: it reads the file
-    if (!s->stream_path.empty() && g_device) {
+    if (!s->stream_path.empty() && gaudio.device) {
         stream = open_stream(s->stream_path);
         if (!stream) return 0;
     }
-    std::lock_guard<std::mutex> lock(g_mix_lock);
-    std::erase_if(g_channels, [](const auto& kv) { return channel_done(kv.second); });
-    int32_t id = g_next_channel++;
-    Channel& ch = g_channels[id];
+    std::lock_guard<std::mutex> lock(gaudio.mix_lock.m);
+    std::erase_if(gaudio.channels, [](const auto& kv) { return channel_done(kv.second); });
+    int32_t id = gaudio.next_channel++;
+    Channel& ch = gaudio.channels[id];
     ch.snd = s;
     ch.stream = std::move(stream);
     ch.start_ms = millisecs();
@@ -386,18 +394,27 @@ int32_t play_sound(Sound* s) {
 }
 
 bool channel_playing(int32_t ch) {
-    std::lock_guard<std::mutex> lock(g_mix_lock);
-    auto it = g_channels.find(ch);
-    return it != g_channels.end() && !channel_done(it->second);
+    std::lock_guard<std::mutex> lock(gaudio.mix_lock.m);
+    auto it = gaudio.channels.find(ch);
+    return it != gaudio.channels.end() && !channel_done(it->second);
 }
 
 void stop_channel(int32_t ch) {
-    std::lock_guard<std::mutex> lock(g_mix_lock);
-    g_channels.erase(ch);
+    std::lock_guard<std::mutex> lock(gaudio.mix_lock.m);
+    gaudio.channels.erase(ch);
 }
 
 void set_channel_volume(int32_t ch, float v) {
-    std::lock_guard<std::mutex> lock(g_mix_lock);
-    auto it = g_channels.find(ch);
-    if (it != g_channels.end()) it->second.volume = std::clamp(v, 0.0f, 1.0f);
+    std::lock_guard<std::mutex> lock(gaudio.mix_lock.m);
+    auto it = gaudio.channels.find(ch);
+    if (it != gaudio.channels.end()) it->second.volume = std::clamp(v, 0.0f, 1.0f);
+}
+
+// The device closes (its thread stops mixing) before the channels go; the next sound
+// opens it again.
+void audio_reset() {
+    if (gaudio.device) SDL_CloseAudioDevice(gaudio.device);
+    if (gaudio.device_tried && gaudio.device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gaudio.device = 0;
+    gaudio = audio_state{};
 }

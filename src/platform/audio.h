@@ -18,3 +18,4 @@ double sound_seconds(const Sound* s);           // length of the sound
 // The first frames of a sound as the mixer hears it (44100 Hz stereo), taken in blocks
 // of the given size: streamed sounds are decoded here exactly as in the mixer. For tests.
 size_t render_sound(const Sound* s, int16_t* out, size_t frames, size_t block);
+void audio_reset();                             // every channel ended, the device closed

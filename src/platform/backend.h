@@ -34,6 +34,7 @@ int32_t sw_height();
 // an empty list puts back the default: 800x600 and 1024x768, 32 and 16 bits, 60 Hz).
 void sw_set_modes(const std::vector<DisplayMode>& modes);
 std::vector<DisplayMode> sw_modes();
+void sw_reset();                        // no frame, the default modes
 
 // Called by free_image (and free_font) before the pixels go: runs the frame's pending
 // commands now if any of them draws img, so no command is left pointing at freed pixels.
@@ -42,6 +43,7 @@ void gfx_release_image(const Image* img);
 // reopened display). frames_skipped counts idle frames.
 void gfx_invalidate();
 int32_t frames_skipped();
+void display_reset();                   // the display closed, every drawing value its start one
 // The window lost what it showed (resized or exposed) but the kept game frame is whole:
 // the next present redraws only what changed in the frame and shows all of it again.
 // frames_reshown counts the presents that showed the whole frame this way.
@@ -49,7 +51,6 @@ void gfx_reshow();
 int32_t frames_reshown();
 
 // The OpenGL back-end (gl_backend.cpp). Only present when linked with a display.
-bool gl_available();                    // a display can be opened (SDL video works)
 bool gl_open(int32_t w, int32_t h, int32_t depth, int32_t rate);
 void gl_close();
 void gl_execute(const DrawCmd* cmds, size_t n);
@@ -68,8 +69,12 @@ void gl_release_image(const Image* img);
 // The renderer's name ("" without a context), and giving up the context and its window.
 std::string gl_renderer();
 void gl_shutdown();
+void gl_reset();                        // gl_shutdown, and every value its start one
 
 // ---- the window (window.cpp) --------------------------------------------------------
+// A display can be opened: SDL's video works (started here, once, for both on-screen
+// back-ends).
+bool gl_available();
 // Maps a window pixel position to game pixels (full-screen scaling); unchanged without a
 // window.
 void window_to_game(int32_t wx, int32_t wy, int32_t* gx, int32_t* gy);
@@ -119,6 +124,7 @@ Rect letterbox_area(const Letterbox& lb, int32_t frame_w, int32_t frame_h, int32
 // scale, bilinear otherwise. Gives the window pixels written.
 Rect scale_frame_rect(const uint32_t* frame, int32_t fw, int32_t fh, const Rect& r, const Letterbox& lb,
                       uint32_t* out, int32_t pitch, int32_t out_w, int32_t out_h);
+void scale_reset();                     // the working rows given back
 
 // ---- the software window (sw_window.cpp) ---------------------------------------------
 bool swwin_open(int32_t w, int32_t h, int32_t depth, int32_t rate);
@@ -127,6 +133,7 @@ void swwin_present(const std::vector<Rect>& rects, bool whole);
 void swwin_set_title(const std::string& title);
 int32_t swwin_depth();
 int32_t swwin_rate();
+void swwin_reset();                     // the window destroyed, the title the game's
 
 // Whether a renderer name is a software rasteriser (Mesa's llvmpipe, softpipe, swrast,
 // or no renderer at all), for which the software window is cheaper than OpenGL.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// font.cpp — TrueType fonts through FreeType, and the built-in font.
+// font.cpp — TrueType fonts through FreeType, the built-in font, and text drawn with them.
 //
 // load_font renders every printable Latin-1 character (32..126 and 160..255) at load into
 // one atlas image, so a font never changes after the OpenGL back-end has uploaded it.
@@ -24,6 +24,7 @@
 #include "platform/backend.h"
 #include "platform/font_internal.h"
 #include "platform/text_face.h"
+#include "platform/xform.h"
 
 // ---- glyph bitmaps and the atlas --------------------------------------------------
 
@@ -69,7 +70,11 @@ static Image* pack_atlas(Font* f, const std::vector<GlyphBits>& bits, bool smoot
 
 // ---- TrueType through FreeType ----------------------------------------------------
 
-static FT_Library g_ft = nullptr;         // opened at the first load_font, kept for the run
+struct font_state {
+    FT_Library ft = nullptr;                    // opened at the first load_font, kept until a reset
+    Font* builtin = nullptr;                    // rendered at the first builtin_font, kept until a reset
+};
+static font_state gfont;
 
 // Copies the rendered bitmap of the face's glyph slot (grey or one-bit) as coverage.
 static GlyphBits slot_bits(FT_GlyphSlot slot, uint32_t code, bool smooth) {
@@ -142,14 +147,14 @@ static Font* font_from_face(FT_Face face, int32_t pixel_size, bool smooth) {
 }
 
 static bool ft_ready() {
-    if (!g_ft && FT_Init_FreeType(&g_ft) != 0) g_ft = nullptr;
-    return g_ft != nullptr;
+    if (!gfont.ft && FT_Init_FreeType(&gfont.ft) != 0) gfont.ft = nullptr;
+    return gfont.ft != nullptr;
 }
 
 Font* load_font(const std::string& path, int32_t pixel_size, bool smooth) {
     if (pixel_size < 1 || pixel_size > 256 || !ft_ready()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(g_ft, path.c_str(), 0, &face) != 0) return nullptr;
+    if (FT_New_Face(gfont.ft, path.c_str(), 0, &face) != 0) return nullptr;
     return font_from_face(face, pixel_size, smooth);
 }
 
@@ -165,10 +170,10 @@ static const int32_t BUILTIN_SIZE = 22;       // the size of the game's messages
 // The built-in font: the built-in face at 22 pixels, smoothed. Rendered at the first
 // call and kept for the run.
 Font* builtin_font() {
-    static Font* font = nullptr;
+    Font*& font = gfont.builtin;
     if (font) return font;
     FT_Face face = nullptr;
-    if (ft_ready() && FT_New_Memory_Face(g_ft, k_builtin_font_ttf, (FT_Long)k_builtin_font_ttf_size, 0, &face) == 0)
+    if (ft_ready() && FT_New_Memory_Face(gfont.ft, k_builtin_font_ttf, (FT_Long)k_builtin_font_ttf_size, 0, &face) == 0)
         font = font_from_face(face, BUILTIN_SIZE, true);
     if (!font) {                              // cannot happen with the font built in; draw nothing
         font = new Font;
@@ -223,9 +228,9 @@ struct TextFace {
 };
 
 TextFace* load_text_face(const std::string& path, int32_t pixel_size, float embolden) {
-    if (!g_ft && FT_Init_FreeType(&g_ft) != 0) { g_ft = nullptr; return nullptr; }
+    if (!gfont.ft && FT_Init_FreeType(&gfont.ft) != 0) { gfont.ft = nullptr; return nullptr; }
     TextFace* f = new TextFace;
-    if (FT_New_Face(g_ft, path.c_str(), 0, &f->face) != 0 ||
+    if (FT_New_Face(gfont.ft, path.c_str(), 0, &f->face) != 0 ||
         FT_Set_Pixel_Sizes(f->face, 0, (FT_UInt)pixel_size) != 0) {
         free_text_face(f);
         return nullptr;
@@ -314,4 +319,49 @@ void text_face_ink(TextFace* f, const std::string& s, int32_t x, int32_t y,
                 if (v) ink(gx + (int32_t)col, gy + (int32_t)row, v);
             }
     });
+}
+
+// ---- text -------------------------------------------------------------------------
+
+Font* get_font() {
+    Font* f = chosen_font();
+    return f ? f : builtin_font();
+}
+
+// Each glyph is a rectangle of the font's atlas (its handle at the top-left corner). Its offset from the text's
+// top-left corner is turned and scaled like the glyph itself, so the line stays whole.
+void draw_text(const std::string& s, float x, float y) {
+    const Font* f = get_font();
+    if (!f->atlas) return;
+    float c, sn, scx, scy;
+    rot_cs(get_rotation(), &c, &sn);
+    get_scale(&scx, &scy);
+    int32_t pen = 0;
+    for (size_t i = 0; i < s.size();) {
+        const Glyph& g = font_glyph(f, font_next_code(s, &i));
+        if (g.w > 0) {
+            float dx = (float)(pen + g.bx) * scx, dy = (float)(f->ascender - g.by) * scy;
+            draw_image_rect(f->atlas, x + c * dx - sn * dy, y + sn * dx + c * dy, g.x, g.y, g.w, g.h);
+        }
+        pen += g.adv;
+    }
+}
+
+int32_t text_width(const std::string& s) {
+    const Font* f = get_font();
+    int32_t w = 0;
+    for (size_t i = 0; i < s.size();) w += font_glyph(f, font_next_code(s, &i)).adv;
+    return w;
+}
+
+int32_t text_height(const std::string&) { return get_font()->size; }
+
+void font_reset() {
+    if (gfont.builtin) {
+        gfx_forget_font(gfont.builtin);
+        free_image(gfont.builtin->atlas);
+        delete gfont.builtin;
+    }
+    if (gfont.ft) FT_Done_FreeType(gfont.ft);
+    gfont = font_state{};
 }

@@ -42,3 +42,5 @@ uint32_t font_next_code(const std::string& s, size_t* i);
 
 // Defined by gfx.cpp: free_font calls it so the drawing state never keeps a freed font.
 void gfx_forget_font(const Font* f);
+Font* chosen_font();                    // the font set_font chose; nullptr = the built-in font
+void font_reset();                      // the built-in font and FreeType go; made again when asked

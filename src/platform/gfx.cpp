@@ -8,29 +8,59 @@
 // and scale 1 whatever the current state, so no back-end has to turn them. Images and
 // text follow the rotation and scale (text about its top-left corner).
 //
-// Sections: back-end choice; display; drawing state; the command list; drawing; text;
-// grabbing the frame.
+// Sections: the record; back-end choice; display; drawing state; the command list;
+// drawing; grabbing the frame. Text is drawn by font.cpp through draw_image_rect.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/backend.h"
-#include "platform/font_internal.h"
-#include "platform/input.h"
 #include "platform/window.h"
 #include "platform/xform.h"
 
+// ---- the record -------------------------------------------------------------------
+// What every drawing call reads; open_display puts it back to these values.
+struct DrawState {
+    uint8_t r = 255, g = 255, b = 255;
+    float alpha = 1.0f;
+    Blend blend = BLEND_MASK;
+    float rot = 0.0f;
+    float scx = 1.0f, scy = 1.0f;
+    int32_t vx = 0, vy = 0, vw = 0, vh = 0;  // viewport; the whole display after a reset
+    uint8_t cr = 0, cg = 0, cb = 0;          // clear colour
+    Font* font = nullptr;                    // nullptr = the built-in font
+};
+
+struct display_state {
+    Backend want = BACKEND_AUTO;                // gfx_set_backend; read at every open
+    Backend used = BACKEND_SOFTWARE;            // the back-end of the open (or last) display; open_display
+    bool ever_opened = false;                   // gfx_backend answers want until the first open
+    Backend auto_choice = BACKEND_AUTO;         // what AUTO settled on, once per run; open_display
+    bool open = false;                          // set by open_display, cleared by close_backend
+    int32_t w = 0, h = 0;                       // the game's frame size
+    int32_t depth = 0, rate = 0;                // of the software display (OpenGL answers its own)
+    std::vector<DrawCmd> cmds;                  // this frame's commands not yet run; record, present
+    int32_t frame_cmds = 0;                     // commands recorded since the frame began
+    std::vector<DrawCmd> shown;                 // the commands of the frame on screen; present
+    bool shown_valid = false;                   // shown is what the screen shows
+    bool frame_partial = false;                 // part of this frame already ran (grab, free)
+    int32_t skipped = 0;                        // frames not shown again, for the tests
+    int32_t presented = 0;                      // frames drawn and shown
+    Damage last_damage = DAMAGE_WHOLE;          // what the last present did
+    std::vector<Rect> last_rects;
+    bool reshow = false;                        // the window must be shown whole again; gfx_reshow
+    int32_t reshown = 0;                        // presents that showed the kept frame whole
+    DrawState draw;                             // written by the set_ functions
+};
+static display_state gdisplay;
+
 // ---- back-end choice --------------------------------------------------------------
 
-static Backend g_want = BACKEND_AUTO;        // set by gfx_set_backend, read at every open
-static Backend g_used = BACKEND_SOFTWARE;    // the back-end of the open (or last) display
-static bool g_ever_opened = false;           // gfx_backend answers g_want until the first open
-static Backend g_auto = BACKEND_AUTO;        // what AUTO settled on, once per run
 
-void gfx_set_backend(Backend b) { g_want = b; }
+void gfx_set_backend(Backend b) { gdisplay.want = b; }
 
-Backend gfx_backend() { return g_ever_opened ? g_used : g_want; }
+Backend gfx_backend() { return gdisplay.ever_opened ? gdisplay.used : gdisplay.want; }
 
 static bool on_screen(Backend b) { return b == BACKEND_OPENGL || b == BACKEND_SOFTWARE_WINDOW; }
 
@@ -45,20 +75,13 @@ static bool gpu_device_present() {
 // The back-end to open. AUTO with a display and a GPU device answers OpenGL for now;
 // open_display then asks the renderer's name and may settle on the software window.
 static Backend resolve_backend() {
-    if (g_want != BACKEND_AUTO) return g_want;
-    if (g_auto != BACKEND_AUTO) return g_auto;
+    if (gdisplay.want != BACKEND_AUTO) return gdisplay.want;
+    if (gdisplay.auto_choice != BACKEND_AUTO) return gdisplay.auto_choice;
     if (!gl_available()) return BACKEND_SOFTWARE;
     return gpu_device_present() ? BACKEND_OPENGL : BACKEND_SOFTWARE_WINDOW;
 }
 
 // ---- display ----------------------------------------------------------------------
-
-static bool g_open = false;                  // set by open_display, cleared by close_display
-static int32_t g_w = 0, g_h = 0;             // the game's frame size
-static int32_t g_depth = 0, g_rate = 0;      // of the software display (OpenGL answers its own)
-
-static std::vector<DrawCmd> g_cmds;          // this frame's commands not yet run
-static int32_t g_frame_cmds = 0;             // commands recorded since the frame began
 
 static void reset_drawing_state();
 static void forget_shown_frame();
@@ -73,42 +96,42 @@ std::vector<DisplayMode> display_modes() {
 static bool open_software(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w > 16384 || h > 16384) return false;
     sw_resize(w, h);
-    g_depth = std::max(depth, 0);
-    g_rate = (depth == 0 || rate <= 0) ? 60 : rate;
+    gdisplay.depth = std::max(depth, 0);
+    gdisplay.rate = (depth == 0 || rate <= 0) ? 60 : rate;
     return true;
 }
 
 bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0) return false;
     Backend b = resolve_backend();
-    if (g_open && g_used != b) close_backend();
+    if (gdisplay.open && gdisplay.used != b) close_backend();
     forget_shown_frame();
-    g_cmds.clear();
-    g_frame_cmds = 0;
+    gdisplay.cmds.clear();
+    gdisplay.frame_cmds = 0;
     bool ok = false;
     if (b == BACKEND_OPENGL) {
         ok = gl_open(w, h, depth, rate);
-        if (g_want == BACKEND_AUTO && g_auto == BACKEND_AUTO) {
+        if (gdisplay.want == BACKEND_AUTO && gdisplay.auto_choice == BACKEND_AUTO) {
             // The first open of the run: a software rasteriser behind OpenGL (or none at
             // all) costs more than drawing ourselves, so the software window takes over.
-            g_auto = ok && !renderer_is_software(gl_renderer()) ? BACKEND_OPENGL : BACKEND_SOFTWARE_WINDOW;
-            if (g_auto != BACKEND_OPENGL) {
+            gdisplay.auto_choice = ok && !renderer_is_software(gl_renderer()) ? BACKEND_OPENGL : BACKEND_SOFTWARE_WINDOW;
+            if (gdisplay.auto_choice != BACKEND_OPENGL) {
                 gl_shutdown();
                 b = BACKEND_SOFTWARE_WINDOW;
             }
         }
     }
     if (b == BACKEND_SOFTWARE_WINDOW) {
-        if (g_want == BACKEND_AUTO) g_auto = BACKEND_SOFTWARE_WINDOW;
+        if (gdisplay.want == BACKEND_AUTO) gdisplay.auto_choice = BACKEND_SOFTWARE_WINDOW;
         ok = open_software(w, h, depth, rate) && swwin_open(w, h, depth, rate);
     } else if (b == BACKEND_SOFTWARE) {
         ok = open_software(w, h, depth, rate);
     }
-    g_used = b;
-    g_ever_opened = true;
-    g_open = ok;
-    g_w = ok ? w : 0;
-    g_h = ok ? h : 0;
+    gdisplay.used = b;
+    gdisplay.ever_opened = true;
+    gdisplay.open = ok;
+    gdisplay.w = ok ? w : 0;
+    gdisplay.h = ok ? h : 0;
     reset_drawing_state();
     return ok;
 }
@@ -121,33 +144,33 @@ void close_display() {
 }
 
 static void close_backend() {
-    g_cmds.clear();
-    g_frame_cmds = 0;
-    if (g_open && g_used == BACKEND_OPENGL) gl_close();
-    if (g_open && g_used == BACKEND_SOFTWARE_WINDOW) swwin_close();
-    g_open = false;
-    g_w = g_h = 0;
+    gdisplay.cmds.clear();
+    gdisplay.frame_cmds = 0;
+    if (gdisplay.open && gdisplay.used == BACKEND_OPENGL) gl_close();
+    if (gdisplay.open && gdisplay.used == BACKEND_SOFTWARE_WINDOW) swwin_close();
+    gdisplay.open = false;
+    gdisplay.w = gdisplay.h = 0;
 }
 
-int32_t display_width() { return g_w; }
-int32_t display_height() { return g_h; }
+int32_t display_width() { return gdisplay.w; }
+int32_t display_height() { return gdisplay.h; }
 
 int32_t display_depth() {
-    if (!g_open) return 0;
-    if (g_used == BACKEND_SOFTWARE_WINDOW) return swwin_depth();
-    return g_used == BACKEND_OPENGL ? gl_depth() : g_depth;
+    if (!gdisplay.open) return 0;
+    if (gdisplay.used == BACKEND_SOFTWARE_WINDOW) return swwin_depth();
+    return gdisplay.used == BACKEND_OPENGL ? gl_depth() : gdisplay.depth;
 }
 
 int32_t display_rate() {
-    if (!g_open) return 0;
-    if (g_used == BACKEND_SOFTWARE_WINDOW) return swwin_rate();
-    return g_used == BACKEND_OPENGL ? gl_rate() : g_rate;
+    if (!gdisplay.open) return 0;
+    if (gdisplay.used == BACKEND_SOFTWARE_WINDOW) return swwin_rate();
+    return gdisplay.used == BACKEND_OPENGL ? gl_rate() : gdisplay.rate;
 }
 
 bool display_is_window() {
-    if (g_open && g_used == BACKEND_OPENGL) return gl_is_window();
-    if (g_open && g_used == BACKEND_SOFTWARE_WINDOW) return swwin_depth() == 0;
-    return g_depth == 0;
+    if (gdisplay.open && gdisplay.used == BACKEND_OPENGL) return gl_is_window();
+    if (gdisplay.open && gdisplay.used == BACKEND_SOFTWARE_WINDOW) return swwin_depth() == 0;
+    return gdisplay.depth == 0;
 }
 
 // Asks for video only where a window could be opened, so the CPU frame alone never
@@ -164,15 +187,15 @@ void set_window_title(const std::string& title) {
 }
 
 static void execute(const std::vector<DrawCmd>& cmds) {
-    if (cmds.empty() || !g_open) return;
-    if (g_used == BACKEND_OPENGL) gl_execute(cmds.data(), cmds.size());
+    if (cmds.empty() || !gdisplay.open) return;
+    if (gdisplay.used == BACKEND_OPENGL) gl_execute(cmds.data(), cmds.size());
     else sw_execute(cmds.data(), cmds.size());
 }
 
 // Runs the commands recorded so far on the back-end, in order.
 static void run_pending() {
-    execute(g_cmds);
-    g_cmds.clear();
+    execute(gdisplay.cmds);
+    gdisplay.cmds.clear();
 }
 
 // Runs the frame's commands inside each damaged rectangle only: every command that
@@ -180,7 +203,7 @@ static void run_pending() {
 // does the work.
 static void run_inside(const std::vector<DrawCmd>& cmds, const std::vector<Rect>& rects) {
     std::vector<Rect> bounds(cmds.size());
-    for (size_t i = 0; i < cmds.size(); i++) bounds[i] = cmd_bounds(cmds[i], g_w, g_h);
+    for (size_t i = 0; i < cmds.size(); i++) bounds[i] = cmd_bounds(cmds[i], gdisplay.w, gdisplay.h);
     std::vector<DrawCmd> part;
     for (const Rect& r : rects) {
         part.clear();
@@ -210,127 +233,106 @@ static void run_inside(const std::vector<DrawCmd>& cmds, const std::vector<Rect>
 // frame behind it (the software frame, OpenGL's frame buffer): the next frame is compared
 // and drawn as ever, and then shown whole, scaled to the new window, without drawing the
 // table again.
-static std::vector<DrawCmd> g_shown;          // the commands of the frame on screen
-static bool g_shown_valid = false;            // g_shown is what the screen shows
-static bool g_frame_partial = false;          // part of this frame already ran (grab, free)
-static int32_t g_skipped = 0;                 // frames not shown again, for the tests
-static int32_t g_presented = 0;               // frames drawn and shown
-static Damage g_last_damage = DAMAGE_WHOLE;   // what the last present did
-static std::vector<Rect> g_last_rects;
-static bool g_reshow = false;                 // the window must be shown whole again
-static int32_t g_reshown = 0;                 // presents that showed the kept frame whole
 
-void gfx_invalidate() { g_shown_valid = false; }
-void gfx_reshow() { g_reshow = true; }
-int32_t frames_reshown() { return g_reshown; }
+void gfx_invalidate() { gdisplay.shown_valid = false; }
+void gfx_reshow() { gdisplay.reshow = true; }
+int32_t frames_reshown() { return gdisplay.reshown; }
 
 // A new display starts with no frame on it: also a frame left partly run on the old one
 // (a grab or a free with nothing presented after it) makes no difference to the next.
 static void forget_shown_frame() {
-    g_shown.clear();
-    g_shown_valid = false;
-    g_frame_partial = false;
+    gdisplay.shown.clear();
+    gdisplay.shown_valid = false;
+    gdisplay.frame_partial = false;
 }
-int32_t frames_skipped() { return g_skipped; }
-int32_t frames_presented() { return g_presented; }
+int32_t frames_skipped() { return gdisplay.skipped; }
+int32_t frames_presented() { return gdisplay.presented; }
 
 Damage last_present_damage(std::vector<Rect>* rects) {
-    if (rects) *rects = g_last_rects;
-    return g_last_damage;
+    if (rects) *rects = gdisplay.last_rects;
+    return gdisplay.last_damage;
 }
 
 static void show(bool vsync, bool whole) {
-    if (g_used == BACKEND_OPENGL) gl_present(vsync);
-    else if (g_used == BACKEND_SOFTWARE_WINDOW) swwin_present(g_last_rects, whole);
+    if (gdisplay.used == BACKEND_OPENGL) gl_present(vsync);
+    else if (gdisplay.used == BACKEND_SOFTWARE_WINDOW) swwin_present(gdisplay.last_rects, whole);
 }
 
 void present(bool vsync) {
-    g_last_rects.clear();
-    g_last_damage = DAMAGE_WHOLE;
-    if (g_open && g_shown_valid && !g_frame_partial)
-        g_last_damage = frame_damage(g_shown, g_cmds, g_w, g_h, &g_last_rects);
-    bool reshow = g_reshow && g_open && g_last_damage != DAMAGE_WHOLE;
-    if (g_last_damage == DAMAGE_NONE && !reshow) {
-        g_skipped++;
-    } else if (g_open) {
-        if (g_last_damage == DAMAGE_WHOLE) execute(g_cmds);
-        else if (g_last_damage == DAMAGE_RECTS) run_inside(g_cmds, g_last_rects);
-        show(vsync, g_last_damage == DAMAGE_WHOLE || reshow);
-        g_presented++;
-        g_reshown += reshow ? 1 : 0;
+    gdisplay.last_rects.clear();
+    gdisplay.last_damage = DAMAGE_WHOLE;
+    if (gdisplay.open && gdisplay.shown_valid && !gdisplay.frame_partial)
+        gdisplay.last_damage = frame_damage(gdisplay.shown, gdisplay.cmds, gdisplay.w, gdisplay.h, &gdisplay.last_rects);
+    bool reshow = gdisplay.reshow && gdisplay.open && gdisplay.last_damage != DAMAGE_WHOLE;
+    if (gdisplay.last_damage == DAMAGE_NONE && !reshow) {
+        gdisplay.skipped++;
+    } else if (gdisplay.open) {
+        if (gdisplay.last_damage == DAMAGE_WHOLE) execute(gdisplay.cmds);
+        else if (gdisplay.last_damage == DAMAGE_RECTS) run_inside(gdisplay.cmds, gdisplay.last_rects);
+        show(vsync, gdisplay.last_damage == DAMAGE_WHOLE || reshow);
+        gdisplay.presented++;
+        gdisplay.reshown += reshow ? 1 : 0;
     }
-    if (g_open) g_reshow = false;
-    g_shown.swap(g_cmds);
-    g_cmds.clear();
-    g_shown_valid = g_open && !g_frame_partial;
-    g_frame_partial = false;
-    g_frame_cmds = 0;
+    if (gdisplay.open) gdisplay.reshow = false;
+    gdisplay.shown.swap(gdisplay.cmds);
+    gdisplay.cmds.clear();
+    gdisplay.shown_valid = gdisplay.open && !gdisplay.frame_partial;
+    gdisplay.frame_partial = false;
+    gdisplay.frame_cmds = 0;
 }
 
 // ---- drawing state ----------------------------------------------------------------
 
-// What every drawing call reads; open_display puts it back to these values.
-struct DrawState {
-    uint8_t r = 255, g = 255, b = 255;
-    float alpha = 1.0f;
-    Blend blend = BLEND_MASK;
-    float rot = 0.0f;
-    float scx = 1.0f, scy = 1.0f;
-    int32_t vx = 0, vy = 0, vw = 0, vh = 0;  // viewport; the whole display after a reset
-    uint8_t cr = 0, cg = 0, cb = 0;          // clear colour
-    Font* font = nullptr;                    // nullptr = the built-in font
-};
-static DrawState g_state;                    // written by the set_ functions below
 
 static void reset_drawing_state() {
-    g_state = DrawState{};
-    g_state.vw = g_w;
-    g_state.vh = g_h;
+    gdisplay.draw = DrawState{};
+    gdisplay.draw.vw = gdisplay.w;
+    gdisplay.draw.vh = gdisplay.h;
 }
 
 static uint8_t channel(int32_t v) { return (uint8_t)std::clamp(v, 0, 255); }
 
 void set_colour(int32_t r, int32_t g, int32_t b) {
-    g_state.r = channel(r); g_state.g = channel(g); g_state.b = channel(b);
+    gdisplay.draw.r = channel(r); gdisplay.draw.g = channel(g); gdisplay.draw.b = channel(b);
 }
 
 void get_colour(int32_t* r, int32_t* g, int32_t* b) {
-    if (r) *r = g_state.r;
-    if (g) *g = g_state.g;
-    if (b) *b = g_state.b;
+    if (r) *r = gdisplay.draw.r;
+    if (g) *g = gdisplay.draw.g;
+    if (b) *b = gdisplay.draw.b;
 }
 
-void set_alpha(float a) { g_state.alpha = std::isnan(a) ? 1.0f : std::clamp(a, 0.0f, 1.0f); }
-float get_alpha() { return g_state.alpha; }
+void set_alpha(float a) { gdisplay.draw.alpha = std::isnan(a) ? 1.0f : std::clamp(a, 0.0f, 1.0f); }
+float get_alpha() { return gdisplay.draw.alpha; }
 
 void set_blend(Blend b) {
-    if (b >= BLEND_MASK && b <= BLEND_SHADE) g_state.blend = b;
+    if (b >= BLEND_MASK && b <= BLEND_SHADE) gdisplay.draw.blend = b;
 }
-Blend get_blend() { return g_state.blend; }
+Blend get_blend() { return gdisplay.draw.blend; }
 
-void set_rotation(float degrees) { g_state.rot = std::isfinite(degrees) ? degrees : 0.0f; }
-float get_rotation() { return g_state.rot; }
+void set_rotation(float degrees) { gdisplay.draw.rot = std::isfinite(degrees) ? degrees : 0.0f; }
+float get_rotation() { return gdisplay.draw.rot; }
 
-void set_scale(float sx, float sy) { g_state.scx = sx; g_state.scy = sy; }
+void set_scale(float sx, float sy) { gdisplay.draw.scx = sx; gdisplay.draw.scy = sy; }
 void get_scale(float* sx, float* sy) {
-    if (sx) *sx = g_state.scx;
-    if (sy) *sy = g_state.scy;
+    if (sx) *sx = gdisplay.draw.scx;
+    if (sy) *sy = gdisplay.draw.scy;
 }
 
 void set_viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
-    g_state.vx = x; g_state.vy = y;
-    g_state.vw = std::max(w, 0); g_state.vh = std::max(h, 0);
+    gdisplay.draw.vx = x; gdisplay.draw.vy = y;
+    gdisplay.draw.vw = std::max(w, 0); gdisplay.draw.vh = std::max(h, 0);
 }
 
 void set_clear_colour(int32_t r, int32_t g, int32_t b) {
-    g_state.cr = channel(r); g_state.cg = channel(g); g_state.cb = channel(b);
+    gdisplay.draw.cr = channel(r); gdisplay.draw.cg = channel(g); gdisplay.draw.cb = channel(b);
 }
 
-void set_font(Font* f) { g_state.font = f; }
-Font* get_font() { return g_state.font ? g_state.font : builtin_font(); }
+void set_font(Font* f) { gdisplay.draw.font = f; }
+Font* chosen_font() { return gdisplay.draw.font; }
 
 void gfx_forget_font(const Font* f) {
-    if (g_state.font == f) g_state.font = nullptr;
+    if (gdisplay.draw.font == f) gdisplay.draw.font = nullptr;
 }
 
 // ---- the command list -------------------------------------------------------------
@@ -339,39 +341,38 @@ void gfx_forget_font(const Font* f) {
 static DrawCmd state_cmd(CmdKind kind) {
     DrawCmd c{};
     c.kind = kind;
-    c.rot = g_state.rot;
-    c.scx = g_state.scx; c.scy = g_state.scy;
-    c.r = g_state.r; c.g = g_state.g; c.b = g_state.b;
-    c.alpha = g_state.alpha;
-    c.blend = g_state.blend;
-    c.vx = g_state.vx; c.vy = g_state.vy; c.vw = g_state.vw; c.vh = g_state.vh;
+    c.rot = gdisplay.draw.rot;
+    c.scx = gdisplay.draw.scx; c.scy = gdisplay.draw.scy;
+    c.r = gdisplay.draw.r; c.g = gdisplay.draw.g; c.b = gdisplay.draw.b;
+    c.alpha = gdisplay.draw.alpha;
+    c.blend = gdisplay.draw.blend;
+    c.vx = gdisplay.draw.vx; c.vy = gdisplay.draw.vy; c.vw = gdisplay.draw.vw; c.vh = gdisplay.draw.vh;
     return c;
 }
 
 static void record(const DrawCmd& c) {
-    if (!g_open) return;
-    g_cmds.push_back(c);
-    g_frame_cmds++;
+    if (!gdisplay.open) return;
+    gdisplay.cmds.push_back(c);
+    gdisplay.frame_cmds++;
 }
 
 // Called by free_image and free_font before the pixels go: a pending command that draws
 // img runs now, while its pixels still exist, and OpenGL gets its texture space back.
 void gfx_release_image(const Image* img) {
     if (!img) return;
-    for (const DrawCmd& c : g_cmds)
-        if (c.img == img) { g_frame_partial = true; run_pending(); break; }
-    g_shown_valid = false;
+    for (const DrawCmd& c : gdisplay.cmds)
+        if (c.img == img) { gdisplay.frame_partial = true; run_pending(); break; }
+    gdisplay.shown_valid = false;
     gl_release_image(img);
-    forget_pointer_image(img);
 }
 
-int32_t frame_command_count() { return g_frame_cmds; }
+int32_t frame_command_count() { return gdisplay.frame_cmds; }
 
 // ---- drawing ----------------------------------------------------------------------
 
 void cls() {
     DrawCmd c = state_cmd(CMD_CLEAR);
-    c.r = g_state.cr; c.g = g_state.cg; c.b = g_state.cb;
+    c.r = gdisplay.draw.cr; c.g = gdisplay.draw.cg; c.b = gdisplay.draw.cb;
     record(c);
 }
 
@@ -418,51 +419,22 @@ void draw_line(float x1, float y1, float x2, float y2) {
     record(c);
 }
 
-// ---- text -------------------------------------------------------------------------
-
-// Each glyph is an image command cut from the font's atlas. Its offset from the text's
-// top-left corner is turned and scaled like the glyph itself, so the line stays whole.
-void draw_text(const std::string& s, float x, float y) {
-    const Font* f = get_font();
-    if (!g_open || !f->atlas) return;
-    float c, sn;
-    rot_cs(g_state.rot, &c, &sn);
-    int32_t pen = 0;
-    for (size_t i = 0; i < s.size();) {
-        const Glyph& g = font_glyph(f, font_next_code(s, &i));
-        if (g.w > 0) {
-            float dx = (float)(pen + g.bx) * g_state.scx, dy = (float)(f->ascender - g.by) * g_state.scy;
-            image_cmd(f->atlas, x + c * dx - sn * dy, y + sn * dx + c * dy, g.x, g.y, g.w, g.h, 0, 0);
-        }
-        pen += g.adv;
-    }
-}
-
-int32_t text_width(const std::string& s) {
-    const Font* f = get_font();
-    int32_t w = 0;
-    for (size_t i = 0; i < s.size();) w += font_glyph(f, font_next_code(s, &i)).adv;
-    return w;
-}
-
-int32_t text_height(const std::string&) { return get_font()->size; }
-
 // ---- grabbing the frame -----------------------------------------------------------
 
 // Runs what is pending first, so the grab holds everything drawn so far. Pixels outside
 // the frame come back transparent black.
 PixelMap* grab_frame(int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!g_open || w <= 0 || h <= 0 || (int64_t)w * h > (int64_t)1 << 28) return nullptr;
-    if (!g_cmds.empty()) g_frame_partial = true;
+    if (!gdisplay.open || w <= 0 || h <= 0 || (int64_t)w * h > (int64_t)1 << 28) return nullptr;
+    if (!gdisplay.cmds.empty()) gdisplay.frame_partial = true;
     run_pending();
     PixelMap* pm = new PixelMap;
-    if (g_used == BACKEND_OPENGL) {
+    if (gdisplay.used == BACKEND_OPENGL) {
         gl_grab(x, y, w, h, *pm);
         if (pm->w == w && pm->h == h && pm->rgba.size() == (size_t)w * h * 4) return pm;
     }
     pm->w = w; pm->h = h;
     pm->rgba.assign((size_t)w * h * 4, 0);
-    if (g_used == BACKEND_OPENGL) return pm;
+    if (gdisplay.used == BACKEND_OPENGL) return pm;
     const uint32_t* frame = sw_frame();
     const int64_t fw = sw_width(), fh = sw_height();
     const int64_t c0 = std::clamp<int64_t>(-(int64_t)x, 0, w), c1 = std::clamp<int64_t>(fw - x, 0, w);
@@ -478,4 +450,11 @@ PixelMap* grab_frame(int32_t x, int32_t y, int32_t w, int32_t h) {
         }
     }
     return pm;
+}
+
+// The display closes (its window with it, through its back-end); the next open chooses
+// the back-end afresh.
+void display_reset() {
+    close_backend();
+    gdisplay = display_state{};
 }

@@ -2,7 +2,7 @@
 // gl_backend.cpp — the OpenGL back-end: a window (or full screen) over SDL2, drawing the
 // front's command lists with the fixed-function pipeline of a compatibility context.
 //
-// Sections: globals; entry points past GL 1.1; the texture atlas; the window and its
+// Sections: the record; entry points past GL 1.1; the texture atlas; the window and its
 // modes; the game frame; GL state; building vertices; gl_execute; present, grab and the
 // pointer mapping.
 //
@@ -81,39 +81,37 @@ constexpr int32_t ATLAS_MAX_IMAGE = 512;    // larger images get a texture of th
 
 }  // namespace
 
-// ---- globals ------------------------------------------------------------------------
-static int g_video_state = 0;                   // 0 untried, 1 works, -1 failed (gl_available)
-static SDL_Window* g_window = nullptr;          // created by the first gl_open, kept
-static SDL_GLContext g_context = nullptr;       // the one context of the run
-static uint32_t g_gen = 0;                      // context generation, for Image::tex_gen
-static bool g_open = false;                     // between gl_open and gl_close
-static std::string g_title = "Velmora";
-
-static int32_t g_game_w = 0, g_game_h = 0;      // the game frame, set by gl_open
-static int32_t g_depth = 0, g_rate = 0;         // what gl_open got; depth 0 = window
-static int g_swap_interval = -1;                // last value given to SDL
-
-static GLuint g_fbo = 0, g_fbo_colour = 0;      // the game frame
-
-static std::vector<Page> g_pages;               // atlas pages and big-image textures
-static std::vector<Slot> g_slots;               // Image::tex = slot index + 1
-static std::vector<int32_t> g_free_slots;
-
-static std::vector<Vertex> g_verts;             // the run being built by gl_execute
-static RunKey g_run;                            // its key
-static RunKey g_state;                          // what GL is set to now
-static bool g_state_valid = false;              // false after anything else touched GL state
+// ---- the record -----------------------------------------------------------------------
+struct gl_state {
+    SDL_Window* window = nullptr;               // created by the first gl_open, kept; gl_shutdown
+    SDL_GLContext context = nullptr;            // the one context of the run; gl_shutdown
+    uint32_t gen = 0;                           // context generation, for Image::tex_gen
+    bool open = false;                          // between gl_open and gl_close
+    std::string title = "Velmora";              // gl_set_title
+    int32_t game_w = 0, game_h = 0;             // the game frame; gl_open
+    int32_t depth = 0, rate = 0;                // what gl_open got; depth 0 = window
+    int swap_interval = -1;                     // last value given to SDL; gl_present
+    GLuint fbo = 0, fbo_colour = 0;             // the game frame; make_game_frame
+    std::vector<Page> pages;                    // atlas pages and big-image textures
+    std::vector<Slot> slots;                    // Image::tex = slot index + 1
+    std::vector<int32_t> free_slots;
+    std::vector<Vertex> verts;                  // the run being built by gl_execute
+    RunKey run;                                 // its key
+    RunKey applied;                             // what GL is set to now
+    bool applied_valid = false;                 // false after anything else touched GL state
+    // Entry points past GL 1.1, loaded with each context.
+    PFNGLGENFRAMEBUFFERSPROC glGenFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC glBindFramebuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC glCheckFramebufferStatus = nullptr;
+    PFNGLGENRENDERBUFFERSPROC glGenRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC glBindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC glRenderbufferStorage = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC glFramebufferRenderbuffer = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC glBlitFramebuffer = nullptr;
+};
+static gl_state ggl;
 
 // ---- entry points past GL 1.1 -------------------------------------------------------
-static PFNGLGENFRAMEBUFFERSPROC p_glGenFramebuffers;
-static PFNGLBINDFRAMEBUFFERPROC p_glBindFramebuffer;
-static PFNGLCHECKFRAMEBUFFERSTATUSPROC p_glCheckFramebufferStatus;
-static PFNGLGENRENDERBUFFERSPROC p_glGenRenderbuffers;
-static PFNGLBINDRENDERBUFFERPROC p_glBindRenderbuffer;
-static PFNGLRENDERBUFFERSTORAGEPROC p_glRenderbufferStorage;
-static PFNGLFRAMEBUFFERRENDERBUFFERPROC p_glFramebufferRenderbuffer;
-static PFNGLBLITFRAMEBUFFERPROC p_glBlitFramebuffer;
-
 template <class T>
 static bool load_proc(T* p, const char* name) {
     *p = (T)SDL_GL_GetProcAddress(name);
@@ -121,14 +119,14 @@ static bool load_proc(T* p, const char* name) {
 }
 
 static bool load_entry_points() {
-    return load_proc(&p_glGenFramebuffers, "glGenFramebuffers") &&
-           load_proc(&p_glBindFramebuffer, "glBindFramebuffer") &&
-           load_proc(&p_glCheckFramebufferStatus, "glCheckFramebufferStatus") &&
-           load_proc(&p_glGenRenderbuffers, "glGenRenderbuffers") &&
-           load_proc(&p_glBindRenderbuffer, "glBindRenderbuffer") &&
-           load_proc(&p_glRenderbufferStorage, "glRenderbufferStorage") &&
-           load_proc(&p_glFramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-           load_proc(&p_glBlitFramebuffer, "glBlitFramebuffer");
+    return load_proc(&ggl.glGenFramebuffers, "glGenFramebuffers") &&
+           load_proc(&ggl.glBindFramebuffer, "glBindFramebuffer") &&
+           load_proc(&ggl.glCheckFramebufferStatus, "glCheckFramebufferStatus") &&
+           load_proc(&ggl.glGenRenderbuffers, "glGenRenderbuffers") &&
+           load_proc(&ggl.glBindRenderbuffer, "glBindRenderbuffer") &&
+           load_proc(&ggl.glRenderbufferStorage, "glRenderbufferStorage") &&
+           load_proc(&ggl.glFramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+           load_proc(&ggl.glBlitFramebuffer, "glBlitFramebuffer");
 }
 
 // ---- the texture atlas --------------------------------------------------------------
@@ -144,7 +142,7 @@ static Page make_page(int32_t w, int32_t h, bool atlas) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    g_state_valid = false;
+    ggl.applied_valid = false;
     return pg;
 }
 
@@ -157,15 +155,15 @@ static void reset_atlas_page(Page& pg) {
         255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     glBindTexture(GL_TEXTURE_2D, pg.tex);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    g_state_valid = false;
+    ggl.applied_valid = false;
     pg.shelves.assign(1, Shelf{0, 3, 3});
     pg.next_y = 3;
 }
 
 static int32_t new_atlas_page() {
-    g_pages.push_back(make_page(ATLAS_SIZE, ATLAS_SIZE, true));
-    reset_atlas_page(g_pages.back());
-    return (int32_t)g_pages.size() - 1;
+    ggl.pages.push_back(make_page(ATLAS_SIZE, ATLAS_SIZE, true));
+    reset_atlas_page(ggl.pages.back());
+    return (int32_t)ggl.pages.size() - 1;
 }
 
 // Finds room for a pw x ph block in an atlas page: the snuggest shelf that fits, or a new
@@ -198,18 +196,18 @@ static int32_t allocate_block(int32_t pw, int32_t ph, int32_t* x, int32_t* y) {
     if (pw > ATLAS_MAX_IMAGE + 2 || ph > ATLAS_MAX_IMAGE + 2) {
         if (pw > max_texture_size() || ph > max_texture_size()) return -1;
         *x = *y = 0;
-        for (size_t i = 0; i < g_pages.size(); i++)      // the record of a deleted one
-            if (!g_pages[i].atlas && g_pages[i].tex == 0) {
-                g_pages[i] = make_page(pw, ph, false);
+        for (size_t i = 0; i < ggl.pages.size(); i++)      // the record of a deleted one
+            if (!ggl.pages[i].atlas && ggl.pages[i].tex == 0) {
+                ggl.pages[i] = make_page(pw, ph, false);
                 return (int32_t)i;
             }
-        g_pages.push_back(make_page(pw, ph, false));
-        return (int32_t)g_pages.size() - 1;
+        ggl.pages.push_back(make_page(pw, ph, false));
+        return (int32_t)ggl.pages.size() - 1;
     }
-    for (size_t i = 0; i < g_pages.size(); i++)
-        if (g_pages[i].atlas && place_in_page(g_pages[i], pw, ph, x, y)) return (int32_t)i;
+    for (size_t i = 0; i < ggl.pages.size(); i++)
+        if (ggl.pages[i].atlas && place_in_page(ggl.pages[i], pw, ph, x, y)) return (int32_t)i;
     int32_t p = new_atlas_page();
-    return place_in_page(g_pages[p], pw, ph, x, y) ? p : -1;
+    return place_in_page(ggl.pages[p], pw, ph, x, y) ? p : -1;
 }
 
 // The image's pixels with a one-texel frame that repeats the edge pixels.
@@ -228,40 +226,40 @@ static std::vector<uint8_t> framed_pixels(const Image* img) {
 }
 
 static bool slot_valid(const Image* img) {
-    if (img->tex == 0 || img->tex_gen != g_gen || img->tex > g_slots.size()) return false;
-    return g_slots[img->tex - 1].owner == img;
+    if (img->tex == 0 || img->tex_gen != ggl.gen || img->tex > ggl.slots.size()) return false;
+    return ggl.slots[img->tex - 1].owner == img;
 }
 
 // The slot of an image, uploading it on first use. Images never change their pixels
 // after loading, so an upload stays good until the image is released.
 static const Slot* image_slot(const Image* img) {
-    if (slot_valid(img)) return &g_slots[img->tex - 1];
+    if (slot_valid(img)) return &ggl.slots[img->tex - 1];
     int32_t x, y;
     int32_t page = allocate_block(img->w + 2, img->h + 2, &x, &y);
     if (page < 0) return nullptr;
     std::vector<uint8_t> px = framed_pixels(img);
-    glBindTexture(GL_TEXTURE_2D, g_pages[page].tex);
+    glBindTexture(GL_TEXTURE_2D, ggl.pages[page].tex);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, img->w + 2, img->h + 2, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    g_state_valid = false;
-    g_pages[page].live++;
+    ggl.applied_valid = false;
+    ggl.pages[page].live++;
     int32_t idx;
-    if (!g_free_slots.empty()) { idx = g_free_slots.back(); g_free_slots.pop_back(); }
-    else { idx = (int32_t)g_slots.size(); g_slots.emplace_back(); }
-    g_slots[idx] = Slot{page, x + 1, y + 1, img};
+    if (!ggl.free_slots.empty()) { idx = ggl.free_slots.back(); ggl.free_slots.pop_back(); }
+    else { idx = (int32_t)ggl.slots.size(); ggl.slots.emplace_back(); }
+    ggl.slots[idx] = Slot{page, x + 1, y + 1, img};
     Image* mut = const_cast<Image*>(img);      // the texture slot is the back-end's to fill
     mut->tex = (uint32_t)idx + 1;
-    mut->tex_gen = g_gen;
-    return &g_slots[idx];
+    mut->tex_gen = ggl.gen;
+    return &ggl.slots[idx];
 }
 
 // An atlas page whose last image goes is emptied for reuse, its texture kept; a big
 // image's own texture is deleted (their sizes seldom repeat).
 void gl_release_image(const Image* img) {
-    if (!img || !g_context || !slot_valid(img)) return;
+    if (!img || !ggl.context || !slot_valid(img)) return;
     int32_t idx = (int32_t)img->tex - 1;
-    Page& pg = g_pages[g_slots[idx].page];
-    g_slots[idx].owner = nullptr;
-    g_free_slots.push_back(idx);
+    Page& pg = ggl.pages[ggl.slots[idx].page];
+    ggl.slots[idx].owner = nullptr;
+    ggl.free_slots.push_back(idx);
     if (--pg.live > 0) return;
     if (pg.atlas) {
         reset_atlas_page(pg);
@@ -269,24 +267,10 @@ void gl_release_image(const Image* img) {
     }
     glDeleteTextures(1, &pg.tex);
     pg = Page{};
-    g_state_valid = false;
+    ggl.applied_valid = false;
 }
 
 // ---- the window and its modes -------------------------------------------------------
-bool gl_available() {
-    if (g_video_state == 0) {
-        const char* d = std::getenv("DISPLAY");
-        // The software window draws into SDL's own surface, not one SDL draws through
-        // OpenGL: under a software rasteriser that is many times cheaper.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // ours wake a sleeping wait
-        bool ok = d && *d && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        if (ok) catch_quit_signals();
-        g_video_state = ok ? 1 : -1;
-    }
-    return g_video_state > 0;
-}
-
 std::vector<DisplayMode> gl_modes() {
     std::vector<DisplayMode> out;
     if (!gl_available()) return out;
@@ -305,43 +289,43 @@ static bool create_window(int32_t w, int32_t h) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    g_window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    ggl.window = SDL_CreateWindow(ggl.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!g_window) return false;
-    g_context = SDL_GL_CreateContext(g_window);
-    if (!g_context || !load_entry_points()) {
-        if (g_context) SDL_GL_DeleteContext(g_context);
-        SDL_DestroyWindow(g_window);
-        g_window = nullptr;
-        g_context = nullptr;
+    if (!ggl.window) return false;
+    ggl.context = SDL_GL_CreateContext(ggl.window);
+    if (!ggl.context || !load_entry_points()) {
+        if (ggl.context) SDL_GL_DeleteContext(ggl.context);
+        SDL_DestroyWindow(ggl.window);
+        ggl.window = nullptr;
+        ggl.context = nullptr;
         return false;
     }
-    g_gen++;
-    g_swap_interval = -1;
+    ggl.gen++;
+    ggl.swap_interval = -1;
     return true;
 }
 
 void gl_set_title(const std::string& title) {
-    g_title = title;
-    if (g_window) SDL_SetWindowTitle(g_window, title.c_str());
+    ggl.title = title;
+    if (ggl.window) SDL_SetWindowTitle(ggl.window, title.c_str());
 }
 
-int32_t gl_depth() { return g_depth; }
-int32_t gl_rate() { return g_rate; }
-bool gl_is_window() { return g_depth == 0; }
+int32_t gl_depth() { return ggl.depth; }
+int32_t gl_rate() { return ggl.rate; }
+bool gl_is_window() { return ggl.depth == 0; }
 
 // ---- the game frame -----------------------------------------------------------------
 // A frame buffer of the game's size; a new display starts black, as in software.
 static bool make_game_frame(int32_t w, int32_t h) {
-    if (!g_fbo) {
-        p_glGenFramebuffers(1, &g_fbo);
-        p_glGenRenderbuffers(1, &g_fbo_colour);
+    if (!ggl.fbo) {
+        ggl.glGenFramebuffers(1, &ggl.fbo);
+        ggl.glGenRenderbuffers(1, &ggl.fbo_colour);
     }
-    p_glBindRenderbuffer(GL_RENDERBUFFER, g_fbo_colour);
-    p_glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    p_glBindFramebuffer(GL_FRAMEBUFFER, g_fbo);
-    p_glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g_fbo_colour);
-    if (p_glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    ggl.glBindRenderbuffer(GL_RENDERBUFFER, ggl.fbo_colour);
+    ggl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    ggl.glBindFramebuffer(GL_FRAMEBUFFER, ggl.fbo);
+    ggl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ggl.fbo_colour);
+    if (ggl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -351,10 +335,10 @@ static bool make_game_frame(int32_t w, int32_t h) {
 // ---- GL state -----------------------------------------------------------------------
 // The fixed state of all drawing into the game frame; row 0 of the frame is the top.
 static void set_frame_state() {
-    glViewport(0, 0, g_game_w, g_game_h);
+    glViewport(0, 0, ggl.game_w, ggl.game_h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, g_game_w, 0, g_game_h, -1, 1);
+    glOrtho(0, ggl.game_w, 0, ggl.game_h, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
@@ -369,7 +353,7 @@ static void set_frame_state() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    g_state_valid = false;
+    ggl.applied_valid = false;
 }
 
 static void apply_blend(Blend b) {
@@ -388,38 +372,38 @@ static void apply_clip(int32_t vx, int32_t vy, int32_t vw, int32_t vh) {
 
 // Sets only what differs from the last run.
 static void apply_run_state(const RunKey& k) {
-    bool all = !g_state_valid;
-    Page& pg = g_pages[k.page];
-    if (all || k.page != g_state.page) glBindTexture(GL_TEXTURE_2D, pg.tex);
+    bool all = !ggl.applied_valid;
+    Page& pg = ggl.pages[k.page];
+    if (all || k.page != ggl.applied.page) glBindTexture(GL_TEXTURE_2D, pg.tex);
     if (pg.linear != k.linear) {
         GLint f = k.linear ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
         pg.linear = k.linear;
     }
-    if (all || k.blend != g_state.blend) apply_blend(k.blend);
-    if (all || k.vx != g_state.vx || k.vy != g_state.vy || k.vw != g_state.vw || k.vh != g_state.vh)
+    if (all || k.blend != ggl.applied.blend) apply_blend(k.blend);
+    if (all || k.vx != ggl.applied.vx || k.vy != ggl.applied.vy || k.vw != ggl.applied.vw || k.vh != ggl.applied.vh)
         apply_clip(k.vx, k.vy, k.vw, k.vh);
-    g_state = k;
-    g_state_valid = true;
+    ggl.applied = k;
+    ggl.applied_valid = true;
 }
 
 // ---- building vertices --------------------------------------------------------------
 static void flush_run() {
-    if (g_verts.empty()) return;
-    apply_run_state(g_run);
-    const Vertex* v = g_verts.data();
+    if (ggl.verts.empty()) return;
+    apply_run_state(ggl.run);
+    const Vertex* v = ggl.verts.data();
     glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &v->x);
     glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &v->u);
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &v->r);
-    glDrawArrays(GL_QUADS, 0, (GLsizei)g_verts.size());
-    g_verts.clear();
+    glDrawArrays(GL_QUADS, 0, (GLsizei)ggl.verts.size());
+    ggl.verts.clear();
 }
 
 // Starts a new run when the command cannot join the one being built.
 static void join_run(const RunKey& k) {
-    if (!g_verts.empty() && !(k == g_run)) flush_run();
-    g_run = k;
+    if (!ggl.verts.empty() && !(k == ggl.run)) flush_run();
+    ggl.run = k;
 }
 
 static RunKey key_of(const DrawCmd& c, int32_t page, bool linear) {
@@ -434,27 +418,27 @@ static uint8_t vertex_alpha(const DrawCmd& c) {
 
 // The atlas page whose white block plain shapes use: the current run's if it has one.
 static int32_t white_page() {
-    if (!g_verts.empty() && g_pages[g_run.page].atlas) return g_run.page;
-    for (size_t i = 0; i < g_pages.size(); i++)
-        if (g_pages[i].atlas) return (int32_t)i;
+    if (!ggl.verts.empty() && ggl.pages[ggl.run.page].atlas) return ggl.run.page;
+    for (size_t i = 0; i < ggl.pages.size(); i++)
+        if (ggl.pages[i].atlas) return (int32_t)i;
     return new_atlas_page();
 }
 
 // A plain axis-aligned quad [x0, x1) x [y0, y1) in the command's colour.
 static void push_plain_quad(const DrawCmd& c, int32_t page, float x0, float y0, float x1, float y1) {
-    const Page& pg = g_pages[page];
+    const Page& pg = ggl.pages[page];
     float u = 1.5f / (float)pg.w, v = 1.5f / (float)pg.h;
     uint8_t a = vertex_alpha(c);
-    g_verts.push_back(Vertex{x0, y0, u, v, c.r, c.g, c.b, a});
-    g_verts.push_back(Vertex{x1, y0, u, v, c.r, c.g, c.b, a});
-    g_verts.push_back(Vertex{x1, y1, u, v, c.r, c.g, c.b, a});
-    g_verts.push_back(Vertex{x0, y1, u, v, c.r, c.g, c.b, a});
+    ggl.verts.push_back(Vertex{x0, y0, u, v, c.r, c.g, c.b, a});
+    ggl.verts.push_back(Vertex{x1, y0, u, v, c.r, c.g, c.b, a});
+    ggl.verts.push_back(Vertex{x1, y1, u, v, c.r, c.g, c.b, a});
+    ggl.verts.push_back(Vertex{x0, y1, u, v, c.r, c.g, c.b, a});
 }
 
 // Plain colour does not care about the filter, so it takes the one the run already has.
 static RunKey plain_key(const DrawCmd& c, int32_t page) {
-    bool same = !g_verts.empty() && g_run.page == page;
-    return key_of(c, page, same ? g_run.linear : g_pages[page].linear);
+    bool same = !ggl.verts.empty() && ggl.run.page == page;
+    return key_of(c, page, same ? ggl.run.linear : ggl.pages[page].linear);
 }
 
 static void build_rect(const DrawCmd& c) {
@@ -473,8 +457,8 @@ static void build_line(const DrawCmd& c) {
     int32_t page = white_page();
     join_run(plain_key(c, page));
     float cx0 = (float)std::max(c.vx, 0), cy0 = (float)std::max(c.vy, 0);
-    float cx1 = (float)std::min<int64_t>((int64_t)c.vx + c.vw, g_game_w);
-    float cy1 = (float)std::min<int64_t>((int64_t)c.vy + c.vh, g_game_h);
+    float cx1 = (float)std::min<int64_t>((int64_t)c.vx + c.vw, ggl.game_w);
+    float cy1 = (float)std::min<int64_t>((int64_t)c.vy + c.vh, ggl.game_h);
     for (int32_t i = 0; i <= n; i++) {
         float t = n ? (float)i / n : 0.0f;
         float px = std::floor(c.x + dx * t), py = std::floor(c.y + dy * t);
@@ -508,7 +492,7 @@ static void build_image(const DrawCmd& c) {
     if (!slot) return;
     Placement p = make_placement(c.x, c.y, (float)c.hx, (float)c.hy, c.rot, c.scx, c.scy, c.sw, c.sh);
     join_run(key_of(c, slot->page, wants_linear(c, p)));
-    const Page& pg = g_pages[slot->page];
+    const Page& pg = ggl.pages[slot->page];
     float iw = 1.0f / (float)pg.w, ih = 1.0f / (float)pg.h;
     // A centre that falls exactly on a texel edge takes the texel after it in software
     // (floor); the nudge keeps GL's interpolation from landing just short of the edge.
@@ -520,7 +504,7 @@ static void build_image(const DrawCmd& c) {
         float u = k[0] * (float)c.sw, v = k[1] * (float)c.sh;
         Vertex vx{0, 0, (u0 + u) * iw, (v0 + v) * ih, c.r, c.g, c.b, a};
         map_to_screen(p, u, v, &vx.x, &vx.y);
-        g_verts.push_back(vx);
+        ggl.verts.push_back(vx);
     }
 }
 
@@ -528,7 +512,7 @@ static void build_image(const DrawCmd& c) {
 static void run_clear(const DrawCmd& c) {
     flush_run();
     apply_clip(c.vx, c.vy, c.vw, c.vh);
-    g_state.vx = c.vx; g_state.vy = c.vy; g_state.vw = c.vw; g_state.vh = c.vh;
+    ggl.applied.vx = c.vx; ggl.applied.vy = c.vy; ggl.applied.vw = c.vw; ggl.applied.vh = c.vh;
     glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -536,7 +520,7 @@ static void run_clear(const DrawCmd& c) {
 // ---- gl_execute ---------------------------------------------------------------------
 // Called by the front when a frame is presented or grabbed.
 void gl_execute(const DrawCmd* cmds, size_t n) {
-    if (!g_open) return;
+    if (!ggl.open) return;
     for (size_t i = 0; i < n; i++) {
         const DrawCmd& c = cmds[i];
         switch (c.kind) {
@@ -552,32 +536,32 @@ void gl_execute(const DrawCmd* cmds, size_t n) {
 // ---- opening and closing ------------------------------------------------------------
 bool gl_open(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0 || !gl_available()) return false;
-    if (!g_window && !create_window(w, h)) return false;
-    SDL_GL_MakeCurrent(g_window, g_context);
-    window_shape(g_window, w, h, depth, rate, &g_depth, &g_rate);
-    g_game_w = w;
-    g_game_h = h;
+    if (!ggl.window && !create_window(w, h)) return false;
+    SDL_GL_MakeCurrent(ggl.window, ggl.context);
+    window_shape(ggl.window, w, h, depth, rate, &ggl.depth, &ggl.rate);
+    ggl.game_w = w;
+    ggl.game_h = h;
     if (!make_game_frame(w, h)) {
-        SDL_HideWindow(g_window);
+        SDL_HideWindow(ggl.window);
         return false;
     }
     set_frame_state();
-    g_verts.clear();
-    g_open = true;
+    ggl.verts.clear();
+    ggl.open = true;
     return true;
 }
 
 // The window is hidden, not destroyed: the context, and every texture, stay.
 void gl_close() {
-    if (!g_window) return;
-    SDL_SetWindowFullscreen(g_window, 0);
-    SDL_HideWindow(g_window);
-    window_forget(g_window);
-    g_open = false;
+    if (!ggl.window) return;
+    SDL_SetWindowFullscreen(ggl.window, 0);
+    SDL_HideWindow(ggl.window);
+    window_forget(ggl.window);
+    ggl.open = false;
 }
 
 void gl_finish() {
-    if (g_open) glFinish();
+    if (ggl.open) glFinish();
 }
 
 // ---- present and grab ---------------------------------------------------------------
@@ -586,29 +570,29 @@ void gl_finish() {
 // smooth at others), and shows it. Mesa offers no
 // partial swap through SDL, so the whole frame goes every time.
 void gl_present(bool vsync) {
-    if (!g_open) return;
+    if (!ggl.open) return;
     int interval = vsync ? 1 : 0;
-    if (interval != g_swap_interval) {
+    if (interval != ggl.swap_interval) {
         SDL_GL_SetSwapInterval(interval);
-        g_swap_interval = interval;
+        ggl.swap_interval = interval;
     }
     int ww = window_pixel_w(), wh = window_pixel_h();
     Letterbox lb = window_letterbox();
     int x0 = (int)lb.ox, y0 = (int)lb.oy;
-    int x1 = x0 + (int)std::lround(g_game_w * lb.scale), y1 = y0 + (int)std::lround(g_game_h * lb.scale);
+    int x1 = x0 + (int)std::lround(ggl.game_w * lb.scale), y1 = y0 + (int)std::lround(ggl.game_h * lb.scale);
     glDisable(GL_SCISSOR_TEST);
-    p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, g_fbo);
+    ggl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    ggl.glBindFramebuffer(GL_READ_FRAMEBUFFER, ggl.fbo);
     glViewport(0, 0, ww, wh);
     if (!lb.exact) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    p_glBlitFramebuffer(0, 0, g_game_w, g_game_h, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT,
+    ggl.glBlitFramebuffer(0, 0, ggl.game_w, ggl.game_h, x0, wh - y0, x1, wh - y1, GL_COLOR_BUFFER_BIT,
                         lb.sharp ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(g_window);
-    p_glBindFramebuffer(GL_FRAMEBUFFER, g_fbo);
-    glViewport(0, 0, g_game_w, g_game_h);
+    SDL_GL_SwapWindow(ggl.window);
+    ggl.glBindFramebuffer(GL_FRAMEBUFFER, ggl.fbo);
+    glViewport(0, 0, ggl.game_w, ggl.game_h);
     glEnable(GL_SCISSOR_TEST);
 }
 
@@ -620,11 +604,11 @@ void gl_grab(int32_t x, int32_t y, int32_t w, int32_t h, PixelMap& out) {
     out.h = std::max(h, 0);
     out.rgba.assign((size_t)out.w * out.h * 4, 0);
     int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int32_t x1 = (int32_t)std::min<int64_t>((int64_t)x + out.w, g_game_w);
-    int32_t y1 = (int32_t)std::min<int64_t>((int64_t)y + out.h, g_game_h);
-    if (g_open && x0 < x1 && y0 < y1) {
+    int32_t x1 = (int32_t)std::min<int64_t>((int64_t)x + out.w, ggl.game_w);
+    int32_t y1 = (int32_t)std::min<int64_t>((int64_t)y + out.h, ggl.game_h);
+    if (ggl.open && x0 < x1 && y0 < y1) {
         std::vector<uint8_t> block((size_t)(x1 - x0) * (y1 - y0) * 4);
-        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, g_fbo);
+        ggl.glBindFramebuffer(GL_READ_FRAMEBUFFER, ggl.fbo);
         glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
         for (size_t i = 3; i < block.size(); i += 4) block[i] = 255;
         for (int32_t r = y0; r < y1; r++)
@@ -636,7 +620,7 @@ void gl_grab(int32_t x, int32_t y, int32_t w, int32_t h, PixelMap& out) {
 // The renderer's name as OpenGL gives it ("llvmpipe (LLVM 15.0.6, 256 bits)"), "" when
 // no context could be made.
 std::string gl_renderer() {
-    if (!g_context) return "";
+    if (!ggl.context) return "";
     const GLubyte* name = glGetString(GL_RENDERER);
     return name ? (const char*)name : "";
 }
@@ -644,16 +628,25 @@ std::string gl_renderer() {
 // Gives up the context and the window (and the driver's memory with them, as far as the
 // driver lets go): the software window is drawing instead.
 void gl_shutdown() {
-    if (!g_window) return;
+    if (!ggl.window) return;
     gl_close();
-    g_pages.clear();
-    g_slots.clear();
-    g_free_slots.clear();
-    g_fbo = 0;                        // the context takes its objects with it
-    g_fbo_colour = 0;
-    SDL_GL_DeleteContext(g_context);
-    SDL_DestroyWindow(g_window);
-    g_context = nullptr;
-    g_window = nullptr;
-    g_gen++;
+    ggl.pages.clear();
+    ggl.slots.clear();
+    ggl.free_slots.clear();
+    ggl.fbo = 0;                        // the context takes its objects with it
+    ggl.fbo_colour = 0;
+    SDL_GL_DeleteContext(ggl.context);
+    SDL_DestroyWindow(ggl.window);
+    ggl.context = nullptr;
+    ggl.window = nullptr;
+    ggl.gen++;
+}
+
+// The context and its window go; the next gl_open makes a new one. Generations only grow,
+// so no image keeps a texture of a context before the reset.
+void gl_reset() {
+    gl_shutdown();
+    uint32_t gen = ggl.gen;
+    ggl = gl_state{};
+    ggl.gen = gen;
 }

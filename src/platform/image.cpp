@@ -7,6 +7,7 @@
 // (it keeps its own record of textures, so freeing an image leaves `tex` to it).
 #include "platform/gfx.h"
 #include "platform/backend.h"
+#include "platform/pointer.h"
 
 // Pictures without alpha mark their see-through parts with pure black (the key
 // colour of masked images).
@@ -63,10 +64,12 @@ Image* image_from_decoded(PixelMap&& pm, bool has_alpha, int32_t flags) {
     return build_image(pm.w, pm.h, std::move(pm.rgba), flags);
 }
 
-// A pending draw of the image runs first, and its texture is given back.
+// A pending draw of the image runs first, its texture is given back, and a system
+// pointer made from it goes.
 void free_image(Image* img) {
     if (!img) return;
     gfx_release_image(img);
+    forget_pointer_image(img);
     delete img;
 }
 

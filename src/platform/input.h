@@ -1,108 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// input.h — the event queue, the pointer, the timer, the clock and random numbers.
-//
-// Events come from SDL when a display is open, or from a script that a test installs.
-// Timer ticks and pointer moves are coalesced: at most one of each waits in the queue,
-// so a loop that draws one frame per event never falls behind. Moves that arrive between
-// two takes are one move, to the last position.
+// input.h — what the game reads of the player and of time: the event queue and the
+// pointer position (events.h), the system pointer (pointer.h), the clock and the timer
+// (clock.h) and random numbers (random.h). Each part has its own file and state record.
 #pragma once
-#include <cstdint>
-#include <deque>
 #include <functional>
-#include <stdexcept>
-#include <string>
-#include <utility>
 
-enum EventKind : int32_t {
-    EV_NONE = 0,
-    EV_KEY_DOWN,        // data = virtual key code; the first event of a press only
-    EV_KEY_UP,          // data = virtual key code
-    EV_KEY_REPEAT,      // data = virtual key code; the auto-repeat of a held key, a kind of its own
-    EV_MOUSE_DOWN,      // data = button: 1 left, 2 right, 3 middle
-    EV_MOUSE_MOVE,      // x, y = new pointer position in game pixels
-    EV_TIMER,           // one tick of the 50 Hz timer
-    EV_QUIT,            // terminate request (window closed, quit command)
-    EV_MOUSE_UP,        // data = button, as EV_MOUSE_DOWN; x, y = where it was released
-    EV_DROP,            // a file dropped on the window, or given to the game to open: text = its path
-};
-
-struct Event {
-    EventKind kind = EV_NONE;
-    int32_t data = 0;
-    int32_t x = 0, y = 0;
-    std::string text;   // EV_DROP's path; "" for every other kind
-    // Event{kind, data, x, y} as the tests' scripts write them, the path last when there is one.
-    Event(EventKind k = EV_NONE, int32_t d = 0, int32_t px = 0, int32_t py = 0, std::string t = "")
-        : kind(k), data(d), x(px), y(py), text(std::move(t)) {}
-};
-
-// Virtual key codes the game uses.
-enum : int32_t {
-    KEY_ESCAPE = 27, KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40,
-    KEY_F1 = 112, KEY_F2 = 113, KEY_LCONTROL = 162, KEY_RCONTROL = 163, KEY_EQUALS = 187,
-    KEY_CAPITAL = 20, KEY_LMENU = 164, KEY_RMENU = 165, KEY_NUMPAD0 = 96,
-    KEY_OTHER = 255,    // any key the scheme has no code for: it reaches the game, matching no command
-};
-
-Event wait_event();                 // blocks until the next event
-bool poll_event(Event* ev);         // the next event if one waits
-bool terminate_pending();           // a quit request is waiting in the queue
-bool quit_requested();              // a quit has come (a window close or a quit signal included),
-                                    // left in the queue; a dry script is none
-void flush_keys();                  // forget pending key presses
-int32_t wait_key();                 // flush_keys, then wait for a new key press; returns its code
-                                    // and leaves the press in the queue (0 and the quit on a quit)
-bool control_held();                // a Control key is down, as far as the events passed so far tell;
-                                    // a release counts here whichever wait took it
-int32_t mouse_x();                  // pointer position in game pixels, from the top of the display
-int32_t mouse_y();
-void hide_pointer();
-void show_pointer();
-// Shows (or hides) img as the system's colour pointer, its hot spot at the image's
-// top-left corner, so the pointer moves with no frame drawn. False when there is no
-// window or no colour pointer can be made, or it is not allowed: the caller then draws
-// the pointer itself.
-struct Image;
-bool system_pointer(const Image* img, bool shown);
-// Tests that compare frames with the pointer in them keep it drawn by the game.
-void allow_system_pointer(bool allowed);
-void forget_pointer_image(const Image* img);    // called when an image is freed
-void move_pointer(int32_t x, int32_t y);
-// Queues an event on the system side, under the coalescing rule. The timer's ticks and
-// the translated SDL events come this way; tests use it to feed the queue without a display.
-void post_event(const Event& ev);
-
-// A scripted event source for tests: events are taken from the front of the queue.
-// When the script runs dry, wait_event() returns EV_QUIT.
-void script_events(const std::deque<Event>& events);
-void script_push(const Event& ev);
-size_t script_pending();            // events still waiting in the script
-void script_end();                  // back to the real event source
-bool scripting();
-
-// "End the program": thrown by end_program(), caught by main() (and by tests), so that
-// the game's loop can be run to its end inside a test.
-struct ProgramEnd : std::runtime_error {
-    ProgramEnd() : std::runtime_error("program end") {}
-};
-[[noreturn]] void end_program();
-
-// ---- timer, clock, random numbers -----------------------------------------------
-void start_timer(int32_t hz);       // posts EV_TIMER at this rate (coalesced)
-void stop_timer();
-// While the ticks are held the timer posts none, and a wait sleeps until the next input
-// or window event (or another thread's post) with no deadline at all. The loop holds
-// them when it knows a pass without an event would change nothing. Letting go brings
-// them back at once, the next tick one period later. A script's ticks are dropped while
-// held, as the timer would not have sent them.
-void hold_ticks(bool held);
-bool ticks_held();
-void allow_tick_hold(bool allowed); // tests compare games played with and without the hold
-int32_t ticks_dropped();            // the script's ticks dropped so far while held
-uint32_t millisecs();               // milliseconds since the platform started
-void delay_ms(uint32_t ms);
-void delay_unless_quit(uint32_t ms);   // as delay_ms, but ends early once quit_requested()
-void seed_rnd(uint32_t seed);
-uint32_t entropy_seed();            // differs from run to run: system entropy and the wall clock
-int32_t rnd_int(int32_t lo, int32_t hi);   // uniform in [lo, hi], both included; lo > hi swaps
-double rnd_double();                       // uniform in [0, 1)
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/pointer.h"
+#include "platform/random.h"

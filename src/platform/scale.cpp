@@ -80,6 +80,16 @@ static Tap tap_at(int32_t p, float origin, float scale, int32_t n) {
     return Tap{i0, std::min(i0 + 1, n - 1), (uint32_t)std::lround((u - (float)i0) * 256.0f)};
 }
 
+// The smooth scaling's working rows, kept from call to call so that a present allocates
+// nothing.
+struct scale_state {
+    std::vector<Tap> cols;                      // each window column's two frame columns; scale_smooth
+    std::vector<uint32_t> across[2];            // frame rows mixed across; scale_smooth
+};
+static scale_state gscale;
+
+void scale_reset() { gscale = scale_state{}; }
+
 static Rect scale_smooth(const uint32_t* frame, int32_t fw, int32_t fh, const Rect& r, const Letterbox& lb,
                          uint32_t* out, int32_t pitch, const Rect& area) {
     // A window pixel mixes the frame pixels on either side of its centre, so the block
@@ -89,11 +99,11 @@ static Rect scale_smooth(const uint32_t* frame, int32_t fw, int32_t fh, const Re
            std::min((int32_t)std::ceil(lb.ox + (r.x1 + 1) * lb.scale), area.x1),
            std::min((int32_t)std::ceil(lb.oy + (r.y1 + 1) * lb.scale), area.y1)};
     if (w.x0 >= w.x1 || w.y0 >= w.y1) return Rect{0, 0, 0, 0};
-    static std::vector<Tap> cols;
+    std::vector<Tap>& cols = gscale.cols;
     cols.resize((size_t)(w.x1 - w.x0));
     for (int32_t x = w.x0; x < w.x1; x++) cols[x - w.x0] = tap_at(x, lb.ox, lb.scale, fw);
     // Each frame row mixed across once, kept while the window rows below still use it.
-    static std::vector<uint32_t> across[2];
+    std::vector<uint32_t>(&across)[2] = gscale.across;
     int32_t held[2] = {-1, -1};
     auto row_across = [&](int32_t gy) -> const uint32_t* {
         for (int32_t k = 0; k < 2; k++)

@@ -21,25 +21,31 @@
 
 // ---- frame and modes --------------------------------------------------------------
 
-static std::vector<uint32_t> g_sw_frame;            // sized by sw_resize, drawn by sw_execute
-static int32_t g_sw_w = 0, g_sw_h = 0;
 // The full-screen modes the software display claims to offer; tests replace them.
 static const std::vector<DisplayMode> k_sw_default_modes = {
     {800, 600, 32, 60}, {800, 600, 16, 60}, {1024, 768, 32, 60}, {1024, 768, 16, 60}};
-static std::vector<DisplayMode> g_sw_modes = k_sw_default_modes;   // written by sw_set_modes
+
+struct soft_state {
+    std::vector<uint32_t> frame;                // sized by sw_resize, drawn by sw_execute
+    int32_t w = 0, h = 0;                       // sw_resize
+    std::vector<DisplayMode> modes = k_sw_default_modes;   // sw_set_modes
+};
+static soft_state gsoft;
+
+void sw_reset() { gsoft = soft_state{}; }
 
 // Called by open_display: a new display starts black.
 void sw_resize(int32_t w, int32_t h) {
-    g_sw_w = std::max(w, 0);
-    g_sw_h = std::max(h, 0);
-    g_sw_frame.assign((size_t)g_sw_w * g_sw_h, 0xFF000000u);
+    gsoft.w = std::max(w, 0);
+    gsoft.h = std::max(h, 0);
+    gsoft.frame.assign((size_t)gsoft.w * gsoft.h, 0xFF000000u);
 }
 
-const uint32_t* sw_frame() { return g_sw_frame.data(); }
-int32_t sw_width() { return g_sw_w; }
-int32_t sw_height() { return g_sw_h; }
-void sw_set_modes(const std::vector<DisplayMode>& modes) { g_sw_modes = modes.empty() ? k_sw_default_modes : modes; }
-std::vector<DisplayMode> sw_modes() { return g_sw_modes; }
+const uint32_t* sw_frame() { return gsoft.frame.data(); }
+int32_t sw_width() { return gsoft.w; }
+int32_t sw_height() { return gsoft.h; }
+void sw_set_modes(const std::vector<DisplayMode>& modes) { gsoft.modes = modes.empty() ? k_sw_default_modes : modes; }
+std::vector<DisplayMode> sw_modes() { return gsoft.modes; }
 
 // ---- pixel arithmetic and blends --------------------------------------------------
 
@@ -140,8 +146,8 @@ static Clip clip_of(const DrawCmd& c) {
     Clip k;
     k.x0 = std::max(c.vx, 0);
     k.y0 = std::max(c.vy, 0);
-    k.x1 = (int32_t)std::min<int64_t>(x1, g_sw_w);
-    k.y1 = (int32_t)std::min<int64_t>(y1, g_sw_h);
+    k.x1 = (int32_t)std::min<int64_t>(x1, gsoft.w);
+    k.y1 = (int32_t)std::min<int64_t>(y1, gsoft.h);
     return k;
 }
 
@@ -160,7 +166,7 @@ static void run_clear(const DrawCmd& c) {
     if (empty(k)) return;
     uint32_t v = 0xFF000000u | ((uint32_t)c.r << 16) | ((uint32_t)c.g << 8) | c.b;
     for (int32_t y = k.y0; y < k.y1; y++)
-        std::fill_n(&g_sw_frame[(size_t)y * g_sw_w + k.x0], k.x1 - k.x0, v);
+        std::fill_n(&gsoft.frame[(size_t)y * gsoft.w + k.x0], k.x1 - k.x0, v);
 }
 
 // A rectangle covers the pixels whose centres lie inside it. Its source is the colour
@@ -177,7 +183,7 @@ static void run_rect(const DrawCmd& c) {
     uint32_t a8 = ink_of(c).a8;
     with_blend(c.blend, false, [&]<Blend B, bool T>() {
         for (int32_t py = y0; py < y1; py++) {
-            uint32_t* d = &g_sw_frame[(size_t)py * g_sw_w];
+            uint32_t* d = &gsoft.frame[(size_t)py * gsoft.w];
             for (int32_t px = x0; px < x1; px++) put<B>(d + px, s, a8);
         }
     });
@@ -200,7 +206,7 @@ static void run_line(const DrawCmd& c) {
             float t = n ? (float)i / n : 0.0f;
             float px = std::floor(c.x + dx * t), py = std::floor(c.y + dy * t);
             if (px < k.x0 || px >= k.x1 || py < k.y0 || py >= k.y1) continue;
-            put<B>(&g_sw_frame[(size_t)py * g_sw_w + (size_t)px], s, a8);
+            put<B>(&gsoft.frame[(size_t)py * gsoft.w + (size_t)px], s, a8);
         }
     });
 }
@@ -246,7 +252,7 @@ static void image_quarter(const ImageJob& j) {
             if (lo >= hi) continue;
             int32_t su = j.c->sx + iu + ci * lo, sv = j.c->sy + iv - si * lo;
             const uint8_t* src = base + ((ptrdiff_t)sv * iw + su) * 4;
-            uint32_t* d = &g_sw_frame[(size_t)py * g_sw_w + j.x0 + lo];
+            uint32_t* d = &gsoft.frame[(size_t)py * gsoft.w + j.x0 + lo];
             for (int32_t n = hi - lo; n > 0; n--, src += step, d++) {
                 uint32_t s = rgba_to_argb(load_px(src));
                 if constexpr (T) s = tint(s, j.ink);
@@ -325,7 +331,7 @@ static void image_general(const ImageJob& j) {
             while (lo < hi && !covers(j, j.x0 + lo, py, &u, &v)) lo++;
             if (lo >= hi) continue;
             int64_t fu = std::llround((double)u * 65536.0), fv = std::llround((double)v * 65536.0);
-            uint32_t* d = &g_sw_frame[(size_t)py * g_sw_w + j.x0 + lo];
+            uint32_t* d = &gsoft.frame[(size_t)py * gsoft.w + j.x0 + lo];
             for (int32_t n = hi - lo; n > 0; n--, d++, fu += fdu, fv += fdv) {
                 uint32_t s = rgba_to_argb(FILTER ? sample_bilinear(j, fu, fv) : sample_nearest(j, fu, fv));
                 if constexpr (T) s = tint(s, j.ink);
@@ -368,7 +374,7 @@ static void run_image(const DrawCmd& c) {
 
 // Called by the drawing front when a frame is presented or grabbed.
 void sw_execute(const DrawCmd* cmds, size_t n) {
-    if (g_sw_frame.empty()) return;
+    if (gsoft.frame.empty()) return;
     for (size_t i = 0; i < n; i++) {
         const DrawCmd& c = cmds[i];
         switch (c.kind) {

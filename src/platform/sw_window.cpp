@@ -15,44 +15,48 @@
 #include "platform/backend.h"
 #include "platform/window.h"
 
-static SDL_Window* g_swin = nullptr;       // made by swwin_open, destroyed by swwin_close
-static bool g_swin_open = false;           // between swwin_open and swwin_close
-static int32_t g_swin_depth = 0, g_swin_rate = 0;
-static std::string g_swin_title = "Velmora";
-static bool g_swin_bars_drawn = false;     // the black around a scaled frame is on screen
-static SDL_Surface* g_swin_surface = nullptr;   // the surface last drawn on, and its size
-static int32_t g_swin_surface_w = 0, g_swin_surface_h = 0;
+struct swwin_state {
+    SDL_Window* win = nullptr;                  // made by swwin_open, destroyed by swwin_close
+    bool open = false;                          // between swwin_open and swwin_close
+    int32_t depth = 0, rate = 0;                // swwin_open
+    std::string title = "Velmora";              // swwin_set_title
+    bool bars_drawn = false;                    // the black around a scaled frame is on screen; swwin_present
+    SDL_Surface* surface = nullptr;             // the surface last drawn on, and its size; swwin_present
+    int32_t surface_w = 0, surface_h = 0;
+    std::vector<uint32_t> convert;              // a scaled block for a surface of another layout; show_scaled
+};
+static swwin_state gswwin;
 
 bool swwin_open(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     if (w <= 0 || h <= 0 || !gl_available()) return false;
-    if (!g_swin) {
-        g_swin = SDL_CreateWindow(g_swin_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    if (!gswwin.win) {
+        gswwin.win = SDL_CreateWindow(gswwin.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!g_swin) return false;
+        if (!gswwin.win) return false;
     }
-    window_shape(g_swin, w, h, depth, rate, &g_swin_depth, &g_swin_rate);
-    g_swin_bars_drawn = false;
-    g_swin_open = true;
+    window_shape(gswwin.win, w, h, depth, rate, &gswwin.depth, &gswwin.rate);
+    gswwin.bars_drawn = false;
+    gswwin.open = true;
     return true;
 }
 
 // The window goes with the display: unlike OpenGL's it holds nothing worth keeping.
 void swwin_close() {
-    if (!g_swin) return;
-    window_forget(g_swin);
-    SDL_DestroyWindow(g_swin);
-    g_swin = nullptr;
-    g_swin_surface = nullptr;
-    g_swin_open = false;
+    if (!gswwin.win) return;
+    window_forget(gswwin.win);
+    SDL_DestroyWindow(gswwin.win);
+    gswwin.win = nullptr;
+    gswwin.surface = nullptr;
+    gswwin.open = false;
 }
 
 void swwin_set_title(const std::string& title) {
-    g_swin_title = title;
-    if (g_swin) SDL_SetWindowTitle(g_swin, title.c_str());
+    gswwin.title = title;
+    if (gswwin.win) SDL_SetWindowTitle(gswwin.win, title.c_str());
 }
 
-int32_t swwin_depth() { return g_swin_depth; }
-int32_t swwin_rate() { return g_swin_rate; }
+int32_t swwin_depth() { return gswwin.depth; }
+int32_t swwin_rate() { return gswwin.rate; }
 
 // Frame pixels are 0xFFRRGGBB, which is SDL's ARGB8888 and, ignoring the top byte, RGB888.
 static bool same_layout(const SDL_Surface* s) {
@@ -90,7 +94,7 @@ static SDL_Rect show_scaled(SDL_Surface* s, const Rect& r, const Letterbox& lb) 
         w = scale_frame_rect(sw_frame(), sw_width(), sw_height(), r, lb, (uint32_t*)s->pixels, s->pitch / 4, s->w,
                              s->h);
     } else {
-        static std::vector<uint32_t> buf;
+        std::vector<uint32_t>& buf = gswwin.convert;
         buf.resize((size_t)s->w * s->h);
         w = scale_frame_rect(sw_frame(), sw_width(), sw_height(), r, lb, buf.data(), s->w, s->w, s->h);
         if (w.x1 > w.x0 && w.y1 > w.y0)
@@ -117,24 +121,24 @@ static void map_surface_pages(SDL_Surface* s) {
 // Shows the game rectangles (the whole frame when whole is set) in the window. A surface
 // of a new size (the window was resized) is filled whole, its bars with it.
 void swwin_present(const std::vector<Rect>& rects, bool whole) {
-    if (!g_swin_open || sw_width() <= 0) return;
-    SDL_Surface* s = SDL_GetWindowSurface(g_swin);
+    if (!gswwin.open || sw_width() <= 0) return;
+    SDL_Surface* s = SDL_GetWindowSurface(gswwin.win);
     if (!s || s->format->BytesPerPixel != 4) return;
     Letterbox lb = letterbox_for(sw_width(), sw_height(), s->w, s->h);
-    if (s != g_swin_surface || s->w != g_swin_surface_w || s->h != g_swin_surface_h) {
-        g_swin_surface = s;
-        g_swin_surface_w = s->w;
-        g_swin_surface_h = s->h;
-        g_swin_bars_drawn = false;
+    if (s != gswwin.surface || s->w != gswwin.surface_w || s->h != gswwin.surface_h) {
+        gswwin.surface = s;
+        gswwin.surface_w = s->w;
+        gswwin.surface_h = s->h;
+        gswwin.bars_drawn = false;
         map_surface_pages(s);
     }
-    if (!lb.exact && !g_swin_bars_drawn) whole = true;
+    if (!lb.exact && !gswwin.bars_drawn) whole = true;
     std::vector<Rect> todo = whole ? std::vector<Rect>{Rect{0, 0, sw_width(), sw_height()}} : rects;
     std::vector<SDL_Rect> shown;
     if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
     if (!lb.exact && whole) {
         fill_bars(s, letterbox_area(lb, sw_width(), sw_height(), s->w, s->h));
-        g_swin_bars_drawn = true;
+        gswwin.bars_drawn = true;
     }
     for (const Rect& r0 : todo) {
         Rect r{std::max(r0.x0, 0), std::max(r0.y0, 0), std::min(r0.x1, std::min(sw_width(), s->w)),
@@ -148,6 +152,11 @@ void swwin_present(const std::vector<Rect>& rects, bool whole) {
         }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (whole) SDL_UpdateWindowSurface(g_swin);
-    else if (!shown.empty()) SDL_UpdateWindowSurfaceRects(g_swin, shown.data(), (int)shown.size());
+    if (whole) SDL_UpdateWindowSurface(gswwin.win);
+    else if (!shown.empty()) SDL_UpdateWindowSurfaceRects(gswwin.win, shown.data(), (int)shown.size());
+}
+
+void swwin_reset() {
+    swwin_close();
+    gswwin = swwin_state{};
 }

@@ -18,15 +18,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/queue.h"
 
-static SDL_Window* g_active = nullptr;     // the window shown now; set by window_shape
-static bool g_windowed = false;            // it is a window, not full screen
-static int32_t g_win_w = 0, g_win_h = 0;   // its size in the desktop's units
-static int32_t g_frame_w = 0, g_frame_h = 0;  // the game frame it shows
-static int32_t g_want_w = 0, g_want_h = 0;    // the size a window takes; 0 = the frame's own
-static void (*g_resize_hook)(int32_t, int32_t) = nullptr;   // told of the player's resizing
+struct window_state {
+    int video = 0;                              // SDL's video: 0 untried, 1 works, -1 failed; gl_available
+    SDL_Window* active = nullptr;               // the window shown now; window_shape, window_forget
+    bool windowed = false;                      // it is a window, not full screen; window_shape
+    int32_t win_w = 0, win_h = 0;               // its size in the desktop's units; window_shape, window_resized
+    int32_t frame_w = 0, frame_h = 0;           // the game frame it shows; window_shape
+    int32_t want_w = 0, want_h = 0;             // the size a window takes, 0 = the frame's own;
+                                                // set_window_size, window_resized
+    void (*resize_hook)(int32_t, int32_t) = nullptr;   // told of the player's resizing; set_window_resize_hook
+};
+static window_state gwindow;
 
 // A window smaller than this shows too little to play with.
 static const int32_t MIN_WINDOW_W = 200, MIN_WINDOW_H = 150;
@@ -48,31 +55,31 @@ void window_shape(SDL_Window* win, int32_t w, int32_t h, int32_t depth, int32_t 
                   int32_t* rate_out) {
     // A window that stays a window of the same size (the frame size switch) stays where
     // the player put it.
-    int32_t ww = g_want_w > 0 ? g_want_w : w, wh = g_want_h > 0 ? g_want_h : h;
-    bool stays = depth == 0 && g_windowed && g_active == win && g_win_w == ww && g_win_h == wh;
+    int32_t ww = gwindow.want_w > 0 ? gwindow.want_w : w, wh = gwindow.want_h > 0 ? gwindow.want_h : h;
+    bool stays = depth == 0 && gwindow.windowed && gwindow.active == win && gwindow.win_w == ww && gwindow.win_h == wh;
     SDL_SetWindowFullscreen(win, 0);
     SDL_SetWindowBordered(win, SDL_TRUE);
     SDL_SetWindowResizable(win, depth == 0 ? SDL_TRUE : SDL_FALSE);
     SDL_DisplayMode mode;
-    g_frame_w = w;
-    g_frame_h = h;
-    g_windowed = depth == 0;
+    gwindow.frame_w = w;
+    gwindow.frame_h = h;
+    gwindow.windowed = depth == 0;
     if (depth == 0) {
         SDL_SetWindowMinimumSize(win, std::min(ww, MIN_WINDOW_W), std::min(wh, MIN_WINDOW_H));
         if (!stays) {
             SDL_SetWindowSize(win, ww, wh);
             SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
-        g_win_w = ww;
-        g_win_h = wh;
+        gwindow.win_w = ww;
+        gwindow.win_h = wh;
         *depth_out = 0;
         *rate_out = rate;   // a window reports the rate it was opened with
     } else if (exact_mode(w, h, depth, rate, &mode)) {
         SDL_SetWindowSize(win, w, h);
         SDL_SetWindowDisplayMode(win, &mode);
         SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN);
-        g_win_w = w;
-        g_win_h = h;
+        gwindow.win_w = w;
+        gwindow.win_h = h;
         *depth_out = (int32_t)SDL_BITSPERPIXEL(mode.format);
         *rate_out = mode.refresh_rate > 0 ? mode.refresh_rate : rate;
     } else {
@@ -83,44 +90,44 @@ void window_shape(SDL_Window* win, int32_t w, int32_t h, int32_t depth, int32_t 
         SDL_SetWindowPosition(win, bounds.x, bounds.y);
         SDL_SetWindowSize(win, bounds.w, bounds.h);
         SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        g_win_w = bounds.w;
-        g_win_h = bounds.h;
+        gwindow.win_w = bounds.w;
+        gwindow.win_h = bounds.h;
         *depth_out = depth;
         *rate_out = known && mode.refresh_rate > 0 ? mode.refresh_rate : rate;
     }
     SDL_ShowWindow(win);
     SDL_RaiseWindow(win);
-    g_active = win;
+    gwindow.active = win;
 }
 
 void window_forget(SDL_Window* win) {
-    if (g_active == win) g_active = nullptr;
+    if (gwindow.active == win) gwindow.active = nullptr;
 }
 
 // A size the window got that the game did not ask for is the player's (or their window
 // manager's, which is the same to the player): it is kept, and the hook is told.
 void window_resized(SDL_Window* win, int32_t w, int32_t h) {
-    if (win != g_active || w <= 0 || h <= 0) return;
-    g_win_w = w;
-    g_win_h = h;
-    if (!g_windowed || (w == g_want_w && h == g_want_h)) return;
-    if (g_want_w <= 0 && w == g_frame_w && h == g_frame_h) return;
-    g_want_w = w;
-    g_want_h = h;
-    if (g_resize_hook) g_resize_hook(w, h);
+    if (win != gwindow.active || w <= 0 || h <= 0) return;
+    gwindow.win_w = w;
+    gwindow.win_h = h;
+    if (!gwindow.windowed || (w == gwindow.want_w && h == gwindow.want_h)) return;
+    if (gwindow.want_w <= 0 && w == gwindow.frame_w && h == gwindow.frame_h) return;
+    gwindow.want_w = w;
+    gwindow.want_h = h;
+    if (gwindow.resize_hook) gwindow.resize_hook(w, h);
 }
 
-SDL_Window* window_active() { return g_active; }
-int32_t window_w() { return g_win_w; }
-int32_t window_h() { return g_win_h; }
+SDL_Window* window_active() { return gwindow.active; }
+int32_t window_w() { return gwindow.win_w; }
+int32_t window_h() { return gwindow.win_h; }
 
 // Real pixels per unit of the desktop, across and down (1 but on a high-density desktop).
 static void pixel_ratio(float* rx, float* ry) {
     *rx = *ry = 1;
-    if (!g_active) return;
+    if (!gwindow.active) return;
     int uw = 0, uh = 0, pw = 0, ph = 0;
-    SDL_GetWindowSize(g_active, &uw, &uh);
-    SDL_GetWindowSizeInPixels(g_active, &pw, &ph);
+    SDL_GetWindowSize(gwindow.active, &uw, &uh);
+    SDL_GetWindowSizeInPixels(gwindow.active, &pw, &ph);
     if (uw > 0 && uh > 0 && pw > 0 && ph > 0) {
         *rx = (float)pw / uw;
         *ry = (float)ph / uh;
@@ -130,26 +137,26 @@ static void pixel_ratio(float* rx, float* ry) {
 int32_t window_pixel_w() {
     float rx, ry;
     pixel_ratio(&rx, &ry);
-    return (int32_t)std::lround(g_win_w * rx);
+    return (int32_t)std::lround(gwindow.win_w * rx);
 }
 
 int32_t window_pixel_h() {
     float rx, ry;
     pixel_ratio(&rx, &ry);
-    return (int32_t)std::lround(g_win_h * ry);
+    return (int32_t)std::lround(gwindow.win_h * ry);
 }
 
-Letterbox window_letterbox() { return letterbox_for(g_frame_w, g_frame_h, window_pixel_w(), window_pixel_h()); }
+Letterbox window_letterbox() { return letterbox_for(gwindow.frame_w, gwindow.frame_h, window_pixel_w(), window_pixel_h()); }
 
 // Window points to game pixels. A pointer over the bars beside a scaled frame is held to
 // the frame's edge.
 void window_to_game(int32_t wx, int32_t wy, int32_t* gx, int32_t* gy) {
     Letterbox lb = window_letterbox();
-    if (!g_active || lb.exact) { *gx = wx; *gy = wy; return; }
+    if (!gwindow.active || lb.exact) { *gx = wx; *gy = wy; return; }
     float rx, ry;
     pixel_ratio(&rx, &ry);
-    *gx = std::clamp((int32_t)std::floor(((wx + 0.5f) * rx - lb.ox) / lb.scale), 0, g_frame_w - 1);
-    *gy = std::clamp((int32_t)std::floor(((wy + 0.5f) * ry - lb.oy) / lb.scale), 0, g_frame_h - 1);
+    *gx = std::clamp((int32_t)std::floor(((wx + 0.5f) * rx - lb.ox) / lb.scale), 0, gwindow.frame_w - 1);
+    *gy = std::clamp((int32_t)std::floor(((wy + 0.5f) * ry - lb.oy) / lb.scale), 0, gwindow.frame_h - 1);
 }
 
 // The window point that shows game pixel (gx, gy).
@@ -162,24 +169,44 @@ void game_to_window(int32_t gx, int32_t gy, int32_t* wx, int32_t* wy) {
 }
 
 void window_warp_pointer(int32_t gx, int32_t gy) {
-    if (!g_active) return;
+    if (!gwindow.active) return;
     int32_t wx, wy;
     game_to_window(gx, gy, &wx, &wy);
-    SDL_WarpMouseInWindow(g_active, wx, wy);
+    SDL_WarpMouseInWindow(gwindow.active, wx, wy);
 }
+
+// ---- SDL's video ------------------------------------------------------------------------
+// Started once, for both on-screen back-ends; only where a display is named.
+bool gl_available() {
+    if (gwindow.video == 0) {
+        const char* d = std::getenv("DISPLAY");
+        // The software window draws into SDL's own surface, not one SDL draws through
+        // OpenGL: under a software rasteriser that is many times cheaper.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // ours wake a sleeping wait
+        bool ok = d && *d && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (ok) catch_quit_signals();
+        gwindow.video = ok ? 1 : -1;
+    }
+    return gwindow.video > 0;
+}
+
+// The windows themselves belong to their back-ends, which close them first. SDL's video
+// stays up: the next gl_available asks for it again, which costs nothing.
+void window_reset() { gwindow = window_state{}; }
 
 // ---- the window's size, as the game front sees it ---------------------------------------
 void set_window_size(int32_t w, int32_t h) {
-    g_want_w = std::max(w, 0);
-    g_want_h = std::max(h, 0);
+    gwindow.want_w = std::max(w, 0);
+    gwindow.want_h = std::max(h, 0);
 }
 
 void get_window_size(int32_t* w, int32_t* h) {
-    *w = g_want_w;
-    *h = g_want_h;
+    *w = gwindow.want_w;
+    *h = gwindow.want_h;
 }
 
-void set_window_resize_hook(void (*hook)(int32_t w, int32_t h)) { g_resize_hook = hook; }
+void set_window_resize_hook(void (*hook)(int32_t w, int32_t h)) { gwindow.resize_hook = hook; }
 
 bool window_desktop_size(int32_t* w, int32_t* h) {
     *w = *h = 0;
@@ -192,6 +219,6 @@ bool window_desktop_size(int32_t* w, int32_t* h) {
 }
 
 float window_frame_scale() {
-    if (!g_active) return 1;
+    if (!gwindow.active) return 1;
     return window_letterbox().scale;
 }

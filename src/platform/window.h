@@ -30,7 +30,4 @@ int32_t window_w();                // the active window's size in the desktop's 
 int32_t window_h();
 int32_t window_pixel_w();          // and in real pixels
 int32_t window_pixel_h();
-
-// Quit signals (SIGTERM, SIGINT, SIGHUP) become a quit event that wakes any wait. Called
-// once SDL's video is up, in place of SDL's own handlers. Defined in input.cpp.
-void catch_quit_signals();
+void window_reset();               // no window, no size asked for, no hook
