@@ -17,7 +17,7 @@ OUT=${OUT:-$here/build-deb}
 PLAYER=${PLAYER:-nobody}
 TITLE='^Velmora v6\.9$'
 PHOTO=${PHOTO:-$here/tests/data/photo/dandelions-320x240.jpg}
-OWN_NAME=9999dandelions_320x240
+OWN_NAME=9999dandelions-320x240
 
 # ---- as the player, inside Xvfb (the script runs itself there) ------------------------------
 if [ "${1:-}" = --play ]; then
@@ -34,7 +34,14 @@ if [ "${1:-}" = --play ]; then
         done
         return 1
     }
-    start_game() { as_player /usr/games/velmora > "$OUT/check-deb-game-$1.log" 2>&1 & game=$!; }
+    # Started without a shell function between, so that $! is the game itself (setpriv and
+    # env exec it) and stop_game ends the game, not a subshell that leaves it running.
+    start_game() {
+        setpriv --reuid="$PLAYER" --regid="$(id -g "$PLAYER")" --clear-groups \
+            env -u XDG_DATA_HOME HOME="$home" XAUTHORITY="$home/.Xauthority" SDL_AUDIODRIVER=dummy \
+            /usr/games/velmora > "$OUT/check-deb-game-$1.log" 2>&1 &
+        game=$!
+    }
     stop_game() { kill "$game" 2>/dev/null; sleep 1; kill -9 "$game" 2>/dev/null; wait "$game" 2>/dev/null; }
     ok=0
     # The first start: the window, and the save folder made in the fresh home.
