@@ -48,6 +48,9 @@ bool decode_png_file(const std::string& path, PixelMap& out, bool* has_alpha, in
 bool decode_png_memory(const uint8_t* data, size_t size, PixelMap& out, bool* has_alpha,
                        int32_t max_side = PICTURE_MAX_SIDE);
 bool decode_bmp_file(const std::string& path, PixelMap& out, bool* has_alpha, int32_t max_side = PICTURE_MAX_SIDE);
+// A picture file of the game's own (a piece, a preview, an interface picture): its PNG,
+// else its BMP, each at most GAME_PICTURE_MAX_SIDE a side.
+bool decode_game_picture(const std::string& path, PixelMap& out, bool* has_alpha);
 
 // ---- images -----------------------------------------------------------------------
 enum : int32_t {

@@ -43,11 +43,14 @@ static Image* build_image(int32_t w, int32_t h, std::vector<uint8_t>&& rgba, int
 Image* load_image(const std::string& path, int32_t flags) {
     PixelMap pm;
     bool has_alpha = false;
-    if (!decode_png_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE) &&
-        !decode_bmp_file(path, pm, &has_alpha, GAME_PICTURE_MAX_SIDE))
-        return nullptr;
+    if (!decode_game_picture(path, pm, &has_alpha)) return nullptr;
     if ((flags & IMG_MASK) && !has_alpha) key_out_black(pm.rgba);
     return build_image(pm.w, pm.h, std::move(pm.rgba), flags);
+}
+
+bool decode_game_picture(const std::string& path, PixelMap& out, bool* has_alpha) {
+    return decode_png_file(path, out, has_alpha, GAME_PICTURE_MAX_SIDE) ||
+           decode_bmp_file(path, out, has_alpha, GAME_PICTURE_MAX_SIDE);
 }
 
 // A pixel map does not remember whether its file had alpha; one whose every pixel is

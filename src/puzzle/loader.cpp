@@ -50,8 +50,7 @@ static bool near_table(int32_t v) { return v >= -FAR_OFF_TABLE && v <= FAR_OFF_T
 // targets put in gread_picture).
 static bool read_picture(const std::string& path, PixelMap& pm, bool* has_alpha) {
     if (gpuzzle.gread_picture) return gpuzzle.gread_picture(path, pm, has_alpha);
-    return decode_png_file(path, pm, has_alpha, GAME_PICTURE_MAX_SIDE) ||
-           decode_bmp_file(path, pm, has_alpha, GAME_PICTURE_MAX_SIDE);
+    return decode_game_picture(path, pm, has_alpha);
 }
 
 // Decodes one piece file once, for both its colour measures and its image. nullptr when

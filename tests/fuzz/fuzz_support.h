@@ -108,8 +108,7 @@ inline bool picture_decoded_once(const std::string& path, PixelMap& out, bool* h
     auto it = seen.find(path);
     if (it == seen.end()) {
         decoded d;
-        d.ok = decode_png_file(path, d.pm, &d.alpha, GAME_PICTURE_MAX_SIDE) ||
-               decode_bmp_file(path, d.pm, &d.alpha, GAME_PICTURE_MAX_SIDE);
+        d.ok = decode_game_picture(path, d.pm, &d.alpha);
         it = seen.emplace(path, std::move(d)).first;
     }
     if (!it->second.ok) return false;
