@@ -92,6 +92,17 @@ static pid_t start_with_home_a_file(const TempDir& dir, const std::string& err_f
     return pid;
 }
 
+// What the game wrote on standard error, once it has written something (up to 5 s); ""
+// when nothing came.
+static std::string wait_for_message(const std::string& err_file) {
+    std::string err = read_file(err_file);
+    for (int i = 0; i < 50 && err.empty(); i++) {
+        usleep(100 * 1000);
+        err = read_file(err_file);
+    }
+    return err;
+}
+
 // HOME names a file, so the save folder cannot be made: the message comes in the game's
 // window and on standard error, one key goes on, and the game then runs as usual.
 TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
@@ -102,11 +113,7 @@ TEST(GameRun, UnusableHomeShowsItsMessageInAWindowAndOneKeyGoesOn) {
     pid_t pid = start_with_home_a_file(dir, err_file);
     ASSERT_GT(pid, 0) << "the game did not start";
     EXPECT_FALSE(wait_for_window().empty()) << "no window for the message";
-    std::string err;
-    for (int i = 0; i < 50 && err.empty(); i++) {
-        usleep(100 * 1000);
-        err = read_file(err_file);
-    }
+    std::string err = wait_for_message(err_file);
     EXPECT_EQ(err, "Unable to access " + (dir / "home") + "/Library/Application Support/Tarrowind\n");
 
     // One key goes on to the game; it runs on until Escape ends it.
@@ -130,8 +137,7 @@ TEST(GameRun, QuitSignalEndsTheWaitOfTheErrorScreen) {
     pid_t pid = start_with_home_a_file(dir, err_file);
     ASSERT_GT(pid, 0) << "the game did not start";
     EXPECT_FALSE(wait_for_window().empty()) << "no window for the message";
-    for (int i = 0; i < 50 && read_file(err_file).empty(); i++) usleep(100 * 1000);
-    ASSERT_FALSE(read_file(err_file).empty()) << "no message";
+    ASSERT_FALSE(wait_for_message(err_file).empty()) << "no message";
     usleep(500 * 1000);                                  // the screen is waiting for its key
 
     kill(pid, SIGTERM);
