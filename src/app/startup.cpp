@@ -95,8 +95,9 @@ void startup() {
     // puts fresh records in them.
     start_timer(50);
 
-    gshell.gfont1 = load_font(gshell.gdata + "fonts/Tahoma.ttf", 22, true);
-    gshell.gfont2 = load_font(gshell.gdata + "fonts/Tahoma.ttf", 14, true);
+    std::vector<Font*> tahoma = load_font_sizes(gshell.gdata + "fonts/Tahoma.ttf", {{22, true}, {14, true}});
+    gshell.gfont1 = tahoma[0];
+    gshell.gfont2 = tahoma[1];
 
     for (int32_t n = 1; n <= 4; n++)
         gshell.garrow3[n] = load_image(gshell.gdata + "images/arrow" + std::to_string(n) + ".png", IMG_MASKED);

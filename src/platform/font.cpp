@@ -11,7 +11,9 @@
 // maps with kerning and pen positions in fractions of a pixel.
 //
 // Failure contract: load_font returns nullptr for a missing or damaged file, a file that is
-// not a scalable font, or a pixel size outside 1..256 (the atlas must fit one texture).
+// not a scalable font, one that is not a plain file or is larger than 64 MB (it is read
+// whole), or a pixel size outside 1..256 (the atlas must fit one texture); load_font_sizes
+// gives nullptr for each size load_font would refuse.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include FT_OUTLINE_H
 
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/font_internal.h"
 #include "platform/text_face.h"
 #include "platform/xform.h"
@@ -128,12 +131,11 @@ static void render_char(FT_Face face, Font* f, uint32_t code, bool smooth, std::
 }
 
 // Renders Latin-1, and the em dash of the game's captions, into a new font from an opened
-// face; the face is closed.
-static Font* font_from_face(FT_Face face, int32_t pixel_size, bool smooth) {
-    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0) {
-        FT_Done_Face(face);
+// face at one size; the face stays open for the next size.
+static Font* font_at_size(FT_Face face, int32_t pixel_size, bool smooth) {
+    if (pixel_size < 1 || pixel_size > 256 || !FT_IS_SCALABLE(face) ||
+        FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0)
         return nullptr;
-    }
     Font* f = new Font;
     f->size = pixel_size;
     f->ascender = (int32_t)((face->size->metrics.ascender + 32) >> 6);
@@ -141,7 +143,6 @@ static Font* font_from_face(FT_Face face, int32_t pixel_size, bool smooth) {
     for (uint32_t code = 32; code < 256; code++)
         if (code < 127 || code >= 160) render_char(face, f, code, smooth, bits);
     render_char(face, f, EM_DASH_SLOT, smooth, bits, EM_DASH);
-    FT_Done_Face(face);
     f->atlas = pack_atlas(f, bits, smooth);
     return f;
 }
@@ -151,11 +152,26 @@ static bool ft_ready() {
     return gfont.ft != nullptr;
 }
 
-Font* load_font(const std::string& path, int32_t pixel_size, bool smooth) {
-    if (pixel_size < 1 || pixel_size > 256 || !ft_ready()) return nullptr;
+// The largest font file read: far beyond the game's own, which are a few hundred kilobytes.
+static const size_t MAX_FONT_BYTES = 64u << 20;
+
+// The file is read whole and opened once for all the sizes: FreeType would otherwise map
+// the file anew for each, and each face opened builds its own tables (the auto-hinter's
+// among them) before its first glyph.
+std::vector<Font*> load_font_sizes(const std::string& path, const std::vector<FontSize>& sizes) {
+    std::vector<Font*> fonts(sizes.size(), nullptr);
+    bool any = std::any_of(sizes.begin(), sizes.end(), [](const FontSize& z) { return z.pixel_size >= 1 && z.pixel_size <= 256; });
+    std::vector<uint8_t> bytes;
+    if (!any || !ft_ready() || !read_data_file(path, MAX_FONT_BYTES, &bytes)) return fonts;
     FT_Face face = nullptr;
-    if (FT_New_Face(gfont.ft, path.c_str(), 0, &face) != 0) return nullptr;
-    return font_from_face(face, pixel_size, smooth);
+    if (FT_New_Memory_Face(gfont.ft, bytes.data(), (FT_Long)bytes.size(), 0, &face) != 0) return fonts;
+    for (size_t i = 0; i < sizes.size(); i++) fonts[i] = font_at_size(face, sizes[i].pixel_size, sizes[i].smooth);
+    FT_Done_Face(face);   // before its bytes go
+    return fonts;
+}
+
+Font* load_font(const std::string& path, int32_t pixel_size, bool smooth) {
+    return load_font_sizes(path, {FontSize{pixel_size, smooth}})[0];
 }
 
 // ---- the built-in font ------------------------------------------------------------
@@ -173,8 +189,10 @@ Font* builtin_font() {
     Font*& font = gfont.builtin;
     if (font) return font;
     FT_Face face = nullptr;
-    if (ft_ready() && FT_New_Memory_Face(gfont.ft, k_builtin_font_ttf, (FT_Long)k_builtin_font_ttf_size, 0, &face) == 0)
-        font = font_from_face(face, BUILTIN_SIZE, true);
+    if (ft_ready() && FT_New_Memory_Face(gfont.ft, k_builtin_font_ttf, (FT_Long)k_builtin_font_ttf_size, 0, &face) == 0) {
+        font = font_at_size(face, BUILTIN_SIZE, true);
+        FT_Done_Face(face);
+    }
     if (!font) {                              // cannot happen with the font built in; draw nothing
         font = new Font;
         font->size = BUILTIN_SIZE;

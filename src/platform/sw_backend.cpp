@@ -25,10 +25,18 @@
 static const std::vector<DisplayMode> k_sw_default_modes = {
     {800, 600, 32, 60}, {800, 600, 16, 60}, {1024, 768, 32, 60}, {1024, 768, 16, 60}};
 
+struct Clip { int32_t x0, y0, x1, y1; };    // [x0, x1) x [y0, y1), inside the frame
+
 struct soft_state {
     std::vector<uint32_t> frame;                // sized by sw_resize, drawn by sw_execute
     int32_t w = 0, h = 0;                       // sw_resize
     std::vector<DisplayMode> modes = k_sw_default_modes;   // sw_set_modes
+    // What the frame is known to hold: every pixel outside `drawn` has the colour `ground`
+    // of the last clear of the whole frame (black on a new frame), and `drawn` bounds
+    // everything drawn since. A screen cleared in the same colour as the frame before it
+    // (the table, a message on black) then refills only what was drawn on it.
+    uint32_t ground = 0xFF000000u;
+    Clip drawn{0, 0, 0, 0};
 };
 static soft_state gsoft;
 
@@ -39,6 +47,8 @@ void sw_resize(int32_t w, int32_t h) {
     gsoft.w = std::max(w, 0);
     gsoft.h = std::max(h, 0);
     gsoft.frame.assign((size_t)gsoft.w * gsoft.h, 0xFF000000u);
+    gsoft.ground = 0xFF000000u;
+    gsoft.drawn = Clip{0, 0, 0, 0};
 }
 
 const uint32_t* sw_frame() { return gsoft.frame.data(); }
@@ -110,7 +120,8 @@ static inline void put(uint32_t* d, uint32_t s, uint32_t a8) {
         *d = s | 0xFF000000u;
     } else if constexpr (B == BLEND_ALPHA) {
         uint32_t a = div255((s >> 24) * a8);
-        if (a) *d = mix(s, *d, a);
+        if (a == 255) *d = s | 0xFF000000u;      // what mix gives at full alpha, without reading *d
+        else if (a) *d = mix(s, *d, a);
     } else if constexpr (B == BLEND_LIGHT) {
         uint32_t a = div255((s >> 24) * a8);
         if (a) *d = add(s, *d, a);
@@ -139,8 +150,6 @@ static Ink ink_of(const DrawCmd& c) {
 
 // ---- clip -------------------------------------------------------------------------
 
-struct Clip { int32_t x0, y0, x1, y1; };    // [x0, x1) x [y0, y1), inside the frame
-
 static Clip clip_of(const DrawCmd& c) {
     int64_t x1 = (int64_t)c.vx + std::max(c.vw, 0), y1 = (int64_t)c.vy + std::max(c.vh, 0);
     Clip k;
@@ -153,6 +162,17 @@ static Clip clip_of(const DrawCmd& c) {
 
 static bool empty(const Clip& k) { return k.x0 >= k.x1 || k.y0 >= k.y1; }
 
+// Whether a clip is the whole frame: a clear with it leaves nothing of what was before.
+static bool whole_frame(const Clip& k) { return k.x0 == 0 && k.y0 == 0 && k.x1 == gsoft.w && k.y1 == gsoft.h; }
+
+// Every pixel a command may write lies in [x0, x1) x [y0, y1): it joins the drawn part.
+static void touch(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x0 >= x1 || y0 >= y1) return;
+    Clip& d = gsoft.drawn;
+    if (empty(d)) { d = Clip{x0, y0, x1, y1}; return; }
+    d = Clip{std::min(d.x0, x0), std::min(d.y0, y0), std::max(d.x1, x1), std::max(d.y1, y1)};
+}
+
 // First pixel whose centre lies at or after coordinate a, clamped to the int range.
 static int32_t first_centre(float a) {
     float f = std::ceil(a - 0.5f);
@@ -161,12 +181,25 @@ static int32_t first_centre(float a) {
 
 // ---- clear, rectangles and lines --------------------------------------------------
 
+static void fill(const Clip& k, uint32_t v) {
+    for (int32_t y = k.y0; y < k.y1; y++)
+        std::fill_n(&gsoft.frame[(size_t)y * gsoft.w + k.x0], k.x1 - k.x0, v);
+}
+
+// A clear of the whole frame in the colour it already has outside the drawn part refills
+// that part only: the frame comes out the same, pixel for pixel.
 static void run_clear(const DrawCmd& c) {
     Clip k = clip_of(c);
     if (empty(k)) return;
     uint32_t v = 0xFF000000u | ((uint32_t)c.r << 16) | ((uint32_t)c.g << 8) | c.b;
-    for (int32_t y = k.y0; y < k.y1; y++)
-        std::fill_n(&gsoft.frame[(size_t)y * gsoft.w + k.x0], k.x1 - k.x0, v);
+    if (!whole_frame(k)) {
+        fill(k, v);
+        touch(k.x0, k.y0, k.x1, k.y1);
+        return;
+    }
+    fill(v == gsoft.ground ? gsoft.drawn : k, v);
+    gsoft.ground = v;
+    gsoft.drawn = Clip{0, 0, 0, 0};
 }
 
 // A rectangle covers the pixels whose centres lie inside it. Its source is the colour
@@ -179,6 +212,7 @@ static void run_rect(const DrawCmd& c) {
     int32_t x0 = std::max(first_centre(x), k.x0), x1 = std::min(first_centre(x + w), k.x1);
     int32_t y0 = std::max(first_centre(y), k.y0), y1 = std::min(first_centre(y + h), k.y1);
     if (x0 >= x1 || y0 >= y1) return;
+    touch(x0, y0, x1, y1);
     uint32_t s = 0xFF000000u | ((uint32_t)c.r << 16) | ((uint32_t)c.g << 8) | c.b;
     uint32_t a8 = ink_of(c).a8;
     with_blend(c.blend, false, [&]<Blend B, bool T>() {
@@ -198,6 +232,7 @@ static void run_line(const DrawCmd& c) {
     float dx = c.x2 - c.x, dy = c.y2 - c.y;
     float steps = std::max(std::fabs(std::floor(c.x2) - fx), std::fabs(std::floor(c.y2) - fy));
     if (!(steps < 1e6f)) return;            // far off screen, or not a number
+    touch(k.x0, k.y0, k.x1, k.y1);
     int32_t n = (int32_t)steps;
     uint32_t s = 0xFF000000u | ((uint32_t)c.r << 16) | ((uint32_t)c.g << 8) | c.b;
     uint32_t a8 = ink_of(c).a8;
@@ -362,6 +397,7 @@ static void run_image(const DrawCmd& c) {
     j.x0 = std::max(j.x0, k.x0); j.y0 = std::max(j.y0, k.y0);
     j.x1 = std::min(j.x1, k.x1); j.y1 = std::min(j.y1, k.y1);
     if (j.x0 >= j.x1 || j.y0 >= j.y1) return;
+    touch(j.x0, j.y0, j.x1, j.y1);
     bool quarter = j.p.c == 0.0f || j.p.s == 0.0f;     // rot_cs is exact for quarter turns
     bool unit = c.scx == 1.0f && c.scy == 1.0f;
     bool pixel_exact = quarter && std::fabs(c.scx) == 1.0f && std::fabs(c.scy) == 1.0f;
@@ -373,9 +409,16 @@ static void run_image(const DrawCmd& c) {
 // ---- the command loop -------------------------------------------------------------
 
 // Called by the drawing front when a frame is presented or grabbed.
+// Nothing drawn before the last clear of the whole frame can show: the run starts there.
 void sw_execute(const DrawCmd* cmds, size_t n) {
     if (gsoft.frame.empty()) return;
-    for (size_t i = 0; i < n; i++) {
+    size_t from = 0;
+    for (size_t i = n; i-- > 0;)
+        if (cmds[i].kind == CMD_CLEAR && whole_frame(clip_of(cmds[i]))) {
+            from = i;
+            break;
+        }
+    for (size_t i = from; i < n; i++) {
         const DrawCmd& c = cmds[i];
         switch (c.kind) {
         case CMD_CLEAR: run_clear(c); break;

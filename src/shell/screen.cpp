@@ -187,12 +187,17 @@ void vm::text(const std::string& s, int32_t x, int32_t y, int32_t centre_x, int3
     draw_text(s, (float)(x - dx), (float)(y - dy));
 }
 
-// The longest start of s (whole characters, at least one) no wider than w.
+// The longest start of s (whole characters, at least one) no wider than w. A text's width
+// is the sum of its characters' advances, so the start's width grows a character at a
+// time instead of being measured again from the beginning at every length.
 static size_t fitting_prefix(const std::string& s, int32_t w) {
-    size_t fit = 0;
+    size_t fit = 0, at = 0;
+    int32_t width = 0;
     for (size_t i = 1; i <= s.size(); i++) {
         if (i < s.size() && ((uint8_t)s[i] & 0xC0) == 0x80) continue;   // inside a UTF-8 character
-        if (fit > 0 && text_width(s.substr(0, i)) > w) break;
+        width += text_width(s.substr(at, i - at));
+        at = i;
+        if (fit > 0 && width > w) break;
         fit = i;
     }
     return fit;

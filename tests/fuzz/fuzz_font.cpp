@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The font loader (FreeType), at the two sizes the game loads its fonts at, then text
-// measured and drawn with the font into the software frame.
+// The font loader (FreeType), one face at the two sizes the game loads its fonts at (the
+// smaller one unsmoothed, which lets the face's own bitmaps in), then text measured and
+// drawn with each font into the software frame.
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -11,8 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz_dir() + "font";
     write_input(path, data, size);
-    for (int32_t px : {14, 22}) {
-        Font* f = load_font(path, px, px == 22);
+    for (Font* f : load_font_sizes(path, {{14, false}, {22, true}})) {
         if (f == nullptr) continue;
         set_font(f);
         const std::string text = "Velmora 0123 jigsaw saved - press any key";

@@ -6,8 +6,10 @@
 // Each target is one libFuzzer entry point, LLVMFuzzerTestOneInput, in a file of its own;
 // `make fuzz` builds them with -fsanitize=fuzzer,address,undefined and runs them.
 #pragma once
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,11 +54,18 @@ inline void fuzz_start() {
 }
 
 // Writes the input to path, whole; aborts when it cannot, since a target that reads a
-// file it failed to write fuzzes nothing.
+// file it failed to write fuzzes nothing. Written straight to the descriptor: a stream's
+// buffer would be one more allocation and system call on every input.
 inline void write_input(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && (size == 0 || std::fwrite(data, 1, size, f) == size);
-    if (f) ok = std::fclose(f) == 0 && ok;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < size;) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += (size_t)n;
+    }
+    if (fd >= 0) ok = close(fd) == 0 && ok;
     if (!ok) {
         std::perror(path.c_str());
         std::abort();
@@ -120,6 +129,9 @@ inline bool picture_decoded_once(const std::string& path, PixelMap& out, bool* h
 // The game's two folders in the target's temporary folder: the data folder (gnew) with
 // the tiny 2 x 3 puzzle "fz" and a tiny title puzzle in it (what a refused name falls back
 // to), and an empty save folder (gsave_dir). The loader takes their pictures from memory.
+// The game's fonts are loaded as the start-up sequence loads them (VELMORA_GAME_FONT is
+// the face the data folder's fonts/Tahoma.ttf is made from), so that a refusal's message
+// is wrapped and drawn in the face and size the game shows it in.
 inline void fuzz_folders_with_tiny_puzzle() {
     gshell.gnew = fuzz_dir() + "data/";
     gshell.gsave_dir = fuzz_dir() + "save/";
@@ -127,4 +139,11 @@ inline void fuzz_folders_with_tiny_puzzle() {
     write_tiny_puzzle(gshell.gnew, "fz", 2, 3);
     write_tiny_puzzle(gshell.gnew, "0000quill", 2, 2);
     gpuzzle.gread_picture = picture_decoded_once;
+    std::vector<Font*> tahoma = load_font_sizes(VELMORA_GAME_FONT, {{22, true}, {14, true}});
+    if (!tahoma[0] || !tahoma[1]) {
+        std::fprintf(stderr, "velmora fuzz: cannot load the game's font %s\n", VELMORA_GAME_FONT);
+        std::abort();
+    }
+    gshell.gfont1 = tahoma[0];
+    gshell.gfont2 = tahoma[1];
 }
