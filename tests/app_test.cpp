@@ -549,6 +549,43 @@ TEST(Startup, ErrorExitBeforeTheDisplayOpensAWindowAndWrapsLongMessages) {
     EXPECT_GE(maxy - miny, (int32_t)(lines.size() - 1) * text_height("X"));   // on several lines
 }
 
+// A word wider than the line is cut after the last whole character that fits, whatever
+// its bytes: each piece fits (or is one character), the piece with the next character
+// would not, and the pieces put together are the word.
+TEST(Startup, WordsWiderThanTheLineAreCutAtTheLastCharacterThatFits) {
+    set_font(builtin_font());
+    auto char_size = [](const std::string& s, size_t at) {
+        size_t n = 1;
+        while (at + n < s.size() && ((uint8_t)s[at + n] & 0xC0) == 0x80) n++;
+        return n;
+    };
+    std::string broken;
+    for (int i = 0; i < 12; i++) broken += "ab\x80\x80" "c\xE2\x80" "x\xF0\x9F\x98\x80\xC3";
+    struct Case { const char* what; std::string word; int32_t w; };
+    const Case cases[] = {
+        {"letters", std::string(90, 'm'), 200},
+        {"two-byte characters", [] { std::string s; for (int i = 0; i < 70; i++) s += "\xC3\xA9\xC3\x86"; return s; }(), 150},
+        {"broken and four-byte sequences", broken, 60},
+        {"a line narrower than one character", "WWWW", 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = wrap_text(c.word, c.w);
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const std::string& l = lines[i];
+            ASSERT_FALSE(l.empty()) << c.what;
+            EXPECT_TRUE(text_width(l) <= c.w || char_size(l, 0) == l.size()) << c.what << ": line " << i;
+            if (i + 1 < lines.size()) {
+                const std::string& next = lines[i + 1];
+                EXPECT_GT(text_width(l + next.substr(0, char_size(next, 0))), c.w) << c.what << ": line " << i;
+            }
+            joined += l;
+        }
+        EXPECT_EQ(joined, c.word) << c.what;
+        EXPECT_GT(lines.size(), 1u) << c.what;
+    }
+}
+
 // The shared tree with a link planted by another user at each level: nothing outside the
 // tree changes mode or content, and the parts of the tree that are sound are still filled.
 TEST(Startup, SharedTreeNeverFollowsPlantedLinks) {

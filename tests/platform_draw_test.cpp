@@ -7,13 +7,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/font_internal.h"
+#include "platform/font_sizes.h"
 #include "platform/gfx.h"
 #include "platform/xform.h"
+#include "test_support.h"
 
 namespace {
 
@@ -368,6 +371,87 @@ TEST_F(SwDraw, ClsFillsWithTheClearColourInCommandOrder) {
     EXPECT_EQ(at(px, 0, 0), rgb(10, 20, 30));
 }
 
+// A screen cleared in the colour the frame had refills only what was drawn since, and a
+// clear of the whole frame makes what came before it in the list pointless to draw: each
+// sequence of frames ends with the frame its last frame gives drawn on a fresh display.
+struct KeptFrameCase {
+    const char* what;
+    std::vector<std::function<void(const Image&)>> frames;   // each drawn and presented in turn
+};
+
+void clear_to(int r, int g, int b) {
+    set_viewport(0, 0, sw_width(), sw_height());
+    set_clear_colour(r, g, b);
+    cls();
+}
+
+void some_drawing(const Image& img, float x, float y) {
+    set_colour(200, 30, 60);
+    draw_rect(x, y, 9, 7);
+    set_colour(255, 255, 255);
+    draw_image(&img, x + 12, y + 4);
+    set_blend(BLEND_ALPHA);
+    set_alpha(0.5f);
+    draw_text("Wa", x, y + 10);
+    set_alpha(1.0f);
+    set_blend(BLEND_MASK);
+}
+
+const KeptFrameCase kKeptFrameCases[] = {
+    {"the same colour again",
+     {[](const Image& i) { clear_to(0, 0, 0); some_drawing(i, 3, 4); },
+      [](const Image& i) { clear_to(0, 0, 0); some_drawing(i, 20, 18); }}},
+    {"a message over a screen, then that screen again",
+     {[](const Image& i) { clear_to(10, 20, 30); some_drawing(i, 2, 2); },
+      [](const Image&) { set_blend(BLEND_ALPHA); set_alpha(0.5f); set_colour(64, 64, 255); draw_rect(10, 12, 30, 14);
+                         set_alpha(1.0f); set_blend(BLEND_MASK); draw_text("wait", 12, 12); },
+      [](const Image& i) { clear_to(10, 20, 30); some_drawing(i, 25, 1); }}},
+    {"part of the frame cleared in another colour",
+     {[](const Image&) { clear_to(10, 20, 30); set_viewport(30, 5, 10, 40); set_clear_colour(90, 0, 0); cls(); },
+      [](const Image& i) { clear_to(10, 20, 30); some_drawing(i, 1, 20); }}},
+    {"a line and a turned, scaled image partly off the frame",
+     {[](const Image& i) { clear_to(5, 5, 5); set_colour(0, 255, 0); draw_line(-5, 3, 60, 38);
+                           set_rotation(30); set_scale(2.5f, 1.5f); draw_image(&i, 44, 36);
+                           set_rotation(0); set_scale(1, 1); },
+      [](const Image&) { clear_to(5, 5, 5); }}},
+    {"another colour",
+     {[](const Image& i) { clear_to(0, 0, 0); some_drawing(i, 3, 4); },
+      [](const Image& i) { clear_to(0, 90, 0); some_drawing(i, 30, 3); }}},
+    {"drawing before a clear in the same frame",
+     {[](const Image& i) { clear_to(7, 7, 7); some_drawing(i, 3, 4); },
+      [](const Image& i) { some_drawing(i, 20, 20); clear_to(7, 7, 7); some_drawing(i, 0, 25); }}},
+    {"a grab between",
+     {[](const Image& i) { clear_to(7, 7, 7); some_drawing(i, 3, 4); },
+      [](const Image& i) { clear_to(7, 7, 7); some_drawing(i, 14, 14); free_pixmap(grab_frame(0, 0, 8, 8));
+                           clear_to(7, 7, 7); some_drawing(i, 30, 2); }}},
+    {"a display opened anew",
+     {[](const Image& i) { clear_to(0, 0, 0); some_drawing(i, 3, 4); },
+      [](const Image& i) { ASSERT_TRUE(open_display(48, 40, 0, 0)); some_drawing(i, 20, 20); },
+      [](const Image& i) { clear_to(0, 0, 0); some_drawing(i, 9, 9); }}},
+};
+
+class SwKeptFrame : public SwDraw, public ::testing::WithParamInterface<KeptFrameCase> {};
+
+TEST_P(SwKeptFrame, FrameIsTheLastOneDrawnOnAFreshDisplay) {
+    const KeptFrameCase& c = GetParam();
+    Image img = make_image(6, 5, [](int u, int v) { return (u + v) % 3 ? 0xFF000000u | pixel_colour(u, v) : 0u; });
+    for (const auto& frame : c.frames) {
+        frame(img);
+        present();
+    }
+    std::vector<uint32_t> kept = shown();
+    ASSERT_TRUE(open_display(48, 40, 0, 0));
+    clear_to(1, 2, 3);                         // a colour no case clears to: the next clear fills all
+    present();
+    c.frames.back()(img);
+    std::vector<uint32_t> fresh = shown();
+    int32_t differ = 0;
+    for (size_t i = 0; i < fresh.size(); i++) differ += kept[i] != fresh[i];
+    EXPECT_EQ(differ, 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwKeptFrame, ::testing::ValuesIn(kKeptFrameCases));
+
 // ---- drawing state ----------------------------------------------------------------
 
 TEST_F(SwDraw, OpeningTheDisplayResetsTheDrawingState) {
@@ -604,6 +688,79 @@ TEST_F(ReadersFont, MissingDamagedOrSizelessFontIsNull) {
     EXPECT_EQ(load_font("/nonexistent/font.ttf", 22, true), nullptr);
     EXPECT_EQ(load_font(kSans, 0, true), nullptr);
     std::remove(bad.c_str());
+}
+
+// Two fonts are the same pixel for pixel: size, ascender, every glyph and the atlas.
+::testing::AssertionResult same_font(const Font* a, const Font* b) {
+    if (!a || !b) return a == b ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "one is missing";
+    if (a->size != b->size || a->ascender != b->ascender) return ::testing::AssertionFailure() << "size or ascender";
+    for (int c = 0; c < 256; c++) {
+        const Glyph &g = a->glyphs[c], &h = b->glyphs[c];
+        if (g.present != h.present || g.adv != h.adv || g.bx != h.bx || g.by != h.by || g.w != h.w || g.h != h.h ||
+            g.x != h.x || g.y != h.y)
+            return ::testing::AssertionFailure() << "glyph " << c;
+    }
+    if (a->atlas->w != b->atlas->w || a->atlas->h != b->atlas->h || a->atlas->flags != b->atlas->flags ||
+        a->atlas->rgba != b->atlas->rgba)
+        return ::testing::AssertionFailure() << "atlas";
+    return ::testing::AssertionSuccess();
+}
+
+struct FontSizesCase {
+    const char* what;
+    std::string path;
+    std::vector<FontSize> sizes;
+};
+
+// The fuzz target's sizes (the smaller unsmoothed), the game's, a size refused among good
+// ones, and the damaged face with oversized glyphs.
+const FontSizesCase kFontSizesCases[] = {
+    {"14 unsmoothed then 22", kSans, {{14, false}, {22, true}}},
+    {"22 then 14, both smoothed", kSans, {{22, true}, {14, true}}},
+    {"a refused size between", kSans, {{22, true}, {0, true}, {300, false}, {9, false}}},
+    {"the damaged face", std::string(VELMORA_SOURCE_DIR) + "/tests/data/font/glyphs-thousands-of-pixels-wide.ttf",
+     {{14, false}, {22, true}}},
+};
+
+class ReadersFontSizes : public SwDraw, public ::testing::WithParamInterface<FontSizesCase> {};
+
+// One face opened for several sizes gives, at each, the font that size loaded alone gives.
+TEST_P(ReadersFontSizes, EachSizeIsTheFontLoadedAlone) {
+    const FontSizesCase& c = GetParam();
+    std::vector<Font*> together = load_font_sizes(c.path, c.sizes);
+    ASSERT_EQ(together.size(), c.sizes.size()) << c.what;
+    for (size_t i = 0; i < c.sizes.size(); i++) {
+        Font* alone = load_font(c.path, c.sizes[i].pixel_size, c.sizes[i].smooth);
+        bool valid = c.sizes[i].pixel_size >= 1 && c.sizes[i].pixel_size <= 256;
+        EXPECT_EQ(together[i] != nullptr, valid) << c.what << ", size " << c.sizes[i].pixel_size;
+        EXPECT_TRUE(same_font(together[i], alone)) << c.what << ", size " << c.sizes[i].pixel_size;
+        free_font(alone);
+        free_font(together[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadersFontSizes, ::testing::ValuesIn(kFontSizesCases));
+
+// The font file is read whole: only a plain file is, through a link as an installed game's
+// fonts are, and neither a pipe nor a file beyond the limit is waited on or read.
+TEST_F(ReadersFont, OnlyAPlainFileOfAFontIsRead) {
+    TempDir dir;
+    ASSERT_EQ(symlink(kSans, (dir / "link.ttf").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.ttf").c_str(), 0600), 0);
+    ASSERT_TRUE(create_dir(dir / "folder.ttf"));
+    write_file(dir / "empty.ttf", "");
+    write_file(dir / "huge.ttf", read_file(kSans));
+    ASSERT_EQ(truncate((dir / "huge.ttf").c_str(), (64 << 20) + 1), 0);   // the face, then a hole
+    struct Case { const char* name; bool loads; };
+    const Case cases[] = {{"link.ttf", true}, {"pipe.ttf", false}, {"folder.ttf", false}, {"empty.ttf", false},
+                          {"huge.ttf", false}};
+    for (const Case& c : cases) {
+        std::vector<Font*> fonts = load_font_sizes(dir / c.name, {{14, true}, {22, true}});
+        for (Font* f : fonts) {
+            EXPECT_EQ(f != nullptr, c.loads) << c.name;
+            free_font(f);
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/loop.h"
 #include "boxes/boxes.h"
 #include "platform/files.h"
+#include "platform/font_sizes.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "shell/prefs.h"

@@ -535,30 +535,6 @@ float to_float(const std::string& s) {
     return end == p ? 0.0f : f;
 }
 
-// ---- a file of the game's data ----------------------------------------------------------
-
-bool read_data_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>* bytes) {
-    bytes->clear();
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && (uint64_t)st.st_size <= max_bytes;
-    if (ok) {
-        bytes->resize((size_t)st.st_size);
-        size_t got = 0;
-        while (got < bytes->size()) {
-            ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += (size_t)n;
-        }
-        ok = got == bytes->size();
-    }
-    close(fd);
-    if (!ok) bytes->clear();
-    return ok;
-}
-
 // ---- a file the player hands the game ----------------------------------------------------
 
 // Whether another process holds the open file for writing: a read lease is refused then.

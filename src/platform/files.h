@@ -90,11 +90,6 @@ enum GivenFile : int32_t {
 };
 int32_t read_given_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>* bytes);
 
-// Reads a file of the game's data whole: a plain file (links followed, as an installed
-// game's data may be links to the system's copies), at most max_bytes and not empty. A
-// pipe or a device is refused without waiting on it.
-bool read_data_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>* bytes);
-
 // The text-line reader.
 struct LineReader {
     FILE* f = nullptr;

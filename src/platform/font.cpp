@@ -14,7 +14,12 @@
 // not a scalable font, one that is not a plain file or is larger than 64 MB (it is read
 // whole), or a pixel size outside 1..256 (the atlas must fit one texture); load_font_sizes
 // gives nullptr for each size load_font would refuse.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -24,8 +29,8 @@
 #include FT_OUTLINE_H
 
 #include "platform/backend.h"
-#include "platform/files.h"
 #include "platform/font_internal.h"
+#include "platform/font_sizes.h"
 #include "platform/text_face.h"
 #include "platform/xform.h"
 
@@ -155,6 +160,29 @@ static bool ft_ready() {
 // The largest font file read: far beyond the game's own, which are a few hundred kilobytes.
 static const size_t MAX_FONT_BYTES = 64u << 20;
 
+// Reads a font file whole: a plain file (links followed, as an installed game's fonts are
+// links to the system's), not empty and at most MAX_FONT_BYTES. A pipe or a device is
+// refused without waiting on it.
+static bool read_font_file(const std::string& path, std::vector<uint8_t>* bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && (uint64_t)st.st_size <= MAX_FONT_BYTES;
+    if (ok) {
+        bytes->resize((size_t)st.st_size);
+        size_t got = 0;
+        while (got < bytes->size()) {
+            ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += (size_t)n;
+        }
+        ok = got == bytes->size();
+    }
+    close(fd);
+    return ok;
+}
+
 // The file is read whole and opened once for all the sizes: FreeType would otherwise map
 // the file anew for each, and each face opened builds its own tables (the auto-hinter's
 // among them) before its first glyph.
@@ -162,7 +190,7 @@ std::vector<Font*> load_font_sizes(const std::string& path, const std::vector<Fo
     std::vector<Font*> fonts(sizes.size(), nullptr);
     bool any = std::any_of(sizes.begin(), sizes.end(), [](const FontSize& z) { return z.pixel_size >= 1 && z.pixel_size <= 256; });
     std::vector<uint8_t> bytes;
-    if (!any || !ft_ready() || !read_data_file(path, MAX_FONT_BYTES, &bytes)) return fonts;
+    if (!any || !ft_ready() || !read_font_file(path, &bytes)) return fonts;
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(gfont.ft, bytes.data(), (FT_Long)bytes.size(), 0, &face) != 0) return fonts;
     for (size_t i = 0; i < sizes.size(); i++) fonts[i] = font_at_size(face, sizes[i].pixel_size, sizes[i].smooth);

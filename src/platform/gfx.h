@@ -89,10 +89,6 @@ bool images_collide(const Image* a, float ax, float ay, const Image* b, float bx
 // ---- fonts ------------------------------------------------------------------------
 struct Font;
 Font* load_font(const std::string& path, int32_t pixel_size, bool smooth);  // nullptr on failure
-// One face at several sizes, its file read and opened once: a font for each size, in
-// order, nullptr where load_font would give nullptr.
-struct FontSize { int32_t pixel_size; bool smooth; };
-std::vector<Font*> load_font_sizes(const std::string& path, const std::vector<FontSize>& sizes);
 void free_font(Font* f);
 Font* builtin_font();                 // the game's face at 22 pixels, built into the program
 

@@ -19,6 +19,7 @@
 
 #include "app/reset_all.h"
 #include "platform/files.h"
+#include "platform/font_sizes.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/state.h"
@@ -129,9 +130,9 @@ inline bool picture_decoded_once(const std::string& path, PixelMap& out, bool* h
 // The game's two folders in the target's temporary folder: the data folder (gnew) with
 // the tiny 2 x 3 puzzle "fz" and a tiny title puzzle in it (what a refused name falls back
 // to), and an empty save folder (gsave_dir). The loader takes their pictures from memory.
-// The game's fonts are loaded as the start-up sequence loads them (VELMORA_GAME_FONT is
-// the face the data folder's fonts/Tahoma.ttf is made from), so that a refusal's message
-// is wrapped and drawn in the face and size the game shows it in.
+// The game's fonts are loaded as the start-up sequence loads them (VELMORA_BUILTIN_FONT_FILE
+// is the face the data folder's fonts/Tahoma.ttf is made from), so that a refusal's
+// message is wrapped and drawn in the face and size the game shows it in.
 inline void fuzz_folders_with_tiny_puzzle() {
     gshell.gnew = fuzz_dir() + "data/";
     gshell.gsave_dir = fuzz_dir() + "save/";
@@ -139,9 +140,9 @@ inline void fuzz_folders_with_tiny_puzzle() {
     write_tiny_puzzle(gshell.gnew, "fz", 2, 3);
     write_tiny_puzzle(gshell.gnew, "0000quill", 2, 2);
     gpuzzle.gread_picture = picture_decoded_once;
-    std::vector<Font*> tahoma = load_font_sizes(VELMORA_GAME_FONT, {{22, true}, {14, true}});
+    std::vector<Font*> tahoma = load_font_sizes(VELMORA_BUILTIN_FONT_FILE, {{22, true}, {14, true}});
     if (!tahoma[0] || !tahoma[1]) {
-        std::fprintf(stderr, "velmora fuzz: cannot load the game's font %s\n", VELMORA_GAME_FONT);
+        std::fprintf(stderr, "velmora fuzz: cannot load the game's font %s\n", VELMORA_BUILTIN_FONT_FILE);
         std::abort();
     }
     gshell.gfont1 = tahoma[0];
