@@ -285,7 +285,7 @@ static const key_row TABLE_KEYS[] = {
     {'G', flip_groups},
     {'I', [] { gloop.gstate = "prefer"; }},
     {'J', just},
-    {'M', vm::move},
+    {'M', move_home},
     {'O', flip_orphans},
     {'P', flip_preview},
     {'R', [] { pop_toggle("R"); }},
