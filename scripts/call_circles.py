@@ -11,7 +11,7 @@ namespace, not qualified like vm::text). A circle is a group of units that reach
 other through such calls: A calls B calls ... calls A. The includes point down already;
 this is the same rule for the calls, which no compiler checks. A name defined by two
 units is no one's, so a helper that shares its name with a POSIX or standard function
-(close, move) reads as a call to it from every file that calls the system's: give such
+(close, read) reads as a call to it from every file that calls the system's: give such
 a helper a name of its own.
 
 Prints every circle with the names that tie it; with --check the exit status is 1 when

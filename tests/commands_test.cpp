@@ -287,7 +287,7 @@ TEST(Move, PieceOneGoesHomeUprightWithItsGroup) {
         gpuzzle.gpiece[p].x += 200;
     }
     gpuzzle.gpiece[7].x += 200;
-    move_home();
+    vm::move();
     for (int32_t p : {1, 2, 6}) {
         EXPECT_EQ(gpuzzle.gpiece[p].x, gpuzzle.gpiece[p].x0) << p;
         EXPECT_EQ(gpuzzle.gpiece[p].y, gpuzzle.gpiece[p].y0) << p;

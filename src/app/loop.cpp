@@ -285,7 +285,7 @@ static const key_row TABLE_KEYS[] = {
     {'G', flip_groups},
     {'I', [] { gloop.gstate = "prefer"; }},
     {'J', just},
-    {'M', move_home},
+    {'M', vm::move},
     {'O', flip_orphans},
     {'P', flip_preview},
     {'R', [] { pop_toggle("R"); }},

@@ -2,7 +2,7 @@
 // table/commands.cpp — the table's single-key commands.
 //
 // Sections: the random order of a list; tidy (zones, layout, the overflow pile); just;
-// very; move_home; the four visibility commands.
+// very; move; the four visibility commands.
 //
 // The loop's key table calls these (T, J, V, M, Z, E, G, O); the help pages call tidy
 // with the pointer position saved when help opened.
@@ -193,7 +193,7 @@ static int32_t band() { return 29 * rnd_int(2, 5); }
 // The border pieces to bands near the screen edges; the other coordinate of each stays.
 // The draws follow the grid row by row, so a seeded run always gives the same table.
 void just() {
-    if (close_enough(1, 2) != 0) return;   // the border has been started: leave it
+    if (vm::close(1, 2) != 0) return;   // the border has been started: leave it
     int32_t w = screen_width(), h = screen_height();
     for (int32_t r = 1; r <= gpuzzle.gnr; r++)
         for (int32_t c = 1; c <= gpuzzle.gnc; c++) {
@@ -261,10 +261,10 @@ void very_layout() {
     display();
 }
 
-// ---- move_home ----------------------------------------------------------------------
+// ---- move ---------------------------------------------------------------------------
 
 // Piece 1 home and upright; its group follows it.
-void move_home() {
+void vm::move() {
     place_piece(1, gpuzzle.gpiece[1].x0, gpuzzle.gpiece[1].y0);
     turn_piece(1, 0);
     if (gpuzzle.gpiece[1].gp != 0) align(1);

@@ -12,7 +12,9 @@ void just();         // J: border pieces near the screen edges
 // restart of the puzzle, then very_layout.
 void very_screen();  // the large screen, when the small one is in use
 void very_layout();  // the picture assembled but for ten pieces in a column on the right
-void move_home();    // M: piece 1 and its group upright at home
+namespace vm {
+void move();         // M: piece 1 and its group upright at home
+}
 void zap();          // Z: every piece and box hidden
 void edge();         // E: border pieces shown when piece 1 is hidden, else hidden
 void groups_vis();   // G: joined pieces take group_vis

@@ -11,7 +11,7 @@
 #include "shell/sound.h"
 #include "table/state.h"
 
-int32_t close_enough(int32_t p1, int32_t p2) {
+int32_t vm::close(int32_t p1, int32_t p2) {
     const piece_type& a = gpuzzle.gpiece[p1];
     const piece_type& b = gpuzzle.gpiece[p2];
     if (a.a != b.a) return 0;
@@ -46,7 +46,7 @@ static int32_t join_loose(int32_t c) {
     int32_t fresh = 0, nb[4];
     neighbours(c, nb);
     for (int32_t q : nb) {
-        if (q <= 0 || gpuzzle.gpiece[q].visible == 0 || close_enough(c, q) == 0) continue;
+        if (q <= 0 || gpuzzle.gpiece[q].visible == 0 || vm::close(c, q) == 0) continue;
         click();
         if (fresh == 0) {
             fresh = gpuzzle.gp_curr + 1;
@@ -67,7 +67,7 @@ static int32_t join_group(int32_t c, int32_t g) {
         if (gpuzzle.gpiece[m].gp != g) continue;
         neighbours(m, nb);
         for (int32_t q : nb) {
-            if (q <= 0 || gpuzzle.gpiece[q].gp == g || gpuzzle.gpiece[q].visible == 0 || close_enough(c, q) == 0) continue;
+            if (q <= 0 || gpuzzle.gpiece[q].gp == g || gpuzzle.gpiece[q].visible == 0 || vm::close(c, q) == 0) continue;
             click();
             fresh = gpuzzle.gp_curr + 1;
             take_into(q, fresh);

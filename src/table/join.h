@@ -8,7 +8,9 @@
 
 // p1 lies at its proper place beside p2: turned alike, each coordinate off by less than
 // glim. Also used by the J command.
-int32_t close_enough(int32_t p1, int32_t p2);
+namespace vm {
+int32_t close(int32_t p1, int32_t p2);
+}
 // Drops the carried piece gmov: every neighbour in place joins with a click and is pulled
 // exactly onto it. Called by jigsaw, which clears the click before and gmov after.
 void process();
