@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/played.h"
@@ -457,6 +458,7 @@ static void one_pass() {
     handle_event(wait_event());           // exactly one event
     screen_left();                        // the start run ended, the carried piece put down
     follow_pointer();                     // the carried preview and piece, the pop-up's click
+    if (gtable.gmov > 0) drop_read_ahead();   // the player plays the puzzle on the table
     if (terminate_pending()) quit_game();
 }
 
