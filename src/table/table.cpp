@@ -41,7 +41,10 @@ void draw_piece(int32_t p) {
 void display() {
     set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
+    const int32_t AHEAD = 8;
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        int32_t next = i + AHEAD <= gpuzzle.gtot ? gpuzzle.gz[i + AHEAD] : 0;
+        if (next >= 1 && next <= MAX_PIECES) image_ahead(gpuzzle.gpiece[next].img);
         int32_t p = gpuzzle.gz[i];
         if (p >= 1 && p <= MAX_PIECES && gpuzzle.gpiece[p].visible != 0) draw_piece(p);
     }
