@@ -328,23 +328,23 @@ TEST_F(SwDraw, SourceRectangleAndItsTrimmedPart) {
 
 // ---- upright rows and a piece drawn twice -------------------------------------------
 
-// An image upright and turned half round in the masked blend, its rows starting at every
-// offset the clip gives (so every length of a row's last part): each frame pixel is the
+// An image at each quarter turn in the masked blend, its rows starting at every offset
+// the clip gives (so every length of a row's last part): each frame pixel is the
 // image pixel under its centre where that pixel's alpha is at least 128, the background
 // elsewhere.
-TEST_F(SwDraw, UprightAndHalfTurnedMaskedRowsTakeEachPixelByItsAlpha) {
+TEST_F(SwDraw, QuarterTurnedMaskedRowsTakeEachPixelByItsAlpha) {
     const uint8_t alphas[] = {0, 127, 128, 255, 200, 1, 255, 64};
     Image img = make_image(11, 6, [&](int u, int v) {
         return ((uint32_t)alphas[(u * 3 + v) % 8] << 24) | pixel_colour(u, v);
     });
     mid_handle(&img);
     const uint32_t bg = rgb(9, 8, 7);
-    for (int deg : {0, 180})
+    for (int deg : {0, 90, 180, 270})
         for (int left = 0; left < 8; left++) {
             set_viewport(0, 0, 48, 40);
             set_clear_colour(9, 8, 7);
             cls();
-            set_viewport(12 + left, 0, 48, 40);
+            set_viewport(13 + left, 0, 48, 40);
             set_rotation((float)deg);
             draw_image(&img, 20, 20);
             set_rotation(0);
@@ -355,9 +355,9 @@ TEST_F(SwDraw, UprightAndHalfTurnedMaskedRowsTakeEachPixelByItsAlpha) {
                     float fu, fv;
                     map_to_image(p, x + 0.5f, y + 0.5f, &fu, &fv);
                     int u = (int)std::floor(fu), v = (int)std::floor(fv);
-                    bool in = x >= 12 + left && u >= 0 && u < 11 && v >= 0 && v < 6 && alphas[(u * 3 + v) % 8] >= 128;
+                    bool in = x >= 13 + left && u >= 0 && u < 11 && v >= 0 && v < 6 && alphas[(u * 3 + v) % 8] >= 128;
                     ASSERT_EQ(at(px, x, y), in ? pixel_colour(u, v) : bg)
-                        << deg << " degrees, clip from " << 12 + left << ", at " << x << ", " << y;
+                        << deg << " degrees, clip from " << 13 + left << ", at " << x << ", " << y;
                 }
         }
 }

@@ -247,29 +247,29 @@ static inline void mask_four(u4 s, uint32_t* d) {
     std::memcpy(d, &r, sizeof r);
 }
 
-// An upright row in the masked blend, the pieces' everyday case: source and frame both
-// run forward a pixel at a time, so the row goes four pixels a step, each pixel chosen
-// exactly as put<BLEND_MASK> chooses it (the pixels left alone are written back as they
-// were).
-static void mask_row_forward(const uint8_t* src, uint32_t* d, int32_t n) {
+// A row of a piece at a quarter turn in the masked blend, the pieces' everyday case:
+// four pixels a step, each chosen exactly as put<BLEND_MASK> chooses it (the pixels left
+// alone are written back as they were). Upright and half-turned rows read their source
+// forward or backward in one load; rows turned a quarter read it a column at a time.
+static void mask_row(const uint8_t* src, ptrdiff_t step, uint32_t* d, int32_t n) {
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        u4 s;
-        std::memcpy(&s, src + (size_t)i * 4, sizeof s);
-        mask_four(s, d + i);
+    if (step == 4) {
+        for (; i + 4 <= n; i += 4, src += 16) {
+            u4 s;
+            std::memcpy(&s, src, sizeof s);
+            mask_four(s, d + i);
+        }
+    } else if (step == -4) {
+        for (; i + 4 <= n; i += 4, src -= 16) {
+            u4 s;
+            std::memcpy(&s, src - 12, sizeof s);
+            mask_four(__builtin_shuffle(s, (u4){3, 2, 1, 0}), d + i);
+        }
+    } else {
+        for (; i + 4 <= n; i += 4, src += 4 * step)
+            mask_four((u4){load_px(src), load_px(src + step), load_px(src + 2 * step), load_px(src + 3 * step)}, d + i);
     }
-    for (; i < n; i++) put<BLEND_MASK>(d + i, rgba_to_argb(load_px(src + (size_t)i * 4)), 255);
-}
-
-// The same for a row of a piece turned half round: the source runs backwards.
-static void mask_row_backward(const uint8_t* src, uint32_t* d, int32_t n) {
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        u4 s;
-        std::memcpy(&s, src - (ptrdiff_t)(i + 3) * 4, sizeof s);
-        mask_four(__builtin_shuffle(s, (u4){3, 2, 1, 0}), d + i);
-    }
-    for (; i < n; i++) put<BLEND_MASK>(d + i, rgba_to_argb(load_px(src - (ptrdiff_t)i * 4)), 255);
+    for (; i < n; i++, src += step) put<BLEND_MASK>(d + i, rgba_to_argb(load_px(src)), 255);
 }
 
 // A quarter turn at scale 1: along a screen row the source moves by (c, -s) pixels, a
@@ -294,10 +294,8 @@ static void image_quarter(const ImageJob& j) {
             const uint8_t* src = base + ((ptrdiff_t)sv * iw + su) * 4;
             uint32_t* d = &gsoft.frame[(size_t)py * gsoft.w + j.x0 + lo];
             if constexpr (B == BLEND_MASK && !T) {
-                if (step == 4 || step == -4) {
-                    (step == 4 ? mask_row_forward : mask_row_backward)(src, d, hi - lo);
-                    continue;
-                }
+                mask_row(src, step, d, hi - lo);
+                continue;
             }
             for (int32_t n = hi - lo; n > 0; n--, src += step, d++) {
                 uint32_t s = rgba_to_argb(load_px(src));
