@@ -2,8 +2,7 @@
 // loader_test.cpp — load_fixed on small puzzle folders written by the tests: the grid,
 // the neighbours and edges, the table colour, the masking of pictures without alpha, and
 // what each failure shows and leaves behind.
-#include <png.h>
-
+#include <cstdio>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -37,20 +36,57 @@ static void write_piece_png(const std::string& path, int32_t n) {
     free_pixmap(pm);
 }
 
-// An RGB file (no alpha): opaque pure black around a block of colour.
+// An RGB file (no alpha): opaque pure black around a block of colour. The game only
+// writes RGBA, so this one is put together by hand: an IHDR of colour type 2 and the rows
+// in one stored (uncompressed) deflate block, which needs only the two checksums.
+static uint32_t png_crc(const uint8_t* p, size_t n, uint32_t crc = 0xffffffffu) {
+    for (size_t i = 0; i < n; i++) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    return crc;
+}
+
+static void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back((uint8_t)(v >> s));
+}
+
+static void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    put_be32(out, (uint32_t)data.size());
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_be32(out, png_crc(&out[start], out.size() - start) ^ 0xffffffffu);
+}
+
 static void write_rgb_png(const std::string& path, int32_t w, int32_t h, uint32_t rgb) {
-    std::vector<uint8_t> px((size_t)w * h * 3, 0);
-    for (int32_t y = 2; y < h - 2; y++)
-        for (int32_t x = 2; x < w - 2; x++) {
-            uint8_t* p = &px[((size_t)y * w + x) * 3];
-            p[0] = (uint8_t)(rgb >> 16); p[1] = (uint8_t)(rgb >> 8); p[2] = (uint8_t)rgb;
+    std::vector<uint8_t> raw;                                  // filter byte 0, then RGB
+    for (int32_t y = 0; y < h; y++) {
+        raw.push_back(0);
+        for (int32_t x = 0; x < w; x++) {
+            bool inside = y >= 2 && y < h - 2 && x >= 2 && x < w - 2;
+            for (int s = 16; s >= 0; s -= 8) raw.push_back(inside ? (uint8_t)(rgb >> s) : 0);
         }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)w;
-    image.height = (png_uint_32)h;
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, px.data(), 0, nullptr));
+    }
+    ASSERT_LT(raw.size(), 65536u);                             // one stored block
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : raw) { a = (a + v) % 65521; b = (b + a) % 65521; }
+    std::vector<uint8_t> z = {0x78, 0x01, 0x01, (uint8_t)raw.size(), (uint8_t)(raw.size() >> 8),
+                              (uint8_t)~raw.size(), (uint8_t)(~raw.size() >> 8)};
+    z.insert(z.end(), raw.begin(), raw.end());
+    put_be32(z, b << 16 | a);
+    std::vector<uint8_t> ihdr;
+    put_be32(ihdr, (uint32_t)w);
+    put_be32(ihdr, (uint32_t)h);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});                  // 8 bits, RGB, no interlace
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    put_chunk(file, "IHDR", ihdr);
+    put_chunk(file, "IDAT", z);
+    put_chunk(file, "IEND", {});
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+    ASSERT_EQ(std::fclose(f), 0);
 }
 
 // The lines of a pieces.txt for a rows x cols grid, then any extra lines.
