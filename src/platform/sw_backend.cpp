@@ -263,7 +263,7 @@ static void mask_row(const uint8_t* src, ptrdiff_t step, uint32_t* d, int32_t n)
         for (; i + 4 <= n; i += 4, src -= 16) {
             u4 s;
             std::memcpy(&s, src - 12, sizeof s);
-            mask_four(__builtin_shuffle(s, (u4){3, 2, 1, 0}), d + i);
+            mask_four(__builtin_shufflevector(s, s, 3, 2, 1, 0), d + i);
         }
     } else {
         for (; i + 4 <= n; i += 4, src += 4 * step)
