@@ -117,7 +117,7 @@ static void draw_overlays() {
     if (!gloop.gmessage.empty()) message(0.5f, "", 0);
     pop_display();
     bool shown = gloop.gmouse_visible != 0 && !(gtable.gmov > 0 && gloop.gstate == "jigsaw");
-    if (!system_pointer(gshell.gpointer, shown) && shown)
+    if (!system_pointer(gshell.gpointer, shown) && shown && gshell.gpointer != nullptr)
         draw_image(gshell.gpointer, (float)mouse_x(), (float)mouse_y());
 }
 
@@ -456,18 +456,17 @@ static void one_pass() {
     unclaimed_click();                    // help closes, or auto help opens
     completion();                         // the finished puzzle's replay
     if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
-    bool still = !pass_would_change(before, presented_before);
-    hold_ticks(still);                    // sleep if nothing can happen
+    hold_ticks(!pass_would_change(before, presented_before));   // sleep if nothing can happen
     for (;;) {
         Event ev = wait_event();          // exactly one event
         handle_event(ev);
         screen_left();                    // the start run ended, the carried piece put down
         follow_pointer();                 // the carried preview and piece, the pop-up's click
         if (terminate_pending()) quit_game();
-        if (!still || frame_reads_pointer || ev.kind != EV_MOUSE_MOVE || something_live()) break;
-        // A pointer move over a still screen whose frame does not show the pointer: the
-        // pass it causes would draw the frame on screen again and change nothing but the
-        // pointer's sample, so only the sample is taken.
+        if (!ticks_held() || frame_reads_pointer || ev.kind != EV_MOUSE_MOVE || something_live()) break;
+        // A pointer move over a still screen (the ticks held) whose frame does not show
+        // the pointer: the pass it causes would draw the frame on screen again and change
+        // nothing but the pointer's sample, so only the sample is taken.
         gloop.g_mx = mouse_x();
         gloop.g_my = mouse_y();
     }

@@ -47,7 +47,10 @@ void display() {
     const int32_t AHEAD = 8;
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
         int32_t later = i + 2 * AHEAD <= gpuzzle.gtot ? gpuzzle.gz[i + 2 * AHEAD] : 0;
-        if (later >= 1 && later <= MAX_PIECES) __builtin_prefetch(&gpuzzle.gpiece[later]);
+        if (later >= 1 && later <= MAX_PIECES) {
+            const piece_type& ahead = gpuzzle.gpiece[later];
+            __builtin_prefetch(&ahead);
+        }
         int32_t next = i + AHEAD <= gpuzzle.gtot ? gpuzzle.gz[i + AHEAD] : 0;
         if (next >= 1 && next <= MAX_PIECES) image_ahead(gpuzzle.gpiece[next].img);
         int32_t p = gpuzzle.gz[i];
