@@ -27,22 +27,7 @@
 #include "table/pickup.h"
 
 // ---- hit tests -----------------------------------------------------------------------
-// The cells are those of the page just drawn: a record whose thumbnail is not shown takes
-// no cell and no click, so a click only ever reaches a thumbnail the player can see.
-
-tn3_type* record_under_pointer(std::vector<tn3_type>& list, const page_grid& g, int32_t page) {
-    int32_t mx = mouse_x(), my = mouse_y();
-    tn3_type* hit = nullptr;
-    walk_page(list, g, page, [&](tn3_type& t, int32_t, int32_t) {
-        if (t.img == nullptr) return 0;
-        if (mx >= t.x && mx <= t.x + g.dx && my >= t.y && my <= t.y + g.dy) {
-            hit = &t;
-            return -1;
-        }
-        return 1;
-    });
-    return hit;
-}
+// The thumbnail under the pointer is found by the pages (record_under_pointer).
 
 // In the delete browser the click also flips the mark; puzzles named "0000..." cannot be
 // marked by a click, but the click still counts as taken.

@@ -2,7 +2,8 @@
 // browser/pages.cpp — the two lists behind the browser pages, drawing a page with its
 // arrows and heading, and paging by arrow clicks and the Left and Right keys.
 //
-// Sections: the order of names; building the lists; drawing; paging.
+// Sections: the grids and the thumbnail under the pointer; the order of names; building
+// the lists; drawing; paging.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -28,6 +29,22 @@ page_grid puzzle_grid() {
 page_grid saved_grid() {
     if (gshell.gfull_screen == 1) return {5, 4, 23, 66, 196, 149, 0.73f};
     return {4, 3, 8, 66, 196, 149, 0.73f};
+}
+
+// The cells are those of the page just drawn: a record whose thumbnail is not shown takes
+// no cell and no click, so a click only ever reaches a thumbnail the player can see.
+tn3_type* record_under_pointer(std::vector<tn3_type>& list, const page_grid& g, int32_t page) {
+    int32_t mx = mouse_x(), my = mouse_y();
+    tn3_type* hit = nullptr;
+    walk_page(list, g, page, [&](tn3_type& t, int32_t, int32_t) {
+        if (t.img == nullptr) return 0;
+        if (mx >= t.x && mx <= t.x + g.dx && my >= t.y && my <= t.y + g.dy) {
+            hit = &t;
+            return -1;
+        }
+        return 1;
+    });
+    return hit;
 }
 
 // ---- the order of names ---------------------------------------------------------------

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // saves/reload.cpp — the clean-up before every start of a puzzle, loading a puzzle for a
-// start (or the title puzzle when it cannot be), and restarting the puzzle on the table.
+// start (or the title puzzle when it cannot be), resuming a saved game, and restarting
+// the puzzle on the table.
 #include "saves/reload.h"
 
 #include "boxes/boxes.h"
@@ -89,4 +90,30 @@ void very() {
     reload();
     very_layout();
     if (gsaves.gleave_saves != 0) mark_unchanged();
+}
+
+// ---- resuming a saved game --------------------------------------------------------
+
+static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to fetch";
+
+// Called by fetch_working_on and by a click on the saved-games browser. A puzzle that
+// cannot be loaded leaves the title puzzle on the table, with nothing of the saved game;
+// a saved game that is refused leaves its puzzle as a new start.
+void load2() {
+    please_wait("please wait");
+    reset();
+    if (load_puzzle(gpuzzle.gname) != 0 && load_it() == 0) fresh_start();
+    go_to_state("jigsaw");
+    take_left_click();
+}
+
+void fetch_working_on() {
+    std::string name = working_on_name();
+    if (name.empty()) {
+        show_message(NOTHING_TO_FETCH);
+        return;
+    }
+    save_before_leaving();   // after the name is read: the save rewrites working_on.txt
+    set_puzzle_name(name);
+    load2();
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // saves/reload.h — the clean-up that precedes every start of a puzzle, loading a puzzle
-// for a start, and restarting the puzzle on the table from a fresh scatter. Both the browser and the saved games start
-// puzzles; the clean-up sits here, below the browser, so that both reach it downwards.
+// for a start, resuming a saved game, and restarting the puzzle on the table from a fresh
+// scatter. Both the browser and the saved games start puzzles; the clean-up sits here,
+// below the browser, so that both reach it downwards. Starting calls down into the
+// saved-game files (saves.h), never the other way.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,3 +29,8 @@ void reload();
 // with ten pieces aside. The restart belongs here, above the table, so the table's two
 // halves are joined around it here.
 void very();
+// Resumes the puzzle named in working_on.txt (the "=" pop-up's yes).
+void fetch_working_on();
+// Please wait, reset, load gname, load its saved game, back to the table. A puzzle that
+// cannot be loaded gives the title puzzle instead, and a refused saved game a new start.
+void load2();

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // saves/saves.cpp — the saved-game files: saving the puzzle on the table (save1, save,
-// savebuffer), reading a saved game back (load_it), and resuming one (load2,
-// fetch_working_on).
+// savebuffer), saving on the way out, and reading a saved game back (load_it,
+// working_on_name). Starting a puzzle from them is reload.cpp's.
 //
 // Sections: the saved-game record, its writer and its reader side by side; the thumbnail;
-// saving; resuming.
+// saving; leaving a puzzle; reading saved games back.
 #include "saves/saves.h"
 
 #include <algorithm>
@@ -18,7 +18,6 @@
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/played.h"
-#include "saves/reload.h"
 #include "shell/save_names.h"
 #include "saves/state.h"
 #include "shell/error.h"
@@ -37,7 +36,6 @@ static const int32_t PNG_LEVEL = 5;
 // How long a failed save on the way out stays on screen before the game ends.
 static const uint32_t QUIT_NOTICE_MS = 1500;
 
-static const char* const NOTHING_TO_FETCH = "I can't find any saved jigsaws to fetch";
 static const char* const NO_SAVE_FOLDER = "There is no save folder, so nothing can be saved";
 static const char* const NOTHING_ON_THE_TABLE = "There is no jigsaw on the table to save";
 
@@ -288,7 +286,7 @@ void quit_game() {
     end_program();
 }
 
-// ---- resuming --------------------------------------------------------------------------
+// ---- reading saved games back ----------------------------------------------------------
 
 // The puzzle load_fixed has just loaded takes the saved game's state. A file that cannot
 // be opened says so with its path; one with the wrong number of lines or a damaged value
@@ -316,21 +314,10 @@ int32_t load_it() {
     return 1;
 }
 
-// Called by fetch_working_on and by a click on the saved-games browser. A puzzle that
-// cannot be loaded leaves the title puzzle on the table, with nothing of the saved game;
-// a saved game that is refused leaves its puzzle as a new start.
-void load2() {
-    please_wait("please wait");
-    reset();
-    if (load_puzzle(gpuzzle.gname) != 0 && load_it() == 0) fresh_start();
-    go_to_state("jigsaw");
-    take_left_click();
-}
-
 // The name working_on.txt holds when a saved game can bear it, "" otherwise:
 // working_on.txt is outside input that becomes part of a path, and a name that leads out
 // of the save folder is never taken.
-static std::string working_on_name() {
+std::string working_on_name() {
     LineReader f;
     if (gshell.gsave_dir.empty() || !open_read(&f, gshell.gsave_dir + "working_on.txt")) return "";
     std::string name = read_line(&f);
@@ -358,15 +345,4 @@ int32_t joined_in_saved_game(const std::string& name, int32_t tot) {
     saved_game_type g;
     if (gshell.gsave_dir.empty() || !read_saved_game(name, tot, &g)) return -1;
     return (int32_t)std::count_if(g.piece.begin() + 1, g.piece.end(), [](const saved_piece_type& p) { return p.gp > 0; });
-}
-
-void fetch_working_on() {
-    std::string name = working_on_name();
-    if (name.empty()) {
-        show_message(NOTHING_TO_FETCH);
-        return;
-    }
-    save_before_leaving();   // after the name is read: the save rewrites working_on.txt
-    set_puzzle_name(name);
-    load2();
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// saves/saves.h — saved games: saving the puzzle on the table, resuming it, fetching the
-// puzzle saved last, and restarting the current puzzle.
+// saves/saves.h — saved games: saving the puzzle on the table, saving it on the way out,
+// and reading saved games back. Resuming one is reload.h's.
 //
 // The save folder gsave_dir holds, for each saved puzzle name:
 //   name.txt          the state of every piece (save writes it, load_it reads it; the
@@ -16,8 +16,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "saves/reload.h"   // reload: restarting the puzzle on the table
 
 // The S key, in any state: records the name in working_on.txt, redraws the table into the
 // frame (with the preview when shown) for the thumbnail, saves, says "jigsaw saved" when
@@ -61,8 +59,6 @@ int32_t load_it();
 std::string working_on_title();
 // The joined pieces of the saved game name of a tot-piece puzzle; -1 when it cannot be read.
 int32_t joined_in_saved_game(const std::string& name, int32_t tot);
-// Resumes the puzzle named in working_on.txt (the "=" pop-up's yes).
-void fetch_working_on();
-// Please wait, reset, load gname, load its saved game, back to the table. A puzzle that
-// cannot be loaded gives the title puzzle instead, and a refused saved game a new start.
-void load2();
+// The name working_on.txt holds when a saved game can bear it (one plain name that stays
+// inside the save folder), "" otherwise.
+std::string working_on_name();

@@ -71,7 +71,7 @@ static const help_entry_type TABLE_ENTRIES[] = {
     {'D', ask_new, nullptr},              {'E', edge, nullptr},                 {'F', switch_size, nullptr},
     {'G', flip_groups, nullptr},          {'H', nothing, "jigsaw"},             {'I', nothing, "prefer"},
     {'J', just, "jigsaw"},                {'K', nothing, "delete1"},            {'L', nothing, "load1"},
-    {'M', [] { vm::move(); }, nullptr},   {'N', nothing, "new1"},               {'O', flip_orphans, nullptr},
+    {'M', vm::move, nullptr},             {'N', nothing, "new1"},               {'O', flip_orphans, nullptr},
     {'=', ask_fetch, nullptr},            {'P', flip_preview, nullptr},         {'Q', ask_quick, nullptr},
     {'R', ask_reload, nullptr},           {'S', save1, "jigsaw"},               {'T', tidy, nullptr},
     {'U', start_unrotate, "unrotate"},    {'V', [] { very(); }, nullptr},       {'W', [] { vm::window(); }, nullptr},

@@ -12,6 +12,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "saves/reload.h"
 #include "saves/saves.h"
 #include "screens/photo.h"
 #include "screens/state.h"

@@ -18,7 +18,7 @@
 
 // ---- colours and compositing ------------------------------------------------------------
 
-Paint mix(Paint a, Paint b, float t) {
+Paint mix_paint(Paint a, Paint b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     auto m = [t](uint8_t x, uint8_t y) { return (uint8_t)std::lround(x + (y - x) * t); };
     return Paint{m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
@@ -76,7 +76,7 @@ void paint_round_rect(PixelMap* pm, float x, float y, float w, float h, float ra
                       Paint top, Paint bottom) {
     for_pixels(pm, x - 1, y - 1, x + w + 1, y + h + 1, [&](int32_t px, int32_t py, float cx, float cy) {
         float cover = coverage(round_rect_distance(cx, cy, x, y, w, h, radius));
-        if (cover > 0) paint_blend(pm, px, py, mix(top, bottom, (cy - y) / std::max(h, 1.0f)), cover);
+        if (cover > 0) paint_blend(pm, px, py, mix_paint(top, bottom, (cy - y) / std::max(h, 1.0f)), cover);
     });
 }
 

@@ -21,7 +21,7 @@ struct Paint {
 inline Paint rgb(int32_t r, int32_t g, int32_t b, int32_t a = 255) {
     return Paint{(uint8_t)r, (uint8_t)g, (uint8_t)b, (uint8_t)a};
 }
-Paint mix(Paint a, Paint b, float t);                    // a at t = 0, b at t = 1
+Paint mix_paint(Paint a, Paint b, float t);                    // a at t = 0, b at t = 1
 
 // ---- pixels and shapes ----------------------------------------------------------------
 void paint_clear(PixelMap* pm, Paint c);                 // sets every pixel, no blending

@@ -4,6 +4,7 @@
 // puzzle folder of that name exists. The folder holds the puzzle "fz" and its saved game.
 #include "fuzz_support.h"
 #include "puzzle/state.h"
+#include "saves/reload.h"
 #include "saves/saves.h"
 #include "shell/state.h"
 
