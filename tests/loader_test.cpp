@@ -433,4 +433,114 @@ TEST(ReadersLoader, FirstIncludedPuzzleLoadsWhole) {
     EXPECT_NE(gpuzzle.gpic_img, nullptr);
 }
 
+// ---- reading ahead ------------------------------------------------------------------
+
+// Everything a load puts on the table, with each picture's pixels in place of its address.
+static auto loaded_table() {
+    std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                           int32_t, float, std::vector<uint8_t>>>
+        pieces;
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++) {
+        const piece_type& q = gpuzzle.gpiece[n];
+        pieces.emplace_back(q.x0, q.y0, q.n, q.e, q.w, q.s, q.edge, q.wd, q.ht, q.r * 65536 + q.g * 256 + q.b,
+                            q.intensity, q.complexity, q.img ? q.img->rgba : std::vector<uint8_t>());
+    }
+    std::vector<int32_t> globals = {gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gtot, gshell.gred, gshell.green, gshell.gblue,
+                                    gpuzzle.gpic_w, gpuzzle.gpic_h, gpuzzle.gpic_x, gpuzzle.gpic_y};
+    return std::make_tuple(pieces, globals, gpuzzle.gjigsaw_dir,
+                           gpuzzle.gpic_img ? gpuzzle.gpic_img->rgba : std::vector<uint8_t>());
+}
+
+// A puzzle read ahead lands on the table exactly as one read at the load; a puzzle
+// without a colour of its own takes the colour setting as it is at the load, not as it
+// was when the reading began.
+TEST(ReadersLoaderReadAhead, PuzzleReadAheadLoadsTheSameTableAsOneReadAtTheLoad) {
+    for (bool own_colour : {true, false}) {
+        SCOPED_TRACE(own_colour ? "own colour" : "kept colour");
+        fresh_game();
+        Puzzles p;
+        p.add("ahead", 3, 4, joined(pieces_lines(3, 4, own_colour ? std::vector<std::string>{"12", "34", "56"} : std::vector<std::string>{}), "\n"));
+        gshell.gbgd_save = 1;
+        gshell.gred = 60; gshell.green = 70; gshell.gblue = 80;
+        ASSERT_EQ(load_fixed("ahead"), 1);
+        auto direct = loaded_table();
+
+        fresh_game();
+        gshell.gnew = p.root.path + "/";
+        gshell.gbgd_save = 0;                 // changed while the puzzle is read
+        read_ahead("ahead");
+        gshell.gbgd_save = 1;
+        gshell.gred = 60; gshell.green = 70; gshell.gblue = 80;
+        ASSERT_EQ(load_fixed("ahead"), 1);
+        EXPECT_TRUE(loaded_table() == direct);
+    }
+}
+
+// A puzzle that cannot be read whole tells the same sentence, and changes nothing, whether
+// it was read ahead or not.
+TEST(ReadersLoaderReadAhead, FailuresReadAheadTellWhatALoadAloneTells) {
+    struct Damage { const char* name; std::function<void(Puzzles&)> make; };
+    const Damage cases[] = {
+        {"nofile", [](Puzzles& p) { create_dir(p.dir("nofile")); }},
+        {"holed", [](Puzzles& p) { p.add("holed", 2, 3); delete_file(p.dir("holed") + "/4.png"); }},
+        {"broken", [](Puzzles& p) { p.add("broken", 2, 2); write_file(p.dir("broken") + "/3.png", "\x89PNG\r\n\x1a\n broken"); }},
+        {"nopic", [](Puzzles& p) { p.add("nopic", 2, 2); delete_file(p.dir("nopic") + "/tn.png"); }},
+        {"big", [](Puzzles& p) { p.add("big", 0, 0, joined(pieces_lines(7, 43, {}), "\n")); }},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_game();
+        Puzzles p;
+        play_old_puzzle(p);
+        c.make(p);
+        std::string alone;
+        EXPECT_EQ(load_fixed(c.name, &alone), 0);
+        EXPECT_NE(alone, "");
+        read_ahead(c.name);
+        expect_refused(c.name, alone);
+    }
+}
+
+// What was read ahead is only ever taken by a load of the same folder: another puzzle, or
+// the same name in another folder, is read at its load, and a read let go leaves nothing.
+TEST(ReadersLoaderReadAhead, OnlyALoadOfTheSameFolderTakesWhatWasRead) {
+    fresh_game();
+    Puzzles a, b;
+    a.add("one", 2, 2);
+    a.add("two", 3, 3);
+    b.add("one", 1, 3);
+
+    gshell.gnew = a.root.path + "/";
+    read_ahead("one");
+    ASSERT_EQ(load_fixed("two"), 1);
+    EXPECT_EQ(gpuzzle.gtot, 9);
+
+    read_ahead("one");
+    gshell.gnew = b.root.path + "/";
+    ASSERT_EQ(load_fixed("one"), 1);
+    EXPECT_EQ(std::make_tuple(gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gjigsaw_dir), std::make_tuple(1, 3, b.dir("one")));
+
+    gshell.gnew = a.root.path + "/";
+    read_ahead("one");
+    drop_read_ahead();
+    ASSERT_EQ(load_fixed("one"), 1);
+    EXPECT_EQ(std::make_tuple(gpuzzle.gnr, gpuzzle.gnc, gpuzzle.gjigsaw_dir), std::make_tuple(2, 2, a.dir("one")));
+}
+
+// The full reset lets a reading still under way go, whatever it was doing.
+TEST(ReadersLoaderReadAhead, ResetWhileAPuzzleIsReadEndsCleanly) {
+    fresh_game();
+    Puzzles p;
+    p.add("full", 15, 20);
+    for (int round = 0; round < 3; round++) {
+        gshell.gnew = p.root.path + "/";
+        read_ahead("full");
+        reset_all_globals();
+    }
+    fresh_game();
+    gshell.gnew = p.root.path + "/";
+    ASSERT_EQ(load_fixed("full"), 1);
+    EXPECT_EQ(gpuzzle.gtot, 300);
+}
+
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/gfx.h"
 #include "platform/input.h"
 #include "puzzle/model.h"
+#include "puzzle/scatter.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
 #include "shell/state.h"
@@ -762,6 +763,44 @@ TEST_P(LoopAsleep, StillTableMakesNoPassesAndAKeyWakesItAtOnce) {
     EXPECT_LE(g_passes - g_message_pass, 3);              // then asleep again
     EXPECT_EQ(gloop.gmessage, X_TEXT);
     EXPECT_TRUE(message_shown());                         // still on screen
+}
+
+// Pointer moves over the scattered, still table: in a window, where the pointer is the
+// system's and the table's frame does not read it, they cost no pass, only the pointer's
+// sample; without one the game draws the pointer and each move is a pass. Either way a
+// click after them picks up the piece under the last move, which the pass that takes the
+// click reads from that sample.
+TEST_P(LoopAsleep, PointerMovesOverTheStillTableKeepTheirSampleForTheClick) {
+    PixelMap* arrow = create_pixmap(4, 4);
+    for (int32_t i = 0; i < 4; i++) write_pixel(arrow, i, i, 0xFFFFFFFFu);
+    gshell.gpointer = image_from_pixmap(arrow, 0);        // the test data has no pointer image
+    free_pixmap(arrow);
+    seed_rnd(5);
+    shuffle();
+    int32_t top = gpuzzle.gz[gpuzzle.gtot];
+    int32_t px = gpuzzle.gpiece[top].x, py = gpuzzle.gpiece[top].y;
+    int32_t settled = 0, moving = 0;
+    std::thread hand([&] {
+        delay_ms(300);
+        settled = g_passes;
+        for (int32_t i = 0; i < 20; i++) {
+            post_event(Event{EV_MOUSE_MOVE, 0, px + 40 - 2 * i, py + 30 - i});
+            delay_ms(5);
+        }
+        post_event(Event{EV_MOUSE_MOVE, 0, px, py});
+        delay_ms(200);
+        moving = g_passes - settled;
+        post_event(Event{EV_MOUSE_DOWN, 1, px, py});
+        delay_ms(200);
+        post_event(Event{EV_QUIT, 0, 0, 0});
+    });
+    run_real_loop();
+    hand.join();
+    EXPECT_GT(settled, 0);
+    if (GetParam() == BACKEND_SOFTWARE_WINDOW) EXPECT_EQ(moving, 0);
+    else EXPECT_GT(moving, 0);
+    EXPECT_EQ(gloop.g_mx, px);
+    EXPECT_EQ(gtable.gmov, top);                          // the click found the piece under the pointer
 }
 
 // A terminate signal wakes the sleeping wait at once and ends the program; a quit is

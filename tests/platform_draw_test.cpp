@@ -329,6 +329,76 @@ TEST_F(SwDraw, SourceRectangleAndItsTrimmedPart) {
     EXPECT_EQ(lit, 8);
 }
 
+// ---- upright rows and a piece drawn twice -------------------------------------------
+
+// An image at each quarter turn in the masked blend, its rows starting at every offset
+// the clip gives (so every length of a row's last part): each frame pixel is the
+// image pixel under its centre where that pixel's alpha is at least 128, the background
+// elsewhere.
+TEST_F(SwDraw, QuarterTurnedMaskedRowsTakeEachPixelByItsAlpha) {
+    const uint8_t alphas[] = {0, 127, 128, 255, 200, 1, 255, 64};
+    Image img = make_image(11, 6, [&](int u, int v) {
+        return ((uint32_t)alphas[(u * 3 + v) % 8] << 24) | pixel_colour(u, v);
+    });
+    mid_handle(&img);
+    const uint32_t bg = rgb(9, 8, 7);
+    for (int deg : {0, 90, 180, 270})
+        for (int left = 0; left < 8; left++) {
+            set_viewport(0, 0, 48, 40);
+            set_clear_colour(9, 8, 7);
+            cls();
+            set_viewport(13 + left, 0, 48, 40);
+            set_rotation((float)deg);
+            draw_image(&img, 20, 20);
+            set_rotation(0);
+            std::vector<uint32_t> px = shown();
+            Placement p = make_placement(20, 20, (float)img.hx, (float)img.hy, (float)deg, 1, 1, 11, 6);
+            for (int y = 0; y < 40; y++)
+                for (int x = 0; x < 48; x++) {
+                    float fu, fv;
+                    map_to_image(p, x + 0.5f, y + 0.5f, &fu, &fv);
+                    int u = (int)std::floor(fu), v = (int)std::floor(fv);
+                    bool in = x >= 13 + left && u >= 0 && u < 11 && v >= 0 && v < 6 && alphas[(u * 3 + v) % 8] >= 128;
+                    ASSERT_EQ(at(px, x, y), in ? pixel_colour(u, v) : bg)
+                        << deg << " degrees, clip from " << 13 + left << ", at " << x << ", " << y;
+                }
+        }
+}
+
+// A piece drawn in its place and again, the same, on top (the carried piece) shows what
+// drawing both copies shows, whatever lies between them: a turned piece, a half-clear
+// shade, a tinted one. The reference draws its first copy through a clip larger than the
+// frame, which changes no pixel but makes the two copies differ as commands.
+TEST_F(SwDraw, PieceDrawnAgainOnTopShowsWhatBothCopiesShow) {
+    Image piece = make_image(9, 7, [](int u, int v) { return ((u + v) % 3 ? 0xFF000000u : 0x40000000u) | pixel_colour(u, v); });
+    Image other = make_image(6, 6, [](int u, int v) { return 0xFF000000u | pixel_colour(u + 3, v); });
+    Image shade = make_image(12, 12, [](int, int) { return 0x80306090u; });
+    auto scene = [&](int32_t first_clip_w) {
+        set_viewport(0, 0, 48, 40);
+        set_clear_colour(20, 30, 40);
+        cls();
+        set_viewport(0, 0, first_clip_w, 40);
+        draw_image(&piece, 10, 10);
+        set_viewport(0, 0, 48, 40);
+        set_rotation(90);
+        draw_image(&other, 14, 12);
+        set_rotation(0);
+        set_blend(BLEND_ALPHA);
+        draw_image(&shade, 8, 8);
+        set_blend(BLEND_MASK);
+        set_colour(200, 100, 255);
+        draw_image(&other, 12, 13);
+        set_colour(255, 255, 255);
+        draw_image(&piece, 10, 10);
+        gfx_invalidate();
+        return shown();
+    };
+    std::vector<uint32_t> both = scene(49);
+    std::vector<uint32_t> once = scene(48);
+    EXPECT_EQ(once, both);
+    EXPECT_EQ(at(once, 11, 10), pixel_colour(1, 0));   // the top copy, over the shade
+}
+
 // ---- viewport and clearing --------------------------------------------------------
 
 TEST_F(SwDraw, ViewportClipsEveryKindOfDrawing) {

@@ -466,6 +466,30 @@ TEST_F(ReadersAudio, FreeingASoundEndsItsChannels) {
     EXPECT_FALSE(channel_playing(ch));
 }
 
+// Start-up asks for the device early and the game may end at once (Escape during the
+// start animation): the reset waits for the opener and ends cleanly, and the sounds of
+// the next start behave as before, whether the machine has a device or not.
+TEST(AudioDevice, OpenedEarlyAndResetAtOnceEndsCleanlyAndSoundsStillPlay) {
+    TempDir dir;
+    write_file(dir / "tone.wav", wav_bytes(22050, 0.2));
+    for (int round = 0; round < 2; round++) {
+        audio_reset();
+        audio_open_early();
+        audio_reset();
+    }
+    audio_open_early();
+    audio_open_early();                       // a second ask changes nothing
+    Sound* tone = load_sound(dir / "tone.wav");
+    ASSERT_TRUE(tone);
+    EXPECT_NEAR(sound_seconds(tone), 0.2, 0.005);
+    int32_t ch = play_sound(tone);
+    EXPECT_GT(ch, 0);
+    EXPECT_TRUE(channel_playing(ch));
+    free_sound(tone);
+    EXPECT_FALSE(channel_playing(ch));
+    audio_reset();
+}
+
 // ---- the whole platform back to its start ------------------------------------------------
 
 namespace {

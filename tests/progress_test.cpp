@@ -444,7 +444,9 @@ TEST_F(Progress, FinishingShowsTheLineWithTheTimeItTook) {
     gpuzzle.gpiece[6].y = 300;
     move_one_to_top(6);
     g_steps = {0, 20'000, 200'000, 40'000, 30'000};   // 220 s before the press are a pause
+    allow_tick_hold(false);                           // the clock steps a pass an event
     run_main_loop({move(300, 300), tick(), press(1), tick(), move(183, 133), tick(), press(1), tick()});
+    allow_tick_hold(true);
     gloop.gpass_hook = nullptr;
     EXPECT_EQ(gloop.gstate, "anim");
     EXPECT_EQ(gloop.gmessage, "alpha \u2014 6 pieces in 1 min");

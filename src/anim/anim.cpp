@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/input.h"
+#include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/saves.h"
@@ -95,7 +96,11 @@ void title() {
     all();
     go_to_state("anim");
     ganim.ganim_state = 1;
-    std::string back = working_on_title();
+    // The saved game's puzzle is read while the start animation plays, so = and Y find
+    // it ready.
+    std::string back = working_on_puzzle();
+    if (!back.empty()) read_ahead(back);
+    back = back.empty() ? "" : puzzle_title(back);
     show_start_hint(back.empty() ? "" : "press = to go back to " + back,
                     gshell.gfirst_run != 0 ? "click a piece to pick it up, click again to drop it, right-click to turn it" : "");
 }

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "puzzle/loader.h"
 #include "puzzle/model.h"
 #include "puzzle/scatter.h"
 #include "saves/played.h"
@@ -40,6 +41,7 @@
 const std::string gweb = "www.tarrowind.com";
 
 static void first_frame(const std::string& state_of_pass);
+static bool something_live();
 static bool pass_would_change(const loop_state& before, int32_t presented_before);
 
 // ---- the game states --------------------------------------------------------------
@@ -116,7 +118,7 @@ static void draw_overlays() {
     if (!gloop.gmessage.empty()) message(0.5f, "", 0);
     pop_display();
     bool shown = gloop.gmouse_visible != 0 && !(gtable.gmov > 0 && gloop.gstate == "jigsaw");
-    if (!system_pointer(gshell.gpointer, shown) && shown)
+    if (!system_pointer(gshell.gpointer, shown) && shown && gshell.gpointer != nullptr)
         draw_image(gshell.gpointer, (float)mouse_x(), (float)mouse_y());
 }
 
@@ -442,11 +444,13 @@ static void handle_event(const Event& ev) {
 static void one_pass() {
     loop_state before = gloop;
     int32_t presented_before = frames_presented();
+    uint32_t reads_before = pointer_reads();
     std::string state_of_pass = gloop.gstate;
     photo_pass();                         // a picture given, a cut finished
     state_step();                         // the state draws its screen, acts on a click
     draw_overlays();                      // message, pop-up, pointer
     present();
+    bool frame_reads_pointer = pointer_reads() != reads_before;
     first_frame(state_of_pass);
     gloop.g_mx = mouse_x();               // the pointer every screen reads this pass
     gloop.g_my = mouse_y();
@@ -454,10 +458,20 @@ static void one_pass() {
     completion();                         // the finished puzzle's replay
     if (gloop.gpass_hook != nullptr) gloop.gpass_hook();   // the soak's checks
     hold_ticks(!pass_would_change(before, presented_before));   // sleep if nothing can happen
-    handle_event(wait_event());           // exactly one event
-    screen_left();                        // the start run ended, the carried piece put down
-    follow_pointer();                     // the carried preview and piece, the pop-up's click
-    if (terminate_pending()) quit_game();
+    for (;;) {
+        Event ev = wait_event();          // exactly one event
+        handle_event(ev);
+        screen_left();                    // the start run ended, the carried piece put down
+        follow_pointer();                 // the carried preview and piece, the pop-up's click
+        if (gtable.gmov > 0) drop_read_ahead();   // the player plays the puzzle on the table
+        if (terminate_pending()) quit_game();
+        if (!ticks_held() || frame_reads_pointer || ev.kind != EV_MOUSE_MOVE || something_live()) break;
+        // A pointer move over a still screen (the ticks held) whose frame does not show
+        // the pointer: the pass it causes would draw the frame on screen again and change
+        // nothing but the pointer's sample, so only the sample is taken.
+        gloop.g_mx = mouse_x();
+        gloop.g_my = mouse_y();
+    }
 }
 
 // The ticks are let go on the way out, so whatever waits next gets them.
@@ -482,15 +496,25 @@ static bool (*const LIVE[])() = {
     [] { return gloop.gleft_click != 0 || gloop.gright_click != 0; },   // a click not yet taken
 };
 
-// Whether a pass without an event could still change what is on screen or in the game.
-// Besides what is live, it could when this pass changed the loop's own state after its
-// frame (help opened by a click, the pointer sampled at a new place that the next frame
-// reads) or drew a frame unlike the one before: only a pass that found everything as the
-// last one left it, and drew nothing new, lets the loop sleep.
-static bool pass_would_change(const loop_state& before, int32_t presented_before) {
+static bool something_live() {
     for (bool (*live)() : LIVE)
         if (live()) return true;
-    return !(gloop == before) || frames_presented() != presented_before;
+    return false;
+}
+
+// Whether a pass without an event could still change what is on screen or in the game.
+// Besides what is live, it could when this pass changed the loop's own state after its
+// frame (help opened by a click) or drew a frame unlike the one before: only a pass that
+// found everything as the last one left it, and drew nothing new, lets the loop sleep.
+// The pointer's sample alone is no change: with nothing live only a click or a carried
+// piece or preview reads it, and none of them is there, so a pointer moving over a still
+// screen brings no tick after it.
+static bool pass_would_change(const loop_state& before, int32_t presented_before) {
+    if (something_live()) return true;
+    loop_state was = before;
+    was.g_mx = gloop.g_mx;
+    was.g_my = gloop.g_my;
+    return !(gloop == was) || frames_presented() != presented_before;
 }
 
 // ---- the first-frame hook ------------------------------------------------------------

@@ -5,10 +5,13 @@
 
 #include "app/loop.h"
 #include "boxes/boxes.h"
+#include "browser/browser.h"
+#include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/font_sizes.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "puzzle/loader.h"
 #include "shell/prefs.h"
 #include "shell/screen.h"
 #include "shell/sound.h"
@@ -56,6 +59,11 @@ void startup() {
     fetch_prefer();
     fetch_window_size();
     gshell.gwindow = gshell.gwindow0;
+    gshell.gnew = gshell.gdata;
+    gshell.gown_jigsaws = own_jigsaws_dir(get_env("XDG_DATA_HOME"), gshell.gmac_home);
+    if (!gshell.gown_jigsaws.empty()) gshell.gown_jigsaws += "/";
+    // The title puzzle is read on a thread while the window opens; title() takes it.
+    read_ahead(TITLE_PUZZLE);
 
     if (gshell.gfull_screen0 == 0) {
         gshell.gfull_screen = 0;
@@ -69,14 +77,14 @@ void startup() {
         graphics_set(1024, 768);
     }
 
+    // The sound device opens on a thread while the rest starts; sound off opens none.
+    if (gshell.gsound != 0) audio_open_early();
+
     hide_pointer();
     move_pointer(379, 279);
     if (gshell.gfull_screen == 1) move_pointer(494, 368);
     please_wait(gshell.gtitle);
 
-    gshell.gnew = gshell.gdata;
-    gshell.gown_jigsaws = own_jigsaws_dir(get_env("XDG_DATA_HOME"), gshell.gmac_home);
-    if (!gshell.gown_jigsaws.empty()) gshell.gown_jigsaws += "/";
     mac_init();
     seed_rnd(entropy_seed());
 

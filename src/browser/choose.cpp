@@ -108,6 +108,7 @@ void delete_k() {
     int32_t k = marked_count();
     message(0.5f, "Killing " + std::to_string(k) + " jigsaw" + (k == 1 ? "" : "s") + " - please wait", 0);
     present();
+    drop_read_ahead();   // it may be reading one of them
     std::vector<std::string> doomed;
     for (const tn3_type& t : gbrowser.gnew_list)
         if (t.marked != 0) doomed.push_back(t.vl);

@@ -12,6 +12,14 @@
 // tried once. When there is none, every call still works and plays nothing: a channel
 // then counts as playing until its sound's length has passed on the millisecond clock,
 // so the game's waits for a sound to end behave the same with and without speakers.
+//
+// Start-up asks for the device early (audio_open_early) and it is opened on a thread of
+// its own while the window and the pictures are made: looking for a device and, when
+// there is none, letting SDL's device watcher go (it wakes every tenth of a second, so
+// stopping it waits up to that long) would otherwise hold the first frame back. The
+// first call that needs the device waits only for the answer, never for the watcher.
+// The thread uses SDL's audio alone (SDL_AudioInit, not the subsystem count it shares
+// with the video), so it never touches what the main thread is starting.
 #include "platform/audio.h"
 
 #include <SDL2/SDL.h>
@@ -21,9 +29,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -81,7 +91,11 @@ struct audio_state {
     std::map<int32_t, Channel> channels;        // the live channels by number; play_sound, the mixer
     int32_t next_channel = 1;                   // channel numbers only grow
     SDL_AudioDeviceID device = 0;               // 0 = no device (silent); open_device
-    bool device_tried = false;                  // open_device
+    bool device_tried = false;                  // the opener was started; audio_open_early
+    bool device_known = false;                  // device holds the opener's answer; open_device
+    std::future<SDL_AudioDeviceID> opened;      // the opener's answer; audio_open_early
+    std::thread opener;                         // opens the device, lets SDL's audio go when
+                                                // there is none; joined by audio_reset
     // The mixer's buffers; only SDL's audio thread touches them. They live in the record,
     // not inside the callback, so that they too outlive the device at exit: a static
     // inside the callback would be made at its first call, after the record, and
@@ -92,6 +106,8 @@ struct audio_state {
     audio_state& operator=(audio_state&&) = default;
     // The device is closed before the channels go at exit: SDL's thread mixes from them.
     ~audio_state() {
+        if (opener.joinable()) opener.join();
+        if (!device_known && opened.valid()) device = opened.get();
         if (device) SDL_CloseAudioDevice(device);
     }
 };
@@ -129,21 +145,40 @@ static void mix_callback(void*, Uint8* stream, int len) {
     for (size_t i = 0; i < acc.size(); i++) out[i] = (int16_t)std::clamp(acc[i], -32768, 32767);
 }
 
-static void open_device() {
-    if (gaudio.device_tried) return;
-    gaudio.device_tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+// The opener thread. Without a device SDL's audio goes again, and with it the thread
+// some of SDL's drivers keep looking for new devices with (ALSA's wakes several times a
+// second); the answer is given before that, since letting the watcher go takes a while.
+static void open_on_thread(std::promise<SDL_AudioDeviceID> answer) {
+    if (SDL_AudioInit(nullptr) != 0) {
+        answer.set_value(0);
+        return;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = MIX_RATE;
     want.format = AUDIO_S16SYS;
     want.channels = MIX_CHANNELS;
     want.samples = 1024;
     want.callback = mix_callback;
-    gaudio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);   // SDL converts for us
-    if (gaudio.device) SDL_PauseAudioDevice(gaudio.device, 0);
-    // Without a device the subsystem goes, and with it the thread some of SDL's drivers
-    // keep looking for new devices with (ALSA's wakes several times a second).
-    else SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);   // SDL converts for us
+    if (dev) SDL_PauseAudioDevice(dev, 0);
+    answer.set_value(dev);
+    if (!dev) SDL_AudioQuit();
+}
+
+void audio_open_early() {
+    if (gaudio.device_tried) return;
+    gaudio.device_tried = true;
+    std::promise<SDL_AudioDeviceID> answer;
+    gaudio.opened = answer.get_future();
+    gaudio.opener = std::thread(open_on_thread, std::move(answer));
+}
+
+// Waits for the opener's answer, starting the opener first when start-up did not.
+static void open_device() {
+    if (gaudio.device_known) return;
+    audio_open_early();
+    gaudio.device = gaudio.opened.get();
+    gaudio.device_known = true;
 }
 
 bool audio_device_open() {
@@ -410,11 +445,15 @@ void set_channel_volume(int32_t ch, float v) {
     if (it != gaudio.channels.end()) it->second.volume = std::clamp(v, 0.0f, 1.0f);
 }
 
-// The device closes (its thread stops mixing) before the channels go; the next sound
-// opens it again.
+// The opener ends and the device closes (its thread stops mixing) before the channels
+// go; the next sound opens it again.
 void audio_reset() {
-    if (gaudio.device) SDL_CloseAudioDevice(gaudio.device);
-    if (gaudio.device_tried && gaudio.device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (gaudio.device_tried) open_device();
+    if (gaudio.opener.joinable()) gaudio.opener.join();
+    if (gaudio.device) {
+        SDL_CloseAudioDevice(gaudio.device);
+        SDL_AudioQuit();
+    }
     gaudio.device = 0;
     gaudio = audio_state{};
 }

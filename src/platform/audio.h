@@ -14,6 +14,9 @@ bool channel_playing(int32_t ch);
 void stop_channel(int32_t ch);
 void set_channel_volume(int32_t ch, float v);   // 0.0 .. 1.0
 bool audio_device_open();
+// Starts opening the device on a thread of its own, for start-up; the first call that
+// needs the device waits for it. Nothing when the device was tried already.
+void audio_open_early();
 double sound_seconds(const Sound* s);           // length of the sound
 // The first frames of a sound as the mixer hears it (44100 Hz stereo), taken in blocks
 // of the given size: streamed sounds are decoded here exactly as in the mixer. For tests.

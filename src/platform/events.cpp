@@ -32,6 +32,7 @@ struct events_state {
     int32_t mouse_x = 0, mouse_y = 0;           // written when a move (or real click) is delivered, and by move_pointer
     uint32_t control_down = 0;                  // bit 0 left, bit 1 right Control; note_control
     int32_t ticks_dropped = 0;                  // script ticks dropped while held
+    uint32_t pointer_reads = 0;                 // counted by mouse_x and mouse_y
 };
 static events_state gevents;
 
@@ -173,17 +174,19 @@ static int sleep_ms(std::chrono::milliseconds longest) {
 
 static const int QUIT_LOOK_MS = 100;
 
+// The wait sleeps on the X connection itself, which it looks at before it sleeps.
+static bool waits_on_x() { return sdl_events_up() && x11_window(window_active()) && wake_fd() >= 0; }
+
 // Sleeps until the queue may have grown or the next tick falls due: on the X connection
 // when SDL draws through X11, in SDL for any other video driver, otherwise on the queue's
 // condition variable. Says whether SDL still has to read the connection.
 static Pump wait_for_more() {
     if (sdl_events_up()) {
         int ms = sleep_ms(std::chrono::milliseconds(50));
-        int fd = wake_fd();
         X11Wait x = X11_NONE;
-        if (fd >= 0 && window_active()) {
+        if (waits_on_x()) {
             if (!note_sleep(SLEEP_ON_FD)) return NO_PUMP;
-            x = x11_wait(window_active(), fd, ms);
+            x = x11_wait(window_active(), wake_fd(), ms);
             note_awake();
         }
         if (x != X11_NONE) return x == X11_READABLE ? PUMP : NO_PUMP;
@@ -224,7 +227,10 @@ Event wait_event() {
         note_control(ev);
         return deliver(ev);
     }
-    for (Pump pump = PUMP;;) {
+    // Reading the connection costs a string of system calls even when it holds nothing
+    // (four for SDL's pump here); a wait that is about to look at the connection anyway
+    // reads it only when it has something. What SDL already holds is taken either way.
+    for (Pump pump = waits_on_x() ? NO_PUMP : PUMP;;) {
         drain_sdl(pump);
         post_due_tick();
         Event ev;
@@ -331,8 +337,17 @@ int32_t ticks_dropped() { return gevents.ticks_dropped; }
 [[noreturn]] void end_program() { throw ProgramEnd(); }
 
 // ---- the pointer position --------------------------------------------------------------
-int32_t mouse_x() { return gevents.mouse_x; }
-int32_t mouse_y() { return gevents.mouse_y; }
+int32_t mouse_x() {
+    gevents.pointer_reads++;
+    return gevents.mouse_x;
+}
+
+int32_t mouse_y() {
+    gevents.pointer_reads++;
+    return gevents.mouse_y;
+}
+
+uint32_t pointer_reads() { return gevents.pointer_reads; }
 
 void move_pointer(int32_t x, int32_t y) {
     gevents.mouse_x = x;

@@ -57,6 +57,9 @@ bool control_held();                // a Control key is down, as far as the even
                                     // a release counts here whichever wait took it
 int32_t mouse_x();                  // pointer position in game pixels, from the top of the display
 int32_t mouse_y();
+// How many times the pointer position has been read (mouse_x, mouse_y): the loop asks
+// whether drawing a frame read it, and so whether a pointer move alone can change it.
+uint32_t pointer_reads();
 void move_pointer(int32_t x, int32_t y);
 // Queues an event on the system side, under the coalescing rule. The timer's ticks and
 // the translated SDL events come this way; tests use it to feed the queue without a display.

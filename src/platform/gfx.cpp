@@ -198,12 +198,32 @@ static void run_pending() {
     gdisplay.cmds.clear();
 }
 
+// A box holding every pixel a command may write, worked out without placing it: an image
+// turned any way about its handle stays within the handle's distance to its farthest
+// corner (taken along both axes at once). Only picks the commands that may reach a
+// damaged rectangle, where each is clipped anyway, so a larger box changes no pixel.
+static Rect rough_bounds(const DrawCmd& c) {
+    if (c.kind != CMD_IMAGE || !(std::fabs(c.x) < 1e7f) || !(std::fabs(c.y) < 1e7f) ||
+        !(std::fabs(c.scx) < 1e4f) || !(std::fabs(c.scy) < 1e4f))
+        return cmd_bounds(c, gdisplay.w, gdisplay.h);
+    float reach = (float)(std::max(std::abs(c.hx), std::abs(c.sw - c.hx)) + std::max(std::abs(c.hy), std::abs(c.sh - c.hy))) *
+                      std::max(std::fabs(c.scx), std::fabs(c.scy)) + 2.0f;
+    Rect r{(int32_t)std::floor(c.x - reach), (int32_t)std::floor(c.y - reach), (int32_t)std::ceil(c.x + reach) + 1,
+           (int32_t)std::ceil(c.y + reach) + 1};
+    int64_t vx1 = (int64_t)c.vx + std::max(c.vw, 0), vy1 = (int64_t)c.vy + std::max(c.vh, 0);
+    r.x0 = std::max(r.x0, c.vx);
+    r.y0 = std::max(r.y0, c.vy);
+    r.x1 = (int32_t)std::min<int64_t>(r.x1, vx1);
+    r.y1 = (int32_t)std::min<int64_t>(r.y1, vy1);
+    return r;
+}
+
 // Runs the frame's commands inside each damaged rectangle only: every command that
 // reaches a rectangle runs with its clip narrowed to it, so each back-end's own clipping
 // does the work.
 static void run_inside(const std::vector<DrawCmd>& cmds, const std::vector<Rect>& rects) {
     std::vector<Rect> bounds(cmds.size());
-    for (size_t i = 0; i < cmds.size(); i++) bounds[i] = cmd_bounds(cmds[i], gdisplay.w, gdisplay.h);
+    for (size_t i = 0; i < cmds.size(); i++) bounds[i] = rough_bounds(cmds[i]);
     std::vector<DrawCmd> part;
     for (const Rect& r : rects) {
         part.clear();

@@ -152,6 +152,11 @@ Font* get_font();
 void cls();                                         // clear the viewport to the clear colour
 void draw_image(const Image* img, float x, float y);
 void draw_image_rect(const Image* img, float x, float y, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+// A hint that img is drawn soon. Each image's record lies on its own in the heap, so a
+// frame of 300 pieces built after the loop slept meets 300 cold reads of a record one
+// after another; a caller that draws many images in a known order names them a few
+// draws ahead and the reads overlap.
+inline void image_ahead(const Image* img) { __builtin_prefetch(img); }
 void draw_rect(float x, float y, float w, float h);
 void draw_line(float x1, float y1, float x2, float y2);
 void draw_text(const std::string& s, float x, float y);   // top-left corner at (x, y)

@@ -31,6 +31,8 @@ struct soft_state {
     std::vector<uint32_t> frame;                // sized by sw_resize, drawn by sw_execute
     int32_t w = 0, h = 0;                       // sw_resize
     std::vector<DisplayMode> modes = k_sw_default_modes;   // sw_set_modes
+    std::vector<int32_t> last_of;               // sw_execute's table of the images drawn later
+    std::vector<uint8_t> hidden;                // sw_execute: commands a later copy covers
     // What the frame is known to hold: every pixel outside `drawn` has the colour `ground`
     // of the last clear of the whole frame (black on a new frame), and `drawn` bounds
     // everything drawn since. A screen cleared in the same colour as the frame before it
@@ -267,6 +269,44 @@ struct ImageJob {
     Ink ink;
 };
 
+typedef uint32_t u4 __attribute__((vector_size(16)));
+typedef int32_t i4 __attribute__((vector_size(16)));
+
+// Four source pixels (R, G, B, A bytes) onto four frame pixels under BLEND_MASK.
+static inline void mask_four(u4 s, uint32_t* d) {
+    u4 o;
+    std::memcpy(&o, d, sizeof o);
+    u4 argb = (s & 0xFF00FF00u) | ((s & 0xFFu) << 16) | ((s >> 16) & 0xFFu);
+    u4 keep = (u4)((i4)argb >> 31);              // all ones where the alpha's top bit is set
+    u4 r = ((argb | 0xFF000000u) & keep) | (o & ~keep);
+    std::memcpy(d, &r, sizeof r);
+}
+
+// A row of a piece at a quarter turn in the masked blend, the pieces' everyday case:
+// four pixels a step, each chosen exactly as put<BLEND_MASK> chooses it (the pixels left
+// alone are written back as they were). Upright and half-turned rows read their source
+// forward or backward in one load; rows turned a quarter read it a column at a time.
+static void mask_row(const uint8_t* src, ptrdiff_t step, uint32_t* d, int32_t n) {
+    int32_t i = 0;
+    if (step == 4) {
+        for (; i + 4 <= n; i += 4, src += 16) {
+            u4 s;
+            std::memcpy(&s, src, sizeof s);
+            mask_four(s, d + i);
+        }
+    } else if (step == -4) {
+        for (; i + 4 <= n; i += 4, src -= 16) {
+            u4 s;
+            std::memcpy(&s, src - 12, sizeof s);
+            mask_four(__builtin_shufflevector(s, s, 3, 2, 1, 0), d + i);
+        }
+    } else {
+        for (; i + 4 <= n; i += 4, src += 4 * step)
+            mask_four((u4){load_px(src), load_px(src + step), load_px(src + 2 * step), load_px(src + 3 * step)}, d + i);
+    }
+    for (; i < n; i++, src += step) put<BLEND_MASK>(d + i, rgba_to_argb(load_px(src)), 255);
+}
+
 // A quarter turn at scale 1: along a screen row the source moves by (c, -s) pixels, a
 // constant pointer stride, so one map_to_image per row is enough. The step agrees with
 // mapping every pixel as long as the placement is in whole or half pixels, as the game's
@@ -288,6 +328,10 @@ static void image_quarter(const ImageJob& j) {
             int32_t su = j.c->sx + iu + ci * lo, sv = j.c->sy + iv - si * lo;
             const uint8_t* src = base + ((ptrdiff_t)sv * iw + su) * 4;
             uint32_t* d = &gsoft.frame[(size_t)py * gsoft.w + j.x0 + lo];
+            if constexpr (B == BLEND_MASK && !T) {
+                mask_row(src, step, d, hi - lo);
+                continue;
+            }
             for (int32_t n = hi - lo; n > 0; n--, src += step, d++) {
                 uint32_t s = rgba_to_argb(load_px(src));
                 if constexpr (T) s = tint(s, j.ink);
@@ -408,6 +452,34 @@ static void run_image(const DrawCmd& c) {
 
 // ---- the command loop -------------------------------------------------------------
 
+// A masked image command followed later in the list by the very same command draws
+// nothing that lasts: the later one writes the same pixels, each with the same value,
+// over whatever came between. The table draws a carried piece or group twice (in its
+// place and again on top), so the first copy is left out. The images are looked up by
+// address in a small open table; only an identical later command hides one.
+static void find_hidden(const DrawCmd* cmds, size_t n) {
+    gsoft.hidden.assign(n, 0);
+    size_t size = 64;
+    while (size < 2 * n) size *= 2;
+    gsoft.last_of.assign(size, -1);
+    for (size_t i = n; i-- > 0;) {
+        const DrawCmd& c = cmds[i];
+        if (c.kind != CMD_IMAGE || !c.img) continue;
+        size_t k = ((uintptr_t)c.img >> 4) * 0x9E3779B97F4A7C15ull >> 20 & (size - 1);
+        for (;; k = (k + 1) & (size - 1)) {
+            int32_t j = gsoft.last_of[k];
+            if (j < 0) {
+                gsoft.last_of[k] = (int32_t)i;
+                break;
+            }
+            if (cmds[j].img != c.img) continue;
+            if (c.blend == BLEND_MASK && same_cmd(c, cmds[j])) gsoft.hidden[i] = 1;
+            gsoft.last_of[k] = (int32_t)i;
+            break;
+        }
+    }
+}
+
 // Called by the drawing front when a frame is presented or grabbed.
 // Nothing drawn before the last clear of the whole frame can show: the run starts there.
 void sw_execute(const DrawCmd* cmds, size_t n) {
@@ -418,8 +490,10 @@ void sw_execute(const DrawCmd* cmds, size_t n) {
             from = i;
             break;
         }
+    find_hidden(cmds, n);
     for (size_t i = from; i < n; i++) {
         const DrawCmd& c = cmds[i];
+        if (gsoft.hidden[i]) continue;
         switch (c.kind) {
         case CMD_CLEAR: run_clear(c); break;
         case CMD_IMAGE: run_image(c); break;

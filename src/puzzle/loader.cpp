@@ -3,6 +3,9 @@
 //
 // Everything is read into records of the loader's own first; only a puzzle that was read
 // whole is copied into the piece table, which keeps each piece's x, y, a and box.
+//
+// Sections: reading a folder; reading ahead; putting it on the table; what the browsers
+// tell of a puzzle.
 #include "puzzle/loader.h"
 
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,6 +33,7 @@ struct staged_puzzle {
     int32_t rows = 0, cols = 0;
     std::vector<piece_type> piece;   // 1..rows * cols: img, x0, y0, wd, ht and the colours
     int32_t red = 0, grn = 0, blue = 0;
+    bool own_colour = false;         // pieces.txt names the table colour (red, grn, blue)
     Image* pic = nullptr;
     std::string why;                 // what is wrong, when something is
     bool missing = false;            // pieces.txt cannot be opened: no such puzzle
@@ -65,7 +70,7 @@ static Image* load_piece_image(const std::string& path, piece_type* p) {
 
 // The grid and every piece's assembled place, then the optional table colour. The puzzle's
 // own colour is read whatever gbgd_save says; the callers put the player's kept colour
-// back afterwards.
+// back afterwards. Reads no record of the game's, so a thread may call it.
 static bool read_pieces_file(const std::string& path, staged_puzzle* s) {
     LineReader f;
     if (!open_read(&f, path)) {
@@ -97,13 +102,11 @@ static bool read_pieces_file(const std::string& path, staged_puzzle* s) {
             ok = false;
         }
     }
-    s->red = gshell.gbgd_save == 0 ? DEFAULT_RED : gshell.gred;
-    s->grn = gshell.gbgd_save == 0 ? DEFAULT_GREEN : gshell.green;
-    s->blue = gshell.gbgd_save == 0 ? DEFAULT_BLUE : gshell.gblue;
     if (ok && !eof(&f)) {
         s->red = to_int(read_line(&f));
         s->grn = to_int(read_line(&f));
         s->blue = to_int(read_line(&f));
+        s->own_colour = true;
     }
     close_read(&f);
     return ok;
@@ -114,20 +117,20 @@ static std::string unreadable(const std::string& path) {
     return (path_taken(path) ? "can't read " : "can't find ") + path;
 }
 
-// Every piece's picture and the preview, decoded side by side on the machine's cores;
-// the one named when some cannot be read is the first in order, as one by one would find.
-// A reader set in gread_picture (the fuzz targets') is called from this thread only.
-static bool read_pictures(const std::string& dir, staged_puzzle* s) {
+// Every piece's picture and the preview, decoded side by side on up to `helpers` more of
+// the machine's cores; the one named when some cannot be read is the first in order, as
+// one by one would find. A reader set in gread_picture (the fuzz targets') is called
+// from this thread only. A stop (when given) that is raised ends the reading unfinished.
+static bool read_pictures(const std::string& dir, staged_puzzle* s, int32_t helpers, const std::atomic<bool>* stop) {
     std::atomic<size_t> next{1};
     std::atomic<bool> failed{false};
     auto work = [&] {
-        for (size_t n; !failed && (n = next++) < s->piece.size();) {
+        for (size_t n; !failed && !(stop && *stop) && (n = next++) < s->piece.size();) {
             piece_type& p = s->piece[n];
             p.img = load_piece_image(dir + "/" + std::to_string(n) + ".png", &p);
             if (!p.img) failed = true;
         }
     };
-    int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
     helpers = gpuzzle.gread_picture ? 0 : std::min(helpers, (int32_t)s->piece.size() - 2);
     std::vector<std::thread> threads;
     for (int32_t k = 0; k < helpers; k++) threads.emplace_back(work);
@@ -150,6 +153,60 @@ static bool read_pictures(const std::string& dir, staged_puzzle* s) {
     if (!s->pic) s->why = unreadable(dir + "/tn.png");
     return s->pic != nullptr;
 }
+
+// A whole folder: its pieces.txt, then every picture.
+static bool read_folder(const std::string& dir, staged_puzzle* s, int32_t helpers, const std::atomic<bool>* stop) {
+    return read_pieces_file(dir + "/pieces.txt", s) && read_pictures(dir, s, helpers, stop);
+}
+
+// ---- reading ahead ------------------------------------------------------------------
+// A puzzle the player is about to see is read on a thread of its own while other work
+// goes on: start-up reads the title puzzle while the window opens, and the title reads
+// the puzzle of the saved game that = fetches. load_fixed takes what was read when it
+// asks for the same folder; a read that failed is done again the usual way, so what the
+// player is told is what one read alone would tell. What was read ahead is let go at the
+// next load, when a piece is carried (the player plays the puzzle on the table) and
+// before a puzzle is deleted.
+struct read_ahead_job {
+    std::string dir;                          // the folder read
+    staged_puzzle staged;                     // the thread's alone until it is joined
+    bool whole = false;                       // read whole; set by the thread
+    std::atomic<bool> stop{false};            // asks the thread to end early
+    std::thread thread;
+    ~read_ahead_job() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+struct read_ahead_state {
+    std::unique_ptr<read_ahead_job> job;      // the read under way or done; read_ahead, taken by load_fixed
+};
+static read_ahead_state gread_ahead;
+
+void read_ahead(const std::string& name) {
+    drop_read_ahead();
+    if (gpuzzle.gread_picture) return;        // the fuzz targets' reader stays on their thread
+    auto job = std::make_unique<read_ahead_job>();
+    job->dir = puzzle_folder(name);
+    read_ahead_job* j = job.get();
+    // One thread: the main thread keeps a core for the window and the start animation.
+    j->thread = std::thread([j] { j->whole = read_folder(j->dir, &j->staged, 0, &j->stop); });
+    gread_ahead.job = std::move(job);
+}
+
+void drop_read_ahead() { gread_ahead = read_ahead_state{}; }
+
+// What was read ahead of dir, waited for; nullptr when nothing was, or not whole.
+static std::unique_ptr<read_ahead_job> take_read_ahead(const std::string& dir) {
+    std::unique_ptr<read_ahead_job> job = std::move(gread_ahead.job);
+    if (!job) return nullptr;
+    job->thread.join();
+    if (job->dir != dir || !job->whole) return nullptr;
+    return job;
+}
+
+// ---- putting it on the table ----------------------------------------------------------
 
 // The staged puzzle takes the place of the one on the table; the old pictures go.
 static void put_on_table(const std::string& dir, staged_puzzle* s) {
@@ -177,7 +234,10 @@ static void put_on_table(const std::string& dir, staged_puzzle* s) {
         gpuzzle.gz[n] = n;
     }
     grid_wire_all();
-    set_table_colour(s->red, s->grn, s->blue);
+    // A puzzle without a colour of its own takes the player's kept colour, or the default.
+    if (!s->own_colour && gshell.gbgd_save == 0) set_table_colour(DEFAULT_RED, DEFAULT_GREEN, DEFAULT_BLUE);
+    else if (!s->own_colour) set_table_colour(gshell.gred, gshell.green, gshell.gblue);
+    else set_table_colour(s->red, s->grn, s->blue);
 
     // The preview starts hidden, top-left corner at (10, 10).
     free_image(gpuzzle.gpic_img);
@@ -208,8 +268,14 @@ std::string path_from_root(const std::string& path) {
 
 int32_t load_fixed(const std::string& name, std::string* why) {
     std::string dir = puzzle_folder(name);
+    std::unique_ptr<read_ahead_job> ahead = take_read_ahead(dir);
+    if (ahead) {
+        put_on_table(dir, &ahead->staged);
+        return 1;
+    }
     staged_puzzle s;
-    bool whole = read_pieces_file(dir + "/pieces.txt", &s) && read_pictures(dir, &s);
+    int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
+    bool whole = read_folder(dir, &s, helpers, nullptr);
     if (!whole) {
         if (why) *why = "The jigsaw " + name + (s.missing ? " is missing: " : " is damaged: ") + s.why;
         // The path the player reads starts from the root.

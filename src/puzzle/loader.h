@@ -25,8 +25,15 @@
 // saved game right after. Gives 1 when the puzzle was read whole; 0 otherwise, with
 // nothing changed and, when why is given, the player's sentence: "The jigsaw NAME is
 // missing: can't find PATH" or "The jigsaw NAME is damaged: " and what is wrong in it.
-// Callers: the title, the browser, the saved-game fetch.
+// Callers: the title, the browser, the saved-game fetch. Takes what read_ahead read of
+// the same folder, when that was read whole.
 int32_t load_fixed(const std::string& name, std::string* why = nullptr);
+// Starts reading the named puzzle on a thread of its own, for a load_fixed soon after;
+// what another read_ahead was doing is let go. drop_read_ahead lets it go (waiting for
+// the thread): at the next load, when the player carries a piece, and before a puzzle is
+// deleted.
+void read_ahead(const std::string& name);
+void drop_read_ahead();
 // A path of the data folder as the player should read it in a message: from the root.
 std::string path_from_root(const std::string& path);
 // No puzzle on the table: no pieces, no preview, no name. What is left when not even the

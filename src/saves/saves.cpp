@@ -335,10 +335,10 @@ static bool read_saved_game(const std::string& name, int32_t tot, saved_game_typ
     return ok;
 }
 
-std::string working_on_title() {
+std::string working_on_puzzle() {
     std::string name = working_on_name();
     saved_game_type g;
-    return !name.empty() && read_saved_game(name, puzzle_pieces(name), &g) ? puzzle_title(name) : "";
+    return !name.empty() && read_saved_game(name, puzzle_pieces(name), &g) ? name : "";
 }
 
 int32_t joined_in_saved_game(const std::string& name, int32_t tot) {

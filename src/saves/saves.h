@@ -55,8 +55,8 @@ bool savebuffer(const std::string& file, int32_t w, int32_t h, float scale);
 // damaged anywhere, shows "The saved game of NAME is damaged and was not loaded". Either
 // is refused whole, before anything changes, and left on disk. Gives 1 when applied.
 int32_t load_it();
-// The title of the puzzle working_on.txt names when its saved game can be loaded, else "".
-std::string working_on_title();
+// The puzzle working_on.txt names when its saved game can be loaded, else "".
+std::string working_on_puzzle();
 // The joined pieces of the saved game name of a tot-piece puzzle; -1 when it cannot be read.
 int32_t joined_in_saved_game(const std::string& name, int32_t tot);
 // The name working_on.txt holds when a saved game can bear it (one plain name that stays

@@ -41,7 +41,18 @@ void draw_piece(int32_t p) {
 void display() {
     set_clear_colour(gshell.gred, gshell.green, gshell.gblue);
     cls();
+    // The pieces come in drawing order, not in the order of their records: each record
+    // is fetched ahead, and each image's record a little later, once the piece's record
+    // that names it is at hand.
+    const int32_t AHEAD = 8;
     for (int32_t i = 1; i <= gpuzzle.gtot; i++) {
+        int32_t later = i + 2 * AHEAD <= gpuzzle.gtot ? gpuzzle.gz[i + 2 * AHEAD] : 0;
+        if (later >= 1 && later <= MAX_PIECES) {
+            const piece_type& ahead = gpuzzle.gpiece[later];
+            __builtin_prefetch(&ahead);
+        }
+        int32_t next = i + AHEAD <= gpuzzle.gtot ? gpuzzle.gz[i + AHEAD] : 0;
+        if (next >= 1 && next <= MAX_PIECES) image_ahead(gpuzzle.gpiece[next].img);
         int32_t p = gpuzzle.gz[i];
         if (p >= 1 && p <= MAX_PIECES && gpuzzle.gpiece[p].visible != 0) draw_piece(p);
     }
