@@ -103,7 +103,10 @@ bool one_launch(const std::string& exe, const std::string& home, int route, Trac
     if (pid == 0) return false;
     FILE* f = fdopen(trace_fd, "r");
     char line[512];
-    const std::string win = "xdotool search --name '^Velmora v6\\.9$' windowfocus --sync ";
+    // Only this child's window: a window of the same name left by an earlier benchmark of
+    // this process must not take the input.
+    const std::string win = "xdotool search --all --pid " + std::to_string(pid) +
+                            " --name '^Velmora v6\\.9$' windowfocus --sync ";
     // "=" is a key of the table: the hand's click cuts the fly-together short first.
     const std::string input = route == 0 ? "mousemove --window %1 400 300 click 1 key equal y"
                                           : "key l mousemove --window %1 106 140 click 1";
