@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // files.cpp — the file system, text lines and the text-to-number rule.
 #include "platform/files.h"
+#include "platform/fd_read.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -537,6 +538,17 @@ float to_float(const std::string& s) {
 
 // ---- a file the player hands the game ----------------------------------------------------
 
+size_t read_up_to(int fd, uint8_t* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += (size_t)r;
+    }
+    return got;
+}
+
 // Whether another process holds the open file for writing: a read lease is refused then.
 // The system grants leases only on the owner's files; elsewhere nothing is known here.
 static bool open_for_writing_elsewhere(int fd) {
@@ -567,13 +579,7 @@ int32_t read_given_file(const std::string& path, size_t max_bytes, std::vector<u
     else if (open_for_writing_elsewhere(fd)) result = GIVEN_BEING_WRITTEN;
     if (result == GIVEN_READ) {
         bytes->assign((size_t)before.st_size, 0);
-        size_t got = 0;
-        while (got < bytes->size()) {
-            ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += (size_t)n;
-        }
+        size_t got = read_up_to(fd, bytes->data(), bytes->size());
         uint8_t more;
         bool longer = got == bytes->size() && read(fd, &more, 1) > 0;
         if (fstat(fd, &after) != 0) result = GIVEN_UNREADABLE;

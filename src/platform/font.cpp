@@ -29,6 +29,7 @@
 #include FT_OUTLINE_H
 
 #include "platform/backend.h"
+#include "platform/fd_read.h"
 #include "platform/font_internal.h"
 #include "platform/font_sizes.h"
 #include "platform/text_face.h"
@@ -170,13 +171,7 @@ static bool read_font_file(const std::string& path, std::vector<uint8_t>* bytes)
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && (uint64_t)st.st_size <= MAX_FONT_BYTES;
     if (ok) {
         bytes->resize((size_t)st.st_size);
-        size_t got = 0;
-        while (got < bytes->size()) {
-            ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += (size_t)n;
-        }
+        size_t got = read_up_to(fd, bytes->data(), bytes->size());
         ok = got == bytes->size();
     }
     close(fd);
