@@ -4,6 +4,7 @@
 // an X display (the suite runs under xvfb-run); they are skipped without one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/gfx.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "puzzle/model.h"
 #include "shell/state.h"
 #include "table/table.h"
@@ -260,6 +262,29 @@ TEST(BackendChoice, EitherCanBeForcedAndXvfbGetsTheSoftwareWindow) {
         std::unique_ptr<PixelMap> pm(grab_frame(199, 99, 1, 1));
         ASSERT_TRUE(pm);
         EXPECT_EQ(read_pixel(pm.get(), 0, 0) & 0xFFFFFFu, 0x010203u);
+        close_display();
+    }
+    gfx_set_backend(BACKEND_SOFTWARE);
+}
+
+// Frames reach a window at most once a refresh of its screen, as a swap held for the
+// blank shows them, whatever the back-end: ten different frames drawn as fast as they can
+// be take at least nine refreshes (less the little each wait ends early).
+TEST(FramePace, FramesReachTheWindowAtMostOnceARefresh) {
+    if (!have_display()) GTEST_SKIP() << "needs an X display";
+    for (Backend b : {BACKEND_SOFTWARE_WINDOW, BACKEND_OPENGL}) {
+        gfx_set_backend(b);
+        ASSERT_TRUE(open_display(200, 100, 0, 60));
+        int32_t hz = window_refresh_hz(), presented = frames_presented();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < 10; i++) {
+            set_clear_colour(0, 0, (uint8_t)(20 * i));
+            cls();
+            present();
+        }
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(frames_presented() - presented, 10) << "back-end " << b;
+        EXPECT_GE(ms, 9 * (1000.0 / hz - 1.5)) << "back-end " << b << " at " << hz << " Hz";
         close_display();
     }
     gfx_set_backend(BACKEND_SOFTWARE);

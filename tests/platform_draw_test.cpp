@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,35 +335,53 @@ TEST_F(SwDraw, SourceRectangleAndItsTrimmedPart) {
 // An image at each quarter turn in the masked blend, its rows starting at every offset
 // the clip gives (so every length of a row's last part): each frame pixel is the
 // image pixel under its centre where that pixel's alpha is at least 128, the background
-// elsewhere.
+// elsewhere. Once as a test builds an image by hand, and once as the loaders build it,
+// with the extent of its mask along every row and column, for a shape like a piece's:
+// clear margins of every width, a clear row and a clear column across it.
 TEST_F(SwDraw, QuarterTurnedMaskedRowsTakeEachPixelByItsAlpha) {
     const uint8_t alphas[] = {0, 127, 128, 255, 200, 1, 255, 64};
-    Image img = make_image(11, 6, [&](int u, int v) {
-        return ((uint32_t)alphas[(u * 3 + v) % 8] << 24) | pixel_colour(u, v);
-    });
-    mid_handle(&img);
-    const uint32_t bg = rgb(9, 8, 7);
-    for (int deg : {0, 90, 180, 270})
-        for (int left = 0; left < 8; left++) {
-            set_viewport(0, 0, 48, 40);
-            set_clear_colour(9, 8, 7);
-            cls();
-            set_viewport(13 + left, 0, 48, 40);
-            set_rotation((float)deg);
-            draw_image(&img, 20, 20);
-            set_rotation(0);
-            std::vector<uint32_t> px = shown();
-            Placement p = make_placement(20, 20, (float)img.hx, (float)img.hy, (float)deg, 1, 1, 11, 6);
-            for (int y = 0; y < 40; y++)
-                for (int x = 0; x < 48; x++) {
-                    float fu, fv;
-                    map_to_image(p, x + 0.5f, y + 0.5f, &fu, &fv);
-                    int u = (int)std::floor(fu), v = (int)std::floor(fv);
-                    bool in = x >= 13 + left && u >= 0 && u < 11 && v >= 0 && v < 6 && alphas[(u * 3 + v) % 8] >= 128;
-                    ASSERT_EQ(at(px, x, y), in ? pixel_colour(u, v) : bg)
-                        << deg << " degrees, clip from " << 13 + left << ", at " << x << ", " << y;
-                }
-        }
+    auto plain = [&](int u, int v) { return alphas[(u * 3 + v) % 8]; };
+    auto piece = [&](int u, int v) -> uint8_t {
+        bool clear = u < v / 2 || u > 9 - v % 3 || v == 2 || u == 5;
+        return clear ? (uint8_t)(u + v) : (uint8_t)(128 + (u * 7 + v) % 128);
+    };
+    for (bool loaded : {false, true}) {
+        std::function<uint8_t(int, int)> alpha = plain;
+        if (loaded) alpha = piece;
+        Image hand = make_image(11, 6, [&](int u, int v) { return ((uint32_t)alpha(u, v) << 24) | pixel_colour(u, v); });
+        PixelMap pm;
+        pm.w = 11;
+        pm.h = 6;
+        pm.rgba = hand.rgba;
+        std::unique_ptr<Image, void (*)(Image*)> built(image_from_pixmap(&pm, 0), free_image);
+        ASSERT_TRUE(built);
+        ASSERT_EQ(built->spans.size(), 2u * (11 + 6));
+        Image& img = loaded ? *built : hand;
+        mid_handle(&img);
+        const uint32_t bg = rgb(9, 8, 7);
+        for (int deg : {0, 90, 180, 270})
+            for (int left = 0; left < 8; left++) {
+                set_viewport(0, 0, 48, 40);
+                set_clear_colour(9, 8, 7);
+                cls();
+                set_viewport(13 + left, 0, 48, 40);
+                set_rotation((float)deg);
+                draw_image(&img, 20, 20);
+                set_rotation(0);
+                std::vector<uint32_t> px = shown();
+                Placement p = make_placement(20, 20, (float)img.hx, (float)img.hy, (float)deg, 1, 1, 11, 6);
+                for (int y = 0; y < 40; y++)
+                    for (int x = 0; x < 48; x++) {
+                        float fu, fv;
+                        map_to_image(p, x + 0.5f, y + 0.5f, &fu, &fv);
+                        int u = (int)std::floor(fu), v = (int)std::floor(fv);
+                        bool in = x >= 13 + left && u >= 0 && u < 11 && v >= 0 && v < 6 && alpha(u, v) >= 128;
+                        ASSERT_EQ(at(px, x, y), in ? pixel_colour(u, v) : bg)
+                            << (loaded ? "loaded, " : "by hand, ") << deg << " degrees, clip from " << 13 + left
+                            << ", at " << x << ", " << y;
+                    }
+            }
+    }
 }
 
 // A piece drawn in its place and again, the same, on top (the carried piece) shows what

@@ -48,6 +48,9 @@ void display_reset();                   // the display closed, every drawing val
 // the next present redraws only what changed in the frame and shows all of it again.
 // frames_reshown counts the presents that showed the whole frame this way.
 void gfx_reshow();
+// Whether a shown frame waits for the rest of the screen's refresh after the last one (on
+// by default; a test's script of events turns it off, as its events do not wait either).
+void gfx_pace_frames(bool paced);
 int32_t frames_reshown();
 
 // The OpenGL back-end (gl_backend.cpp). Only present when linked with a display.

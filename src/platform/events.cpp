@@ -318,6 +318,7 @@ void delay_unless_quit(uint32_t ms) {
 void script_events(const std::deque<Event>& events) {
     gevents.script = events;
     gevents.scripting = true;
+    gfx_pace_frames(false);
     clear_tick_hold();
 }
 
@@ -328,6 +329,7 @@ size_t script_pending() { return gevents.script.size(); }
 void script_end() {
     gevents.script.clear();
     gevents.scripting = false;
+    gfx_pace_frames(true);
 }
 
 bool scripting() { return gevents.scripting; }
@@ -355,4 +357,7 @@ void move_pointer(int32_t x, int32_t y) {
     if (!gevents.scripting) window_warp_pointer(x, y);
 }
 
-void events_reset() { gevents = events_state{}; }
+void events_reset() {
+    gevents = events_state{};
+    gfx_pace_frames(true);
+}

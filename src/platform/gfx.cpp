@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/window.h"
@@ -51,6 +53,9 @@ struct display_state {
     std::vector<Rect> last_rects;
     bool reshow = false;                        // the window must be shown whole again; gfx_reshow
     int32_t reshown = 0;                        // presents that showed the kept frame whole
+    int32_t refresh_hz = 60;                    // of the screen the window is on; open_display
+    std::chrono::steady_clock::time_point last_shown{};   // when a frame last reached the screen
+    bool paced = true;                          // shown frames keep to the refresh; gfx_pace_frames
     DrawState draw;                             // written by the set_ functions
 };
 static display_state gdisplay;
@@ -132,6 +137,7 @@ bool open_display(int32_t w, int32_t h, int32_t depth, int32_t rate) {
     gdisplay.open = ok;
     gdisplay.w = ok ? w : 0;
     gdisplay.h = ok ? h : 0;
+    gdisplay.refresh_hz = ok && on_screen(b) ? window_refresh_hz() : 60;
     reset_drawing_state();
     return ok;
 }
@@ -273,9 +279,26 @@ Damage last_present_damage(std::vector<Rect>* rects) {
     return gdisplay.last_damage;
 }
 
+// A frame that would reach the screen less than one refresh after the last one waits for
+// the rest of that refresh, as a swap synchronised to the display does. So the loop makes
+// at most one frame a refresh however fast the mouse reports and the timer ticks (the
+// moves that come meanwhile are taken as one), also where the system does not hold the
+// swap for the blank (a software window; OpenGL under Xvfb). The wait ends a little early,
+// so a swap that is held still meets its blank. A test's scripted input is not paced.
+static void wait_for_refresh() {
+    using namespace std::chrono;
+    const auto early = microseconds(1500);
+    auto next = gdisplay.last_shown + microseconds(1000000 / gdisplay.refresh_hz) - early;
+    if (gdisplay.paced && steady_clock::now() < next) std::this_thread::sleep_until(next);
+}
+
+void gfx_pace_frames(bool paced) { gdisplay.paced = paced; }
+
 static void show(bool vsync, bool whole) {
+    if (vsync && on_screen(gdisplay.used)) wait_for_refresh();
     if (gdisplay.used == BACKEND_OPENGL) gl_present(vsync);
     else if (gdisplay.used == BACKEND_SOFTWARE_WINDOW) swwin_present(gdisplay.last_rects, whole);
+    gdisplay.last_shown = std::chrono::steady_clock::now();
 }
 
 void present(bool vsync) {

@@ -65,6 +65,10 @@ struct Image {
     std::vector<uint8_t> rgba;          // w * h * 4, straight (not premultiplied) alpha
     std::vector<uint8_t> mask;          // w * h, 1 where alpha >= 128 (the overlap test)
     bool opaque = true;                 // no alpha anywhere: the overlap test skips the mask
+    // Where the mask is set along each row and each column: for row v, [spans[2v],
+    // spans[2v + 1]) in x; for column u, [spans[2h + 2u], spans[2h + 2u + 1]) in y; an empty
+    // row or column is [0, 0). The masked drawing visits only these. Empty when not made.
+    std::vector<int32_t> spans;
     uint32_t tex = 0;                   // OpenGL texture, 0 until first drawn
     uint32_t tex_gen = 0;               // context generation the texture belongs to
 };

@@ -6,6 +6,9 @@
 // OpenGL back-end uploads the pixels to a texture the first time the image is drawn
 // (it keeps its own record of textures, so freeing an image leaves `tex` to it).
 #include "platform/gfx.h"
+
+#include <algorithm>
+
 #include "platform/backend.h"
 #include "platform/pointer.h"
 
@@ -20,6 +23,30 @@ static bool all_alpha_full(const std::vector<uint8_t>& rgba) {
     for (size_t i = 3; i < rgba.size(); i += 4)
         if (rgba[i] != 255) return false;
     return true;
+}
+
+// The extent of the mask along every row and column (see Image::spans).
+static void make_spans(Image* img) {
+    const int32_t w = img->w, h = img->h;
+    img->spans.assign(2 * ((size_t)w + h), 0);
+    int32_t* rows = img->spans.data();
+    int32_t* cols = rows + 2 * (size_t)h;
+    for (int32_t u = 0; u < w; u++) cols[2 * u] = h;
+    for (int32_t v = 0; v < h; v++) {
+        const uint8_t* m = &img->mask[(size_t)v * w];
+        int32_t first = w, end = 0;
+        for (int32_t u = 0; u < w; u++) {
+            if (!m[u]) continue;
+            first = std::min(first, u);
+            end = u + 1;
+            cols[2 * u] = std::min(cols[2 * u], v);
+            cols[2 * u + 1] = v + 1;
+        }
+        rows[2 * v] = first < end ? first : 0;
+        rows[2 * v + 1] = end;
+    }
+    for (int32_t u = 0; u < w; u++)
+        if (cols[2 * u + 1] == 0) cols[2 * u] = 0;
 }
 
 // Takes the pixels over and makes the overlap mask; the handle starts at the top-left.
@@ -37,6 +64,7 @@ static Image* build_image(int32_t w, int32_t h, std::vector<uint8_t>&& rgba, int
         img->mask[i] = a >= 128;
         img->opaque &= a == 255;
     }
+    make_spans(img);
     return img;
 }
 

@@ -307,6 +307,28 @@ static void mask_row(const uint8_t* src, ptrdiff_t step, uint32_t* d, int32_t n)
     for (; i < n; i++, src += step) put<BLEND_MASK>(d + i, rgba_to_argb(load_px(src)), 255);
 }
 
+// Narrows the screen pixels [*lo, *hi) of a masked row to those whose source lies within
+// the mask's extent along its line of the image: the masked blend leaves the others alone
+// anyway. The source of screen pixel i is (u0 + ci * i, v0 - si * i), a row of the image
+// when si is 0 and a column when ci is 0.
+static void narrow_to_mask(const Image* img, int32_t u0, int32_t v0, int32_t ci, int32_t si, int32_t* lo,
+                           int32_t* hi) {
+    const int32_t* rows = img->spans.data();
+    const int32_t* cols = rows + 2 * (size_t)img->h;
+    int32_t a, b;
+    if (si == 0) {
+        int32_t f = rows[2 * v0], e = rows[2 * v0 + 1];
+        a = ci > 0 ? f - u0 : u0 - e + 1;
+        b = ci > 0 ? e - u0 : u0 - f + 1;
+    } else {
+        int32_t f = cols[2 * u0], e = cols[2 * u0 + 1];
+        a = si < 0 ? f - v0 : v0 - e + 1;
+        b = si < 0 ? e - v0 : v0 - f + 1;
+    }
+    *lo = std::max(*lo, a);
+    *hi = std::min(*hi, b);
+}
+
 // A quarter turn at scale 1: along a screen row the source moves by (c, -s) pixels, a
 // constant pointer stride, so one map_to_image per row is enough. The step agrees with
 // mapping every pixel as long as the placement is in whole or half pixels, as the game's
@@ -315,6 +337,7 @@ static void image_quarter(const ImageJob& j) {
     const int32_t iw = j.img->w, ci = (int32_t)j.p.c, si = (int32_t)j.p.s;
     const ptrdiff_t step = ((ptrdiff_t)ci - (ptrdiff_t)si * iw) * 4;
     const uint8_t* base = j.img->rgba.data();
+    const bool spans = j.img->spans.size() == 2 * ((size_t)j.img->w + j.img->h);
     with_blend(j.c->blend, j.ink.tr != 255 || j.ink.tg != 255 || j.ink.tb != 255,
                [&]<Blend B, bool T>() {
         for (int32_t py = j.y0; py < j.y1; py++) {
@@ -325,6 +348,10 @@ static void image_quarter(const ImageJob& j) {
             narrow(iu, ci, j.p.w, &lo, &hi);
             narrow(iv, -si, j.p.h, &lo, &hi);
             if (lo >= hi) continue;
+            if constexpr (B == BLEND_MASK && !T) {
+                if (spans) narrow_to_mask(j.img, j.c->sx + iu, j.c->sy + iv, ci, si, &lo, &hi);
+                if (lo >= hi) continue;
+            }
             int32_t su = j.c->sx + iu + ci * lo, sv = j.c->sy + iv - si * lo;
             const uint8_t* src = base + ((ptrdiff_t)sv * iw + su) * 4;
             uint32_t* d = &gsoft.frame[(size_t)py * gsoft.w + j.x0 + lo];

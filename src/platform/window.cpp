@@ -118,6 +118,15 @@ void window_resized(SDL_Window* win, int32_t w, int32_t h) {
 }
 
 SDL_Window* window_active() { return gwindow.active; }
+
+// How often the screen under the active window is refreshed, 60 when the system does not
+// say (a window reports the rate the game opened it with, not the monitor's).
+int32_t window_refresh_hz() {
+    SDL_DisplayMode mode;
+    int index = gwindow.active ? SDL_GetWindowDisplayIndex(gwindow.active) : -1;
+    if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+    return std::clamp(mode.refresh_rate, 24, 500);
+}
 int32_t window_w() { return gwindow.win_w; }
 int32_t window_h() { return gwindow.win_h; }
 

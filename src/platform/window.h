@@ -25,6 +25,7 @@ void window_resized(SDL_Window* win, int32_t w, int32_t h);
 // The desktop's size in its own units; false without video.
 bool window_desktop_size(int32_t* w, int32_t* h);
 SDL_Window* window_active();
+int32_t window_refresh_hz();       // the refresh rate of the screen under it, 60 if unknown
 Letterbox window_letterbox();      // in real pixels of the active window
 int32_t window_w();                // the active window's size in the desktop's units
 int32_t window_h();
