@@ -6,9 +6,6 @@
 // OpenGL back-end uploads the pixels to a texture the first time the image is drawn
 // (it keeps its own record of textures, so freeing an image leaves `tex` to it).
 #include "platform/gfx.h"
-
-#include <algorithm>
-
 #include "platform/backend.h"
 #include "platform/pointer.h"
 
@@ -25,31 +22,8 @@ static bool all_alpha_full(const std::vector<uint8_t>& rgba) {
     return true;
 }
 
-// The extent of the mask along every row and column (see Image::spans).
-static void make_spans(Image* img) {
-    const int32_t w = img->w, h = img->h;
-    img->spans.assign(2 * ((size_t)w + h), 0);
-    int32_t* rows = img->spans.data();
-    int32_t* cols = rows + 2 * (size_t)h;
-    for (int32_t u = 0; u < w; u++) cols[2 * u] = h;
-    for (int32_t v = 0; v < h; v++) {
-        const uint8_t* m = &img->mask[(size_t)v * w];
-        int32_t first = w, end = 0;
-        for (int32_t u = 0; u < w; u++) {
-            if (!m[u]) continue;
-            first = std::min(first, u);
-            end = u + 1;
-            cols[2 * u] = std::min(cols[2 * u], v);
-            cols[2 * u + 1] = v + 1;
-        }
-        rows[2 * v] = first < end ? first : 0;
-        rows[2 * v + 1] = end;
-    }
-    for (int32_t u = 0; u < w; u++)
-        if (cols[2 * u + 1] == 0) cols[2 * u] = 0;
-}
-
-// Takes the pixels over and makes the overlap mask; the handle starts at the top-left.
+// Takes the pixels over and makes the overlap mask and its extent along every row and
+// column (see Image::spans); the handle starts at the top-left.
 static Image* build_image(int32_t w, int32_t h, std::vector<uint8_t>&& rgba, int32_t flags) {
     if (w <= 0 || h <= 0 || rgba.size() != (size_t)w * h * 4) return nullptr;
     Image* img = new Image;
@@ -58,13 +32,30 @@ static Image* build_image(int32_t w, int32_t h, std::vector<uint8_t>&& rgba, int
     img->flags = flags;
     img->rgba = std::move(rgba);
     img->mask.resize((size_t)w * h);
-    img->opaque = true;
-    for (size_t i = 0; i < img->mask.size(); i++) {
-        uint8_t a = img->rgba[i * 4 + 3];
-        img->mask[i] = a >= 128;
-        img->opaque &= a == 255;
+    img->spans.assign(2 * ((size_t)w + h), 0);
+    int32_t* rows = img->spans.data();
+    int32_t* cols = rows + 2 * (size_t)h;
+    for (int32_t u = 0; u < w; u++) cols[2 * u] = h;
+    uint8_t all = 255;
+    for (int32_t v = 0; v < h; v++) {
+        const uint8_t* a = &img->rgba[(size_t)v * w * 4 + 3];
+        uint8_t* m = &img->mask[(size_t)v * w];
+        int32_t first = w, end = 0;
+        for (int32_t u = 0; u < w; u++) {
+            all &= a[4 * u];
+            m[u] = a[4 * u] >= 128;
+            if (!m[u]) continue;
+            if (first == w) first = u;
+            end = u + 1;
+            if (cols[2 * u] == h) cols[2 * u] = v;
+            cols[2 * u + 1] = v + 1;
+        }
+        rows[2 * v] = first < end ? first : 0;
+        rows[2 * v + 1] = end;
     }
-    make_spans(img);
+    for (int32_t u = 0; u < w; u++)
+        if (cols[2 * u + 1] == 0) cols[2 * u] = 0;
+    img->opaque = all == 255;
     return img;
 }
 
