@@ -13,9 +13,12 @@
 // game of the included 300-piece puzzle "0135fig_bowl_300", scattered and saved by the
 // game's own save1 at the first size (no prefer.txt). The time is launch to the table's
 // first frame; counters: cpu_ms, the game's CPU time (every thread) by then; first_ms,
-// launch to the first frame; input_ms, the first frame to the first screen the input
-// changed (xdotool's start-up, which a player's hand does not cost); game_ms, the time
-// less input_ms.
+// launch to the first frame; input_ms, the time xdotool takes to start (which a player's
+// hand does not cost): from the first frame to the first screen the click changed and, on
+// the "=" route, from the table shown to the question "=" opened (the keys are sent once
+// the table shows: typed during the fly-together's last passes they would reach no
+// screen's keys); game_ms, the time less input_ms. VELMORA_BENCH_TRACE=1 prints every
+// trace line, timed from the launch.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -81,7 +84,13 @@ bool make_saved_home(const std::string& home, const std::string& data) {
 
 struct Trace {
     int64_t first = -1, input = -1, ready = -1, cpu_us = -1;
+    int64_t keys_sent = -1, keys_seen = -1;   // "=" and Y: handed to xdotool, taken by the game
 };
+
+int64_t monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int64_t number_after(const char* line, const char* mark) {
     const char* p = std::strstr(line, mark);
@@ -108,17 +117,25 @@ bool one_launch(const std::string& exe, const std::string& home, int route, Trac
     const std::string win = "xdotool search --all --pid " + std::to_string(pid) +
                             " --name '^Velmora v6\\.9$' windowfocus --sync ";
     // "=" is a key of the table: the hand's click cuts the fly-together short first.
-    const std::string input = route == 0 ? "mousemove --window %1 400 300 click 1 key equal y"
+    const std::string input = route == 0 ? "mousemove --window %1 400 300 click 1"
                                           : "key l mousemove --window %1 106 140 click 1";
+    const bool show = std::getenv("VELMORA_BENCH_TRACE") != nullptr;   // each line, timed from the launch
     while (t->ready < 0 && std::fgets(line, sizeof line, f)) {
         int64_t at = number_after(line, "monotonic ns ");
+        if (show) std::fprintf(stderr, "%8.1f ms  %s", (at - *t0) / 1e6, line);
         if (std::strstr(line, "first animation frame")) {
             t->first = at;
             spawn_quiet(win + input + " >/dev/null 2>&1");
         } else if (std::strstr(line, "screen ") && t->first >= 0 && t->input < 0 &&
                    !std::strstr(line, "screen anim \n")) {
             t->input = at;
-        } else if (std::strstr(line, "table of 300 pieces")) {
+        } else if (route == 0 && t->keys_sent < 0 && t->input >= 0 && std::strstr(line, "table of ")) {
+            t->keys_sent = monotonic_ns();
+            spawn_quiet(win + "key equal y >/dev/null 2>&1");
+        } else if (t->keys_sent >= 0 && t->keys_seen < 0 && std::strstr(line, "screen jigsaw =")) {
+            t->keys_seen = at;
+        }
+        if (std::strstr(line, "table of 300 pieces")) {
             t->ready = at;
             t->cpu_us = number_after(line, "cpu us ");
         }
@@ -158,6 +175,7 @@ void BM_LaunchToSavedTable300(benchmark::State& state) {
         }
         double wall_ms = (t.ready - t0) / 1e6;
         double input_ms = t.input > t.first ? (t.input - t.first) / 1e6 : 0;
+        if (t.keys_seen > t.keys_sent && t.keys_sent >= 0) input_ms += (t.keys_seen - t.keys_sent) / 1e6;
         state.SetIterationTime(wall_ms / 1000.0);
         state.counters["cpu_ms"] = t.cpu_us / 1000.0;
         state.counters["first_ms"] = (t.first - t0) / 1e6;

@@ -708,6 +708,17 @@ void count_pass() {
     if (!gloop.gmessage.empty() && g_message_pass == 0) g_message_pass = n;
 }
 
+// From another thread: waits until the loop has made no pass for 150 ms (at most 3 s, a
+// loaded machine takes longer to draw its first frames) and gives the passes so far.
+int32_t settled_passes() {
+    int32_t last = -1;
+    for (int32_t i = 0; i < 20 && g_passes != last; i++) {
+        last = g_passes;
+        delay_ms(150);
+    }
+    return g_passes;
+}
+
 }  // namespace
 
 // The real event source with the game's 50 Hz timer, on a still table: in a window
@@ -746,8 +757,7 @@ protected:
 TEST_P(LoopAsleep, StillTableMakesNoPassesAndAKeyWakesItAtOnce) {
     int32_t settled = 0, still = 0, key_at = 0;
     std::thread hand([&] {
-        delay_ms(300);
-        settled = g_passes;
+        settled = settled_passes();
         delay_ms(2000);
         still = g_passes - settled;
         key_at = g_passes;
@@ -781,8 +791,7 @@ TEST_P(LoopAsleep, PointerMovesOverTheStillTableKeepTheirSampleForTheClick) {
     int32_t px = gpuzzle.gpiece[top].x, py = gpuzzle.gpiece[top].y;
     int32_t settled = 0, moving = 0;
     std::thread hand([&] {
-        delay_ms(300);
-        settled = g_passes;
+        settled = settled_passes();
         for (int32_t i = 0; i < 20; i++) {
             post_event(Event{EV_MOUSE_MOVE, 0, px + 40 - 2 * i, py + 30 - i});
             delay_ms(5);

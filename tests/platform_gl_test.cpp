@@ -427,3 +427,31 @@ TEST_F(PlatformGl, XInputArrivesAsGameEvents) {
     }
     run_xdotool("key Caps_Lock");   // back as it was
 }
+
+// While every pass takes a tick's time or more (slow frames, a slow machine), each wait
+// finds a tick already due and hands it out at once: a click typed meanwhile must still
+// come within a few passes, on either back-end.
+TEST_F(PlatformGl, XInputClickReachesPassesSlowerThanTheTimer) {
+    for (Backend b : {BACKEND_SOFTWARE_WINDOW, BACKEND_OPENGL}) {
+        gfx_set_backend(b);
+        ASSERT_TRUE(open_display(320, 240, 0, 60));
+        set_window_title("Velmora slow passes");
+        present(false);
+        script_end();
+        if (!run_xdotool("search --name '^Velmora slow passes$'")) GTEST_SKIP() << "xdotool missing";
+        ASSERT_TRUE(run_xdotool("search --name '^Velmora slow passes$' windowraise %1 windowfocus --sync %1 "
+                                "mousemove --window %1 50 60"));
+        collect_events(100);
+        start_timer(50);
+        ASSERT_EQ(std::system("(xdotool sleep 0.2 click 1 >/dev/null 2>&1 &)"), 0);
+        bool clicked = false;
+        for (int pass = 0; pass < 100 && !clicked; pass++) {   // 3 s of passes of 30 ms each
+            delay_ms(30);
+            Event e = wait_event();
+            clicked = e.kind == EV_MOUSE_DOWN && e.data == 1;
+        }
+        stop_timer();
+        EXPECT_TRUE(clicked) << "back-end " << b;
+        close_display();
+    }
+}

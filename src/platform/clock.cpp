@@ -68,6 +68,10 @@ void post_due_tick() {
     if (gclock.next_tick <= now) gclock.next_tick = now + gclock.tick_period;
 }
 
+bool tick_due() {
+    return gclock.tick_period != steady::duration::zero() && !gclock.ticks_held && steady::now() >= gclock.next_tick;
+}
+
 steady::duration sleep_limit(steady::duration longest) {
     if (gclock.tick_period == steady::duration::zero() || gclock.ticks_held) return longest;
     return std::clamp(gclock.next_tick - steady::now(), steady::duration::zero(), longest);

@@ -24,6 +24,7 @@ void delay_ms(uint32_t ms);
 // ---- for the waiting code (internal to the platform layer) -------------------------------
 // Posts the tick that has fallen due, if any.
 void post_due_tick();
+bool tick_due();                    // a tick has fallen due and is not yet posted
 // How long a wait may sleep: until the next tick, at most `longest`.
 std::chrono::steady_clock::duration sleep_limit(std::chrono::steady_clock::duration longest);
 // A script starts with the ticks let go, leaving the timer's deadline as it was.

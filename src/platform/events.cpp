@@ -230,7 +230,12 @@ Event wait_event() {
     // Reading the connection costs a string of system calls even when it holds nothing
     // (four for SDL's pump here); a wait that is about to look at the connection anyway
     // reads it only when it has something. What SDL already holds is taken either way.
-    for (Pump pump = waits_on_x() ? NO_PUMP : PUMP;;) {
+    // A tick already due is handed out without that wait, so the connection is looked at
+    // first: else, while every pass takes a tick's time or more (slow frames, a slow
+    // machine), each call would find a tick due and input would never be read.
+    Pump pump = waits_on_x() ? NO_PUMP : PUMP;
+    if (pump == NO_PUMP && tick_due() && x11_wait(window_active(), wake_fd(), 0) == X11_READABLE) pump = PUMP;
+    for (;;) {
         drain_sdl(pump);
         post_due_tick();
         Event ev;
