@@ -297,7 +297,8 @@ int32_t load_fixed(const std::string& name, std::string* why) {
         return 1;
     }
     staged_puzzle s;
-    int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
+    // The number of cores is read from the system once: the system reads it from files.
+    static const int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
     bool whole = read_folder(dir, &s, helpers, nullptr);
     if (!whole) {
         if (why) *why = "The jigsaw " + name + (s.missing ? " is missing: " : " is damaged: ") + s.why;
