@@ -6,8 +6,10 @@
 // Suites named Readers* also run under AddressSanitizer (make test-asan).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "test_support.h"
@@ -29,6 +31,20 @@ std::string make_wav(uint32_t samples, uint32_t data_claim, bool odd_chunk, uint
     body += "data";
     put32(body, data_claim);
     for (uint32_t i = 0; i < samples; i++) put16(body, (i * 997) & 0x3fff);
+    std::string riff = "RIFF";
+    put32(riff, (uint32_t)body.size());
+    return riff + body;
+}
+
+// A stereo 16-bit WAV at `rate` Hz whose frame i is (left(i), right(i)).
+std::string stereo_wav(uint32_t rate, uint32_t frames, int16_t (*left)(uint32_t), int16_t (*right)(uint32_t)) {
+    std::string fmt, body;
+    put16(fmt, 1); put16(fmt, 2); put32(fmt, rate); put32(fmt, 4 * rate); put16(fmt, 4); put16(fmt, 16);
+    body = "WAVEfmt ";
+    put32(body, (uint32_t)fmt.size());
+    body += fmt + "data";
+    put32(body, 4 * frames);
+    for (uint32_t i = 0; i < frames; i++) { put16(body, (uint16_t)left(i)); put16(body, (uint16_t)right(i)); }
     std::string riff = "RIFF";
     put32(riff, (uint32_t)body.size());
     return riff + body;
@@ -68,6 +84,37 @@ TEST(ReadersSound, FilesWhoseSizesLieAreRefusedAndGoodOnesLoad) {
         EXPECT_EQ(s != nullptr, k.loads);
         if (s) {
             EXPECT_NEAR(sound_seconds(s), 0.1, 0.001);
+        }
+        free_sound(s);
+    }
+}
+
+// A WAV at another rate is heard at the mixer's 44100 Hz: mixer frame i lies at source
+// position i * rate / 44100, between source frames j and j + 1 (the last frame repeats at
+// the end), and takes their mix by that position's fraction, rounded. The sound lasts its
+// source frames at the mixer's rate.
+TEST(ReadersSound, WavAtAnotherRateIsHeardInterpolatedAtTheMixersRate) {
+    TempDir d;
+    auto left = [](uint32_t i) { return (int16_t)((int32_t)(i * 2654435761u >> 16) - 32768); };
+    auto right = [](uint32_t i) { return (int16_t)(i % 2 ? 30000 - (int32_t)i : -30000 + 7 * (int32_t)i); };
+    for (uint32_t rate : {44100u, 22050u, 8000u, 11025u, 48000u, 96000u}) {
+        SCOPED_TRACE(rate);
+        const uint32_t n = 3001;
+        write_file(d / "s.wav", stereo_wav(rate, n, left, right));
+        Sound* s = load_sound(d / "s.wav");
+        ASSERT_NE(s, nullptr);
+        const size_t m = (size_t)((double)n * 44100 / rate + 0.5);
+        EXPECT_DOUBLE_EQ(sound_seconds(s), (double)m / 44100);
+        std::vector<int16_t> got((m + 10) * 2, 0);
+        ASSERT_EQ(render_sound(s, got.data(), m + 10, 1024), m);
+        for (size_t i = 0; i < m; i++) {
+            double pos = (double)i * rate / 44100;
+            uint32_t j = std::min((uint32_t)pos, n - 1), k = std::min(j + 1, n - 1);
+            double f = pos - j;
+            int16_t want[2] = {(int16_t)std::lround(left(j) * (1 - f) + left(k) * f),
+                               (int16_t)std::lround(right(j) * (1 - f) + right(k) * f)};
+            ASSERT_EQ(got[2 * i], want[0]) << "frame " << i;
+            ASSERT_EQ(got[2 * i + 1], want[1]) << "frame " << i;
         }
         free_sound(s);
     }

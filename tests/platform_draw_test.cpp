@@ -384,6 +384,73 @@ TEST_F(SwDraw, QuarterTurnedMaskedRowsTakeEachPixelByItsAlpha) {
     }
 }
 
+// A channel blended as the renderer rounds it: a / 255 of s over the rest of d, to the
+// nearest step; and a product of two channels / 255 (the tint), the same way.
+int blend_channel(int s, int d, int a) { return (s * a + d * (255 - a) + 127) / 255; }
+int scaled(int v, int by) { return (v * by + 127) / 255; }
+
+// A background of a colour of its own at every pixel, drawn opaque.
+void draw_varied_background() {
+    static Image bg = make_image(48, 40, [](int x, int y) { return 0xFF000000u | rgb(x * 5, y * 6, (x + y) * 2); });
+    set_viewport(0, 0, 48, 40);
+    set_blend(BLEND_SOLID);
+    draw_image(&bg, 0, 0);
+}
+
+// Text and shades (BLEND_ALPHA) at each quarter turn, tinted and not, at several alphas,
+// their rows starting at every offset the clip gives (so every length of a row's last
+// part): each frame pixel is the tinted image pixel under its centre blended by its own
+// alpha over the pixel that was there, and each translucent rectangle blends alike.
+TEST_F(SwDraw, AlphaRowsBlendEveryPixelByItsOwnAlpha) {
+    const uint8_t alphas[] = {0, 255, 128, 1, 200, 254, 64, 127};
+    Image img = make_image(11, 6, [&](int u, int v) {
+        return ((uint32_t)alphas[(u * 3 + v) % 8] << 24) | pixel_colour(u, v);
+    });
+    mid_handle(&img);
+    struct Ink { int r, g, b; float alpha; };
+    const Ink inks[] = {{255, 255, 255, 1.0f}, {200, 100, 255, 0.6f}, {0, 0, 0, 0.5f}};
+    for (const Ink& ink : inks)
+        for (int deg : {0, 90, 180, 270})
+            for (int left = 0; left < 8; left++) {
+                draw_varied_background();
+                set_viewport(13 + left, 0, 48, 40);
+                set_blend(BLEND_ALPHA);
+                set_alpha(ink.alpha);
+                set_colour(ink.r, ink.g, ink.b);
+                set_rotation((float)deg);
+                draw_image(&img, 20, 20);
+                set_rotation(0);
+                for (int k = 0; k < 9; k++) draw_rect(15.0f, 30.0f + (float)k, (float)(k + 1), 1.0f);
+                set_alpha(1.0f);
+                set_colour(255, 255, 255);
+                std::vector<uint32_t> px = shown();
+                const int a8 = (int)std::lround(ink.alpha * 255.0f);
+                Placement p = make_placement(20, 20, (float)img.hx, (float)img.hy, (float)deg, 1, 1, 11, 6);
+                for (int y = 0; y < 40; y++)
+                    for (int x = 0; x < 48; x++) {
+                        int want[3] = {x * 5, y * 6, (x + y) * 2};
+                        float fu, fv;
+                        map_to_image(p, x + 0.5f, y + 0.5f, &fu, &fv);
+                        int u = (int)std::floor(fu), v = (int)std::floor(fv);
+                        if (x >= 13 + left && u >= 0 && u < 11 && v >= 0 && v < 6) {
+                            uint32_t c = pixel_colour(u, v);
+                            int src[3] = {scaled((int)(c >> 16) & 0xFF, ink.r), scaled((int)(c >> 8) & 0xFF, ink.g),
+                                          scaled((int)c & 0xFF, ink.b)};
+                            int a = scaled(alphas[(u * 3 + v) % 8], a8);
+                            for (int ch = 0; ch < 3; ch++) want[ch] = blend_channel(src[ch], want[ch], a);
+                        }
+                        int k = y - 30;   // rectangle k spans x = 15 .. 15 + k on row 30 + k
+                        if (k >= 0 && k < 9 && x >= std::max(15, 13 + left) && x <= 15 + k) {
+                            int src[3] = {ink.r, ink.g, ink.b};
+                            for (int ch = 0; ch < 3; ch++) want[ch] = blend_channel(src[ch], want[ch], a8);
+                        }
+                        ASSERT_EQ(at(px, x, y), rgb(want[0], want[1], want[2]))
+                            << ink.r << "," << ink.g << "," << ink.b << " at alpha " << ink.alpha << ", " << deg
+                            << " degrees, clip from " << 13 + left << ", at " << x << ", " << y;
+                    }
+            }
+}
+
 // A piece drawn in its place and again, the same, on top (the carried piece) shows what
 // drawing both copies shows, whatever lies between them: a turned piece, a half-clear
 // shade, a tinted one. The reference draws its first copy through a clip larger than the

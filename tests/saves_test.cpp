@@ -761,6 +761,92 @@ TEST_F(OddFiles, WithoutASaveFolderTheSaveKeyWritesNothingInTheWorkingFolder) {
     EXPECT_EQ(gpuzzle.gname, "p");
 }
 
+// A refused name puts the title puzzle on the table. When the title puzzle is there
+// already, whatever was done with it, it is laid out afresh from what was read: no picture
+// is read again, and the table comes out as a fresh read of it leaves it, colour and all.
+TEST_F(OddFiles, TitlePuzzleOnTheTableComesBackAfterARefusedNameAsAFreshReadWould) {
+    struct Case { const char* what; bool own_colour; int32_t keep_colour; std::vector<int32_t> colour; };
+    const Case cases[] = {
+        {"pieces.txt names the table colour", true, 0, {20, 90, 160}},
+        {"the default table colour", false, 0, {115, 8, 33}},
+        {"the player's kept table colour", false, 1, {12, 34, 56}},
+    };
+    static int32_t pictures_read;
+    struct Table {
+        std::vector<piece_type> pieces;   // the pictures' addresses left out
+        Fields fields;
+        std::vector<int32_t> preview;
+        std::string name, dir;
+        bool operator==(const Table&) const = default;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The refused fetch, from a table holding the title puzzle or another puzzle.
+        auto refused_fetch = [&](bool title_on_table) {
+            delete_tree(root / "data");
+            delete_tree(root / "save");
+            SetUp();
+            write_fixture_quill(gshell.gnew);
+            if (c.own_colour) write_file(jigsaw_dir("0000quill") + "/pieces.txt", read_file(jigsaw_dir("0000quill") + "/pieces.txt") + "20\r\n90\r\n160\r\n");
+            gshell.gbgd_save = c.keep_colour;
+            if (title_on_table) {
+                gpuzzle.gname = "0000quill";
+                EXPECT_EQ(load_fixed("0000quill"), 1);
+                shuffle();
+                gpuzzle.gpiece[1].gp = gpuzzle.gpiece[2].gp = gpuzzle.gp_curr = 1;
+                gpuzzle.gpiece[3].box = 2;
+                gpuzzle.gpiece[4].visible = 0;
+                std::swap(gpuzzle.gz[1], gpuzzle.gz[4]);
+                boxes_init();
+            } else {
+                start("q", 3, 4);
+                play_a_little();
+                boxes_init();
+            }
+            for (int32_t b = 1; b <= NUM_BOXES; b++) gpuzzle.gbox_vis[b] = b % 2;   // boxes shown stay as they are
+            gpuzzle.gpic_visible = gpuzzle.gpic_carrying = 1;
+            gpuzzle.gpic_x = 300;
+            gpuzzle.gpic_dx = 7;
+            set_table_colour(12, 34, 56);
+            write_file(saved("working_on.txt"), "nosuch\r\n");
+            pictures_read = 0;
+            gpuzzle.gread_picture = [](const std::string& path, PixelMap& out, bool* alpha) {
+                pictures_read++;
+                return decode_game_picture(path, out, alpha);
+            };
+            seed_rnd(9);
+            script_events({});
+            testing::internal::CaptureStderr();
+            fetch_working_on();
+            std::vector<std::string> told = error_lines(testing::internal::GetCapturedStderr());
+            EXPECT_EQ(told, std::vector<std::string>{"The jigsaw nosuch is missing: can't find " + jigsaw_dir("nosuch") + "/pieces.txt"});
+            Table t;
+            for (int32_t n = 1; n <= gpuzzle.gtot; n++) {
+                t.pieces.push_back(gpuzzle.gpiece[n]);
+                t.pieces.back().img = nullptr;
+                EXPECT_NE(gpuzzle.gpiece[n].img, nullptr);
+            }
+            t.fields = fields();
+            t.preview = {gpuzzle.gpic_visible, gpuzzle.gpic_w, gpuzzle.gpic_h, gpuzzle.gpic_x, gpuzzle.gpic_y,
+                         gpuzzle.gpic_dx, gpuzzle.gpic_dy, gpuzzle.gpic_carrying, gpuzzle.gpic_img != nullptr};
+            t.name = gpuzzle.gname;
+            t.dir = gpuzzle.gjigsaw_dir;
+            gpuzzle.gread_picture = nullptr;
+            return t;
+        };
+        Table read = refused_fetch(false);
+        EXPECT_EQ(pictures_read, 5);   // the four pieces and tn.png
+        Table again = refused_fetch(true);
+        EXPECT_EQ(pictures_read, 0);
+        EXPECT_TRUE(again == read);
+        EXPECT_EQ(again.name, "0000quill");
+        EXPECT_EQ(again.dir, jigsaw_dir("0000quill"));
+        std::vector<int32_t> colour(again.fields.globals.begin() + 1, again.fields.globals.begin() + 4);
+        EXPECT_EQ(colour, c.colour);
+        EXPECT_TRUE(loose_and_unboxed());
+    }
+}
+
 // ---- the files on disk --------------------------------------------------------------------
 
 using SaveFiles = Saves;

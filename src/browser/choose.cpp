@@ -117,7 +117,7 @@ void delete_k() {
     set_new_page(0);
     set_load_page(0);
     put_down_carried();   // it belongs to the old puzzle
-    title_table();
+    title_table(false);
     go_to_state("jigsaw");
 }
 

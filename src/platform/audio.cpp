@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // audio.cpp — sounds and channels over SDL audio.
 //
-// Every sound is decoded into the one format the mixer speaks: 44100 Hz, stereo, signed
-// 16-bit. WAV files are read whole once their chunk sizes are checked against the file,
-// go through SDL's WAV reader and are converted and resampled here at load time. Ogg Vorbis files (the music) are streamed: loading reads only the header (the
-// length comes from it), and each channel that plays one opens the file and decodes it
-// in small blocks inside the mixer as it is heard, so a long track never sits decoded in
-// memory.
+// The mixer speaks one format: 44100 Hz, stereo, signed 16-bit. WAV files are read whole
+// once their chunk sizes are checked against the file, go through SDL's WAV reader and
+// are converted to stereo 16-bit at load time; a file at another rate keeps its own
+// frames and is brought to the mixer's rate as it is heard, so its cost stays that of its
+// own frames however slow its rate. Ogg Vorbis files (the music) are streamed: loading
+// reads only the header (the length comes from it), and each channel that plays one
+// opens the file and decodes it in small blocks inside the mixer as it is heard, so a
+// long track never sits decoded in memory.
 //
 // The device is opened on the first load (or play, or audio_device_open) and only
 // tried once. When there is none, every call still works and plays nothing: a channel
@@ -23,11 +25,13 @@
 #include "platform/audio.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <future>
 #include <map>
@@ -37,16 +41,21 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fd_read.h"
+
+namespace {
+constexpr int MIX_RATE = 44100;
+constexpr int MIX_CHANNELS = 2;
+}  // namespace
 
 struct Sound {
-    std::vector<int16_t> pcm;           // interleaved stereo at MIX_RATE; empty when streamed
+    std::vector<int16_t> pcm;           // interleaved stereo at rate; empty when streamed
+    int rate = MIX_RATE;                // the WAV file's own rate
     size_t frames = 0;                  // the whole length, in mixer frames
     std::string stream_path;            // an Ogg file played straight from disk; "" for a WAV
 };
 
 namespace {
-constexpr int MIX_RATE = 44100;
-constexpr int MIX_CHANNELS = 2;
 
 // One playing of a streamed sound: the open file and the resampler's place in it.
 struct Stream {
@@ -75,6 +84,7 @@ struct Channel {
 }  // namespace
 
 static size_t stream_read(Stream* st, int16_t* out, size_t frames);
+static void wav_frames(const Sound* s, size_t pos, size_t n, int16_t* out);
 
 // ---- the record -----------------------------------------------------------------------
 // The mixer's lock is the means of sharing the channels with SDL's audio thread, not part
@@ -134,7 +144,13 @@ static void mix_callback(void*, Uint8* stream, int len) {
                 ch.done = n < frames;
             } else {
                 n = std::min(frames, ch.snd->frames - std::min(ch.pos, ch.snd->frames));
-                src = ch.snd->pcm.data() + ch.pos * MIX_CHANNELS;
+                if (ch.snd->rate == MIX_RATE) {
+                    src = ch.snd->pcm.data() + ch.pos * MIX_CHANNELS;
+                } else {
+                    block.resize(frames * MIX_CHANNELS);
+                    wav_frames(ch.snd, ch.pos, n, block.data());
+                    src = block.data();
+                }
             }
             int32_t vol = (int32_t)(ch.volume * 256.0f + 0.5f);
             for (size_t i = 0; i < n * MIX_CHANNELS; i++) acc[i] += (src[i] * vol) >> 8;
@@ -187,28 +203,31 @@ bool audio_device_open() {
 }
 
 // ---- decoding -----------------------------------------------------------------------
-// Linear interpolation to the mixer's rate. (SDL's own resampling stream drops the last
-// few hundred frames of a sound, so it is only used for format and channel changes.)
-static std::vector<int16_t> resample(const std::vector<int16_t>& in, int rate) {
-    size_t n = in.size() / MIX_CHANNELS;
-    if (rate == MIX_RATE || n == 0) return in;
-    size_t m = (size_t)((double)n * MIX_RATE / rate + 0.5);
-    std::vector<int16_t> out(m * MIX_CHANNELS);
-    for (size_t i = 0; i < m; i++) {
-        double pos = (double)i * rate / MIX_RATE;
-        size_t j = std::min((size_t)pos, n - 1), k = std::min(j + 1, n - 1);
-        double f = pos - (double)j;
-        for (int c = 0; c < MIX_CHANNELS; c++)
-            out[i * MIX_CHANNELS + c] = (int16_t)std::lround(in[j * MIX_CHANNELS + c] * (1 - f) +
-                                                            in[k * MIX_CHANNELS + c] * f);
+// Mixer frames pos .. pos + n - 1 of a WAV sound (within its length). At another rate
+// than the mixer's, linear interpolation: mixer frame i lies at source position
+// i * rate / MIX_RATE and mixes the source frames on either side of it (the last one
+// repeats at the end). (SDL's own resampling stream drops the last few hundred frames of
+// a sound, so it is only used for format and channel changes.)
+static void wav_frames(const Sound* s, size_t pos, size_t n, int16_t* out) {
+    const int16_t* in = s->pcm.data();
+    if (s->rate == MIX_RATE) {
+        std::copy(in + pos * MIX_CHANNELS, in + (pos + n) * MIX_CHANNELS, out);
+        return;
     }
-    return out;
+    size_t have = s->pcm.size() / MIX_CHANNELS;
+    for (size_t i = pos; i < pos + n; i++) {
+        double at = (double)i * s->rate / MIX_RATE;
+        size_t j = std::min((size_t)at, have - 1), k = std::min(j + 1, have - 1);
+        double f = at - (double)j;
+        for (int c = 0; c < MIX_CHANNELS; c++)
+            *out++ = (int16_t)std::lround(in[j * MIX_CHANNELS + c] * (1 - f) + in[k * MIX_CHANNELS + c] * f);
+    }
 }
 
 // The longest sound read whole, in seconds: the game's clips last a second or two, and
 // the largest WAV read (64 MB) of CD-quality stereo lasts about six minutes. Checked
-// before decoding, since a tiny rate stretches a small file into hours of samples at the
-// mixer's rate (a 2 Hz, 8 KB file became 350 MB).
+// before decoding, since a tiny rate stretches a small file into hours of sound (a 2 Hz,
+// 8 KB file would play for 33 minutes).
 static const double MAX_SOUND_SECONDS = 600.0;
 
 // Turns any PCM that SDL knows into the mixer's format.
@@ -220,16 +239,21 @@ static bool to_mix_format(const uint8_t* data, size_t len, SDL_AudioFormat fmt, 
     SDL_AudioStream* st = SDL_NewAudioStream(fmt, (Uint8)channels, rate, AUDIO_S16SYS, MIX_CHANNELS, rate);
     if (!st) return false;
     bool ok = SDL_AudioStreamPut(st, data, (int)len) == 0 && SDL_AudioStreamFlush(st) == 0;
-    std::vector<int16_t> pcm;
-    int16_t chunk[8192];
-    int got;
-    while (ok && (got = SDL_AudioStreamGet(st, chunk, sizeof chunk)) != 0) {   // until empty
-        ok = got > 0;
-        if (ok) pcm.insert(pcm.end(), chunk, chunk + got / sizeof(int16_t));
+    int avail = ok ? SDL_AudioStreamAvailable(st) : 0;
+    std::vector<int16_t>& pcm = out->pcm;
+    pcm.resize((size_t)std::max(avail, 0) / sizeof(int16_t));
+    size_t got = 0, want = pcm.size() * sizeof(int16_t);
+    while (ok && got < want) {
+        int n = SDL_AudioStreamGet(st, (uint8_t*)pcm.data() + got, (int)(want - got));
+        if (n == 0) break;   // empty
+        ok = n > 0;
+        if (ok) got += (size_t)n;
     }
     SDL_FreeAudioStream(st);
-    out->pcm = resample(pcm, rate);
-    out->frames = out->pcm.size() / MIX_CHANNELS;
+    pcm.resize(got / (sizeof(int16_t) * MIX_CHANNELS) * MIX_CHANNELS);
+    size_t have = pcm.size() / MIX_CHANNELS;
+    out->rate = rate;
+    out->frames = rate == MIX_RATE || have == 0 ? have : (size_t)((double)have * MIX_RATE / rate + 0.5);
     return ok && out->frames > 0;
 }
 
@@ -255,17 +279,18 @@ static bool wav_chunks_fit(const uint8_t* data, size_t size) {
     return has_data;
 }
 
+// The whole file, when it holds 1 to limit bytes. Read straight from its descriptor: a
+// stream's buffer would be one more allocation for a file read in one go.
 static bool read_small_file(const std::string& path, long limit, std::vector<uint8_t>* bytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long n = ok ? std::ftell(f) : -1;
-    ok = ok && n > 0 && n <= limit && std::fseek(f, 0, SEEK_SET) == 0;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= limit;
     if (ok) {
-        bytes->resize((size_t)n);
-        ok = std::fread(bytes->data(), 1, (size_t)n, f) == (size_t)n;
+        bytes->resize((size_t)st.st_size);
+        ok = read_up_to(fd, bytes->data(), bytes->size()) == bytes->size();
     }
-    std::fclose(f);
+    close(fd);
     return ok;
 }
 
@@ -358,7 +383,7 @@ size_t render_sound(const Sound* s, int16_t* out, size_t frames, size_t block) {
     if (!s) return 0;
     if (s->stream_path.empty()) {
         size_t n = std::min(frames, s->frames);
-        std::copy(s->pcm.begin(), s->pcm.begin() + (ptrdiff_t)(n * MIX_CHANNELS), out);
+        wav_frames(s, 0, n, out);
         return n;
     }
     std::unique_ptr<Stream> st = open_stream(s->stream_path);
@@ -373,11 +398,11 @@ size_t render_sound(const Sound* s, int16_t* out, size_t frames, size_t block) {
 }
 
 static bool is_ogg_file(const std::string& path) {
-    SDL_RWops* f = SDL_RWFromFile(path.c_str(), "rb");
-    if (!f) return false;
-    char magic[4] = {};
-    bool ogg = SDL_RWread(f, magic, 1, 4) == 4 && std::equal(magic, magic + 4, "OggS");
-    SDL_RWclose(f);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t magic[4] = {};
+    bool ogg = read_up_to(fd, magic, sizeof magic) == sizeof magic && std::memcmp(magic, "OggS", 4) == 0;
+    close(fd);
     return ogg;
 }
 

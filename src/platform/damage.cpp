@@ -70,9 +70,9 @@ static bool overlap(const Rect& a, const Rect& b) {
 }
 
 // Adds r to the list, merging it with every rectangle it overlaps into their common
-// bounds, until it overlaps none.
-static void add_damage(std::vector<Rect>& list, Rect r) {
-    if (empty(r)) return;
+// bounds, until it overlaps none. Gives the area of the rectangle it ends in.
+static int64_t add_damage(std::vector<Rect>& list, Rect r) {
+    if (empty(r)) return 0;
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < list.size(); i++)
@@ -86,28 +86,32 @@ static void add_damage(std::vector<Rect>& list, Rect r) {
             }
     }
     list.push_back(r);
+    return (int64_t)(r.x1 - r.x0) * (r.y1 - r.y0);
 }
 
+// Rectangles only grow as they merge, so once one covers more than half the frame the
+// answer is the whole frame, whatever else changed: the rest is not measured (a frame
+// that starts with a clear of the screen, a new screen, stops at its first command).
 Damage frame_damage(const std::vector<DrawCmd>& shown, const std::vector<DrawCmd>& now, int32_t w, int32_t h,
                     std::vector<Rect>* rects) {
     rects->clear();
+    const int64_t frame_area = (int64_t)w * h;
+    auto damage = [&](const DrawCmd& c) { return add_damage(*rects, cmd_bounds(c, w, h)) * 2 > frame_area; };
+    bool whole = false;
     if (shown.size() == now.size()) {
-        for (size_t i = 0; i < now.size(); i++)
-            if (!same_cmd(shown[i], now[i])) {
-                add_damage(*rects, cmd_bounds(shown[i], w, h));
-                add_damage(*rects, cmd_bounds(now[i], w, h));
-            }
+        for (size_t i = 0; i < now.size() && !whole; i++)
+            if (!same_cmd(shown[i], now[i])) whole = damage(shown[i]) || damage(now[i]);
     } else {
         size_t n = std::min(shown.size(), now.size()), head = 0, tail = 0;
         while (head < n && same_cmd(shown[head], now[head])) head++;
         while (tail < n - head && same_cmd(shown[shown.size() - 1 - tail], now[now.size() - 1 - tail])) tail++;
-        for (size_t i = head; i < shown.size() - tail; i++) add_damage(*rects, cmd_bounds(shown[i], w, h));
-        for (size_t i = head; i < now.size() - tail; i++) add_damage(*rects, cmd_bounds(now[i], w, h));
+        for (size_t i = head; i < shown.size() - tail && !whole; i++) whole = damage(shown[i]);
+        for (size_t i = head; i < now.size() - tail && !whole; i++) whole = damage(now[i]);
     }
     if (rects->empty()) return DAMAGE_NONE;      // no change, or none that can show
     int64_t area = 0;
     for (const Rect& r : *rects) area += (int64_t)(r.x1 - r.x0) * (r.y1 - r.y0);
-    if (area * 2 > (int64_t)w * h) {
+    if (whole || area * 2 > frame_area) {
         rects->clear();
         return DAMAGE_WHOLE;
     }

@@ -373,13 +373,23 @@ bool rename_path(const std::string& from, const std::string& to) {
 
 // ---- text lines ---------------------------------------------------------------------
 
+// Reads the next bufferful; false at the end of the file or on an error.
+static bool refill(LineReader* r) {
+    r->at = r->filled = 0;
+    for (;;) {
+        ssize_t n = read(r->fd, r->buf, sizeof r->buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        r->filled = (uint32_t)n;
+        return true;
+    }
+}
+
 bool open_read(LineReader* r, const std::string& path) {
     close_read(r);
-    r->f = std::fopen(path.c_str(), "rb");
-    if (!r->f) return false;
-    int c = std::fgetc(r->f);
-    r->at_end = (c == EOF);
-    if (c != EOF) std::ungetc(c, r->f);
+    r->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (r->fd < 0) return false;
+    r->at_end = !refill(r);
     return true;
 }
 
@@ -389,26 +399,36 @@ bool open_read(LineReader* r, const std::string& path) {
 // was; the cut line is as wrong as the long one was and the file's own checks refuse it.
 std::string read_line(LineReader* r) {
     std::string s;
-    if (!r->f || r->at_end) return s;
-    int c;
-    while ((c = getc_unlocked(r->f)) != EOF && c != '\n')
-        if (c != '\r' && s.size() < MAX_LINE_BYTES) s.push_back((char)c);
-    if (c == EOF) r->at_end = true;
-    else {
-        int d = std::fgetc(r->f);
-        if (d == EOF) r->at_end = true;
-        else std::ungetc(d, r->f);
+    if (r->fd < 0 || r->at_end) return s;
+    for (;;) {
+        if (r->at == r->filled && !refill(r)) {
+            r->at_end = true;
+            return s;
+        }
+        const char* from = r->buf + r->at;
+        const char* end = r->buf + r->filled;
+        const char* nl = static_cast<const char*>(std::memchr(from, '\n', (size_t)(end - from)));
+        const char* stop = nl ? nl : end;
+        for (const char* p = from; p < stop && s.size() < MAX_LINE_BYTES; p++)
+            if (*p != '\r') s.push_back(*p);
+        r->at = (uint32_t)(stop - r->buf);
+        if (nl) break;
     }
+    r->at++;   // the line feed
+    if (r->at == r->filled && !refill(r)) r->at_end = true;
     return s;
 }
 
-bool eof(const LineReader* r) { return !r->f || r->at_end; }
+bool eof(const LineReader* r) { return r->fd < 0 || r->at_end; }
 
 void close_read(LineReader* r) {
-    if (r->f) std::fclose(r->f);
-    r->f = nullptr;
+    if (r->fd >= 0) close(r->fd);
+    r->fd = -1;
     r->at_end = true;
+    r->at = r->filled = 0;
 }
+
+LineReader::~LineReader() { close_read(this); }
 
 bool read_lines(const std::string& path, std::vector<std::string>* lines) {
     LineReader r;

@@ -90,10 +90,17 @@ enum GivenFile : int32_t {
 };
 int32_t read_given_file(const std::string& path, size_t max_bytes, std::vector<uint8_t>* bytes);
 
-// The text-line reader.
+// The text-line reader. Its buffer is its own, not the heap's: the game opens a small text
+// file (working_on.txt, pieces.txt, a saved game) for every puzzle it starts or lists.
 struct LineReader {
-    FILE* f = nullptr;
+    int fd = -1;
     bool at_end = true;
+    uint32_t at = 0, filled = 0;   // the bytes read and not yet taken: buf[at, filled)
+    char buf[4096];
+    LineReader() = default;
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    ~LineReader();
 };
 bool open_read(LineReader* r, const std::string& path);
 // The longest line kept; no game file has a line anywhere near it.

@@ -132,6 +132,34 @@ static inline void put(uint32_t* d, uint32_t s, uint32_t a8) {
     }
 }
 
+// Four pixels at once, for the rows of the commonest blends.
+typedef uint32_t u4 __attribute__((vector_size(16)));
+typedef int32_t i4 __attribute__((vector_size(16)));
+
+static inline u4 splat(uint32_t v) { return (u4){v, v, v, v}; }
+
+// div255 on four lanes at once.
+static inline u4 div255_4(u4 t) {
+    t += 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Four frame pixels blended with four sources under BLEND_ALPHA, exactly as put<BLEND_ALPHA>
+// writes each. Sources are split into channels already (red, green, blue, each 0..255)
+// with their alpha a (0..255, the current alpha applied). The frame is opaque everywhere,
+// so a weight of 255 gives the source and 0 the frame pixel as they were: no lane needs
+// a test.
+static inline void alpha_four(u4 r, u4 g, u4 b, u4 a, uint32_t* d) {
+    u4 o;
+    std::memcpy(&o, d, sizeof o);
+    u4 na = 255 - a;
+    u4 nr = div255_4(r * a + ((o >> 16) & 0xFFu) * na);
+    u4 ng = div255_4(g * a + ((o >> 8) & 0xFFu) * na);
+    u4 nb = div255_4(b * a + (o & 0xFFu) * na);
+    u4 out = 0xFF000000u | (nr << 16) | (ng << 8) | nb;
+    std::memcpy(d, &out, sizeof out);
+}
+
 // Runs f.template operator()<B, TINT>() for the blend and tint of one command, so that
 // each inner loop is compiled once per blend with no test of the blend per pixel.
 template <class F>
@@ -220,7 +248,12 @@ static void run_rect(const DrawCmd& c) {
     with_blend(c.blend, false, [&]<Blend B, bool T>() {
         for (int32_t py = y0; py < y1; py++) {
             uint32_t* d = &gsoft.frame[(size_t)py * gsoft.w];
-            for (int32_t px = x0; px < x1; px++) put<B>(d + px, s, a8);
+            int32_t px = x0;
+            if constexpr (B == BLEND_ALPHA) {   // translucent boxes: four pixels a step
+                const u4 r = splat(c.r), g = splat(c.g), b = splat(c.b), a = splat(div255(255 * a8));
+                for (; px + 4 <= x1; px += 4) alpha_four(r, g, b, a, d + px);
+            }
+            for (; px < x1; px++) put<B>(d + px, s, a8);
         }
     });
 }
@@ -268,9 +301,6 @@ struct ImageJob {
     int32_t x0, y0, x1, y1;       // screen pixels to visit, already clipped
     Ink ink;
 };
-
-typedef uint32_t u4 __attribute__((vector_size(16)));
-typedef int32_t i4 __attribute__((vector_size(16)));
 
 // Four source pixels (R, G, B, A bytes) onto four frame pixels under BLEND_MASK.
 static inline void mask_four(u4 s, uint32_t* d) {
@@ -329,6 +359,29 @@ static void narrow_to_mask(const Image* img, int32_t u0, int32_t v0, int32_t ci,
     *hi = std::min(*hi, b);
 }
 
+// A row of an image at a quarter turn under BLEND_ALPHA (text, shades): four pixels a
+// step, source pixels read at a constant stride, each tinted (T) and blended exactly as
+// the one-pixel loop does it.
+template <bool T>
+static void alpha_row(const uint8_t* src, ptrdiff_t step, uint32_t* d, int32_t n, const Ink& k) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4, src += 4 * step) {
+        u4 s = {load_px(src), load_px(src + step), load_px(src + 2 * step), load_px(src + 3 * step)};
+        u4 r = s & 0xFFu, g = (s >> 8) & 0xFFu, b = (s >> 16) & 0xFFu;   // image bytes R, G, B, A
+        if constexpr (T) {
+            r = div255_4(r * k.tr);
+            g = div255_4(g * k.tg);
+            b = div255_4(b * k.tb);
+        }
+        alpha_four(r, g, b, div255_4((s >> 24) * k.a8), d + i);
+    }
+    for (; i < n; i++, src += step) {
+        uint32_t s = rgba_to_argb(load_px(src));
+        if constexpr (T) s = tint(s, k);
+        put<BLEND_ALPHA>(d + i, s, k.a8);
+    }
+}
+
 // A quarter turn at scale 1: along a screen row the source moves by (c, -s) pixels, a
 // constant pointer stride, so one map_to_image per row is enough. The step agrees with
 // mapping every pixel as long as the placement is in whole or half pixels, as the game's
@@ -357,6 +410,10 @@ static void image_quarter(const ImageJob& j) {
             uint32_t* d = &gsoft.frame[(size_t)py * gsoft.w + j.x0 + lo];
             if constexpr (B == BLEND_MASK && !T) {
                 mask_row(src, step, d, hi - lo);
+                continue;
+            }
+            if constexpr (B == BLEND_ALPHA) {
+                alpha_row<T>(src, step, d, hi - lo, j.ink);
                 continue;
             }
             for (int32_t n = hi - lo; n > 0; n--, src += step, d++) {

@@ -208,6 +208,30 @@ static std::unique_ptr<read_ahead_job> take_read_ahead(const std::string& dir) {
 
 // ---- putting it on the table ----------------------------------------------------------
 
+// What a fresh load sets of the puzzle on the table, from the records it holds already:
+// every piece loose and visible in the identity drawing order, the grid's neighbours, the
+// table colour, and the preview hidden at (10, 10).
+static void lay_out_afresh() {
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++) {
+        piece_type& p = gpuzzle.gpiece[n];
+        p.gp = 0;
+        p.visible = 1;
+        gpuzzle.gz[n] = n;
+    }
+    grid_wire_all();
+    // A puzzle without a colour of its own takes the player's kept colour, or the default.
+    if (!gpuzzle.gown_colour && gshell.gbgd_save == 0) set_table_colour(DEFAULT_RED, DEFAULT_GREEN, DEFAULT_BLUE);
+    else if (!gpuzzle.gown_colour) set_table_colour(gshell.gred, gshell.green, gshell.gblue);
+    else set_table_colour(gpuzzle.gown_red, gpuzzle.gown_green, gpuzzle.gown_blue);
+
+    gpuzzle.gpic_visible = 0;
+    gpuzzle.gpic_x = 10;
+    gpuzzle.gpic_y = 10;
+    gpuzzle.gpic_dx = gpuzzle.gpic_dy = 0;
+    gpuzzle.gpic_carrying = 0;
+    gpuzzle.gp_curr = 0;
+}
+
 // The staged puzzle takes the place of the one on the table; the old pictures go.
 static void put_on_table(const std::string& dir, staged_puzzle* s) {
     gpuzzle.gjigsaw_dir = dir;
@@ -229,28 +253,27 @@ static void put_on_table(const std::string& dir, staged_puzzle* s) {
         p.b = from.b;
         p.intensity = from.intensity;
         p.complexity = from.complexity;
-        p.gp = 0;
-        p.visible = 1;
-        gpuzzle.gz[n] = n;
     }
-    grid_wire_all();
-    // A puzzle without a colour of its own takes the player's kept colour, or the default.
-    if (!s->own_colour && gshell.gbgd_save == 0) set_table_colour(DEFAULT_RED, DEFAULT_GREEN, DEFAULT_BLUE);
-    else if (!s->own_colour) set_table_colour(gshell.gred, gshell.green, gshell.gblue);
-    else set_table_colour(s->red, s->grn, s->blue);
-
-    // The preview starts hidden, top-left corner at (10, 10).
+    gpuzzle.gown_colour = s->own_colour;
+    gpuzzle.gown_red = s->red;
+    gpuzzle.gown_green = s->grn;
+    gpuzzle.gown_blue = s->blue;
     free_image(gpuzzle.gpic_img);
     gpuzzle.gpic_img = s->pic;
     s->pic = nullptr;
-    gpuzzle.gpic_visible = 0;
     gpuzzle.gpic_w = image_width(gpuzzle.gpic_img);
     gpuzzle.gpic_h = image_height(gpuzzle.gpic_img);
-    gpuzzle.gpic_x = 10;
-    gpuzzle.gpic_y = 10;
-    gpuzzle.gpic_dx = gpuzzle.gpic_dy = 0;
-    gpuzzle.gpic_carrying = 0;
-    gpuzzle.gp_curr = 0;
+    lay_out_afresh();
+}
+
+bool title_on_table_again(const std::string& name) {
+    const std::string dir = gshell.gnew + "jigsaws/" + name;
+    if (gpuzzle.gtot < 1 || gpuzzle.gjigsaw_dir != dir || puzzle_folder(name) != dir || !gpuzzle.gpic_img) return false;
+    for (int32_t n = 1; n <= gpuzzle.gtot; n++)
+        if (!gpuzzle.gpiece[n].img) return false;
+    drop_read_ahead();   // as any load lets it go
+    lay_out_afresh();
+    return true;
 }
 
 std::string puzzle_folder(const std::string& name) {
@@ -274,7 +297,8 @@ int32_t load_fixed(const std::string& name, std::string* why) {
         return 1;
     }
     staged_puzzle s;
-    int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
+    // The number of cores is read from the system once: the system reads it from files.
+    static const int32_t helpers = std::clamp((int32_t)std::thread::hardware_concurrency(), 1, 4) - 1;
     bool whole = read_folder(dir, &s, helpers, nullptr);
     if (!whole) {
         if (why) *why = "The jigsaw " + name + (s.missing ? " is missing: " : " is damaged: ") + s.why;

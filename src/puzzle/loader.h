@@ -28,6 +28,11 @@
 // Callers: the title, the browser, the saved-game fetch. Takes what read_ahead read of
 // the same folder, when that was read whole.
 int32_t load_fixed(const std::string& name, std::string* why = nullptr);
+// The game's own puzzle name (the title puzzle) when it is on the table already, read
+// whole from the data folder: laid out as load_fixed would lay it out, without reading its
+// folder again, and true. The game's own puzzles do not change while it runs. False, and
+// nothing changed, when the table holds anything else.
+bool title_on_table_again(const std::string& name);
 // Starts reading the named puzzle on a thread of its own, for a load_fixed soon after;
 // what another read_ahead was doing is let go. drop_read_ahead lets it go (waiting for
 // the thread): at the next load, when the player carries a piece, and before a puzzle is

@@ -48,10 +48,10 @@ void all() {
     gpuzzle.gorphan_vis = 1;
 }
 
-int32_t load_quill() {
+int32_t load_quill(bool from_table) {
     const std::string name = "0000quill";
     std::string why;
-    if (load_fixed(name, &why) == 0) {
+    if (!(from_table && title_on_table_again(name)) && load_fixed(name, &why) == 0) {
         std::string where = gshell.gnew + "jigsaws/" + name + "/pieces.txt";
         if (!file_readable(where)) why = "The jigsaws included with Velmora are missing: the game looked for " + path_from_root(where);
         error_exit(why);

@@ -14,5 +14,7 @@ void all();          // every piece and box shown, joined and loose pieces shown
 #include <cstdint>
 // The first puzzle, "0000quill", loaded and scattered; 1 when it was. Without it the
 // player is told that the included jigsaws are missing and where the game looked for
-// them, and the table is left empty (clear_puzzle).
-int32_t load_quill();
+// them, and the table is left empty (clear_puzzle). from_table: when the title puzzle is
+// on the table already, it is laid out afresh from there rather than read again
+// (title_on_table_again).
+int32_t load_quill(bool from_table = false);

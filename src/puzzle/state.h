@@ -62,6 +62,9 @@ struct puzzle_state {
     int32_t group_vis = 0, gorphan_vis = 0;
     int32_t gbox_vis[NUM_BOXES + 1] = {};
     std::string gjigsaw_dir;             // folder of the current puzzle; set by the loader
+    // The table colour the current puzzle's pieces.txt names, when it names one; set by the loader.
+    bool gown_colour = false;
+    int32_t gown_red = 0, gown_green = 0, gown_blue = 0;
     std::string gname;                   // name of the current puzzle; set_puzzle_name, by whoever starts one
 
     // The preview picture: the puzzle's tn.png, loaded and placed at (10, 10) by the loader,

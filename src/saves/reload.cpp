@@ -51,23 +51,25 @@ void fresh_start() {
     mark_unchanged();
 }
 
-void title_table() {
-    load_quill();   // scattered, or an empty table
+void title_table(bool from_table) {
+    load_quill(from_table);   // scattered, or an empty table
     empty_boxes();
     mark_not_saved();
     played_from_start();
 }
 
 // The title puzzle is the table to come back to; when it is the one that failed, its
-// own message says so once.
+// own message says so once, from a second read. Another puzzle's failure leaves the table
+// as it was, which is usually the title puzzle: that is laid out afresh, not read again.
 int32_t load_puzzle(const std::string& name) {
     std::string why;
     if (load_fixed(name, &why) != 0) {
         set_puzzle_name(name);
         return 1;
     }
-    if (name != "0000quill") error_exit(why);
-    title_table();
+    bool title_failed = name == "0000quill";
+    if (!title_failed) error_exit(why);
+    title_table(!title_failed);
     return 0;
 }
 

@@ -17,8 +17,9 @@ void reset();
 // caller then scatters it or applies its saved game, and applies nothing on 0.
 int32_t load_puzzle(const std::string& name);
 // The title puzzle scattered afresh with the five boxes empty, in its own table colour;
-// an empty table when not even it can be loaded.
-void title_table();
+// an empty table when not even it can be loaded. from_table: taken from the table when it
+// is there already (load_quill).
+void title_table(bool from_table);
 // The puzzle on the table scattered afresh, loose and shown, the five boxes empty, and
 // the player's kept table colour when the setting is on: a new start of that puzzle.
 void fresh_start();

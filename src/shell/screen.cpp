@@ -187,41 +187,54 @@ void vm::text(const std::string& s, int32_t x, int32_t y, int32_t centre_x, int3
     draw_text(s, (float)(x - dx), (float)(y - dy));
 }
 
-// The longest start of s (whole characters, at least one) no wider than w. A text's width
-// is the sum of its characters' advances, so the start's width grows a character at a
-// time instead of being measured again from the beginning at every length.
-static size_t fitting_prefix(const std::string& s, int32_t w) {
+// The longest start of s (whole characters, at least one) no wider than w, and its width
+// in *fit_w. A text's width is the sum of its characters' advances, so the start's width
+// grows a character at a time instead of being measured again from the beginning at
+// every length.
+static size_t fitting_prefix(const std::string& s, int32_t w, int32_t* fit_w) {
     size_t fit = 0, at = 0;
     int32_t width = 0;
+    *fit_w = 0;
     for (size_t i = 1; i <= s.size(); i++) {
         if (i < s.size() && ((uint8_t)s[i] & 0xC0) == 0x80) continue;   // inside a UTF-8 character
         width += text_width(s.substr(at, i - at));
         at = i;
         if (fit > 0 && width > w) break;
         fit = i;
+        *fit_w = width;
     }
     return fit;
 }
 
+// Each word is measured once: the widths of the words and the spaces between them add up
+// (split at a space or between whole characters, a text measures what its parts measure).
 std::vector<std::string> wrap_text(const std::string& s, int32_t w) {
     std::vector<std::string> lines;
     std::string line;
+    int32_t line_w = 0;
+    const int32_t space_w = text_width(" ");
     size_t at = 0;
     while (at <= s.size()) {
         size_t end = s.find(' ', at);
         if (end == std::string::npos) end = s.size();
         std::string word = s.substr(at, end - at);
-        std::string joined = line.empty() ? word : line + " " + word;
-        if (text_width(joined) <= w) {
-            line = joined;
+        int32_t word_w = text_width(word);
+        int32_t joined_w = line.empty() ? word_w : line_w + space_w + word_w;
+        if (joined_w <= w) {
+            if (!line.empty()) line += ' ';
+            line += word;
+            line_w = joined_w;
         } else {
             if (!line.empty()) lines.push_back(line);
-            while (text_width(word) > w) {
-                size_t cut = fitting_prefix(word, w);
+            while (word_w > w) {
+                int32_t cut_w = 0;
+                size_t cut = fitting_prefix(word, w, &cut_w);
                 lines.push_back(word.substr(0, cut));
                 word.erase(0, cut);
+                word_w -= cut_w;
             }
             line = word;
+            line_w = word_w;
         }
         at = end + 1;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound loader, WAV and Ogg Vorbis, with no sound device. A sound it accepts is
-// then mixed for a while, so that a streamed Ogg file is decoded as the mixer would.
+// then mixed for a while, so that a streamed Ogg file is decoded, and a WAV at another
+// rate brought to the mixer's rate, as the mixer does it.
 #include "fuzz_support.h"
 #include "platform/audio.h"
 
