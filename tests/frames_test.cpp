@@ -272,6 +272,7 @@ TEST(BackendChoice, EitherCanBeForcedAndXvfbGetsTheSoftwareWindow) {
 // be take at least nine refreshes (less the little each wait ends early).
 TEST(FramePace, FramesReachTheWindowAtMostOnceARefresh) {
     if (!have_display()) GTEST_SKIP() << "needs an X display";
+    script_end();   // the system's events, as a player's: a script's frames are not paced
     for (Backend b : {BACKEND_SOFTWARE_WINDOW, BACKEND_OPENGL}) {
         gfx_set_backend(b);
         ASSERT_TRUE(open_display(200, 100, 0, 60));
