@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <ft2build.h>
@@ -64,16 +65,27 @@ static Image* pack_atlas(Font* f, const std::vector<GlyphBits>& bits, bool smoot
     img->h = std::max(y + shelf, 1);
     img->flags = smooth ? IMG_FILTER : 0;
     img->opaque = false;
-    img->rgba.assign((size_t)img->w * img->h * 4, 255);
-    for (size_t i = 3; i < img->rgba.size(); i += 4) img->rgba[i] = 0;
+    // White and clear everywhere (one row made, then copied to the others), then each
+    // glyph's coverage as its alpha and its mask: the atlas is walked pixel by pixel only
+    // where a glyph lies.
+    const size_t row_bytes = (size_t)img->w * 4;
+    img->rgba.resize(row_bytes * img->h);
+    for (size_t i = 0; i < row_bytes; i += 4) {
+        static const uint8_t clear_white[4] = {255, 255, 255, 0};
+        std::memcpy(&img->rgba[i], clear_white, 4);
+    }
+    for (int32_t r = 1; r < img->h; r++) std::memcpy(&img->rgba[(size_t)r * row_bytes], img->rgba.data(), row_bytes);
+    img->mask.assign((size_t)img->w * img->h, 0);
     for (const GlyphBits& b : bits) {
         const Glyph& g = f->glyphs[b.code];
         for (int32_t r = 0; r < b.h; r++)
-            for (int32_t c = 0; c < b.w; c++)
-                img->rgba[((size_t)(g.y + r) * img->w + g.x + c) * 4 + 3] = b.cov[(size_t)r * b.w + c];
+            for (int32_t c = 0; c < b.w; c++) {
+                size_t at = (size_t)(g.y + r) * img->w + g.x + c;
+                uint8_t a = b.cov[(size_t)r * b.w + c];
+                img->rgba[at * 4 + 3] = a;
+                img->mask[at] = a >= 128;
+            }
     }
-    img->mask.resize((size_t)img->w * img->h);
-    for (size_t i = 0; i < img->mask.size(); i++) img->mask[i] = img->rgba[i * 4 + 3] >= 128;
     return img;
 }
 
