@@ -57,19 +57,18 @@ void clear_tick_hold() { gclock.ticks_held = false; }
 
 // The deadlines are fixed so the rate does not drift; after a stall the count starts
 // afresh from now rather than firing a burst (the queue would drop the burst anyway).
+bool tick_due() {
+    return gclock.tick_period != steady::duration::zero() && !gclock.ticks_held && steady::now() >= gclock.next_tick;
+}
+
 void post_due_tick() {
-    if (gclock.tick_period == steady::duration::zero() || gclock.ticks_held) return;
+    if (!tick_due()) return;
     steady::time_point now = steady::now();
-    if (now < gclock.next_tick) return;
     Event tick;
     tick.kind = EV_TIMER;
     post_event(tick);
     gclock.next_tick += gclock.tick_period;
     if (gclock.next_tick <= now) gclock.next_tick = now + gclock.tick_period;
-}
-
-bool tick_due() {
-    return gclock.tick_period != steady::duration::zero() && !gclock.ticks_held && steady::now() >= gclock.next_tick;
 }
 
 steady::duration sleep_limit(steady::duration longest) {

@@ -362,7 +362,4 @@ void move_pointer(int32_t x, int32_t y) {
     if (!gevents.scripting) window_warp_pointer(x, y);
 }
 
-void events_reset() {
-    gevents = events_state{};
-    gfx_pace_frames(true);
-}
+void events_reset() { gevents = events_state{}; }

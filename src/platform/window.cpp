@@ -127,6 +127,7 @@ int32_t window_refresh_hz() {
     if (index < 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0 || mode.refresh_rate <= 0) return 60;
     return std::clamp(mode.refresh_rate, 24, 500);
 }
+
 int32_t window_w() { return gwindow.win_w; }
 int32_t window_h() { return gwindow.win_h; }
 
