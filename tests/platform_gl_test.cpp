@@ -439,7 +439,7 @@ TEST_F(PlatformGl, XInputClickReachesPassesSlowerThanTheTimer) {
         present(false);
         script_end();
         if (!run_xdotool("search --name '^Velmora slow passes$'")) GTEST_SKIP() << "xdotool missing";
-        ASSERT_TRUE(run_xdotool("search --name '^Velmora slow passes$' windowraise %1 windowfocus --sync %1 "
+        ASSERT_TRUE(run_xdotool("search --onlyvisible --name '^Velmora slow passes$' windowraise %1 windowfocus --sync %1 "
                                 "mousemove --window %1 50 60"));
         collect_events(100);
         start_timer(50);
