@@ -16,6 +16,7 @@
 #include "platform/font_internal.h"
 #include "platform/font_sizes.h"
 #include "platform/gfx.h"
+#include "platform/text_face.h"
 #include "platform/xform.h"
 #include "test_support.h"
 
@@ -917,6 +918,48 @@ TEST_F(ReadersFont, OnlyAPlainFileOfAFontIsRead) {
             free_font(f);
         }
     }
+}
+
+// A face's copy with one field of its `maxp` table set: the table is found through the
+// face's table directory, as a font reader finds it.
+std::string with_maxp_field(std::string face, size_t field_offset, uint16_t value) {
+    auto u16 = [&](size_t at) { return (size_t)(uint8_t)face[at] << 8 | (uint8_t)face[at + 1]; };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (size_t t = 0, n = u16(4); t < n; t++) {
+        size_t entry = 12 + 16 * t;
+        if (face.compare(entry, 4, "maxp") != 0) continue;
+        size_t at = u32(entry + 8) + field_offset;
+        face[at] = (char)(value >> 8);
+        face[at + 1] = (char)(value & 0xFF);
+        return face;
+    }
+    ADD_FAILURE() << "no maxp table";
+    return face;
+}
+
+// A face whose hinting tables declare more room than any real face needs is refused, as a
+// font and as a text face: at the bound it loads, one past it it does not, for each kind
+// of room.
+TEST_F(ReadersFont, FaceDeclaringAbsurdHintingRoomIsRefused) {
+    TempDir dir;
+    const std::string sans = read_file(kSans);
+    struct Case { const char* what; size_t offset; uint16_t bound; };
+    const Case cases[] = {{"twilight points", 16, 1024}, {"storage slots", 18, 4096}, {"function definitions", 20, 1024},
+                          {"instruction definitions", 22, 256}, {"stack elements", 24, 8192}};
+    for (const Case& c : cases)
+        for (uint16_t value : {c.bound, (uint16_t)(c.bound + 1), (uint16_t)65535}) {
+            const std::string path = dir / "face.ttf";
+            write_file(path, with_maxp_field(sans, c.offset, value));
+            bool expect = value <= c.bound;
+            std::vector<Font*> fonts = load_font_sizes(path, {{14, false}, {22, true}});
+            for (Font* f : fonts) {
+                EXPECT_EQ(f != nullptr, expect) << c.what << " " << value;
+                free_font(f);
+            }
+            TextFace* face = load_text_face(path, 22, 0.0f);
+            EXPECT_EQ(face != nullptr, expect) << c.what << " " << value << ", text face";
+            free_text_face(face);
+        }
 }
 
 }  // namespace

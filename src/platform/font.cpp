@@ -12,8 +12,9 @@
 //
 // Failure contract: load_font returns nullptr for a missing or damaged file, a file that is
 // not a scalable font, one that is not a plain file or is larger than 64 MB (it is read
-// whole), or a pixel size outside 1..256 (the atlas must fit one texture); load_font_sizes
-// gives nullptr for each size load_font would refuse.
+// whole), a face whose hinting tables declare far more room than any real face needs (see
+// hinting_plausible), or a pixel size outside 1..256 (the atlas must fit one texture);
+// load_font_sizes gives nullptr for each size load_font would refuse.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include "platform/backend.h"
 #include "platform/fd_read.h"
@@ -114,10 +116,12 @@ static GlyphBits slot_bits(FT_GlyphSlot slot, uint32_t code, bool smooth) {
     return b;
 }
 
-// The widest and tallest glyph kept, in pixels, at a pixel size: far beyond any letter.
+// The widest and tallest glyph kept, in pixels, at a pixel size: twice the largest glyph
+// of any face on a Debian desktop (DejaVu's widest is about 2 em, its tallest 1.3 em).
 // A damaged face can give outlines thousands of pixels across, which would take seconds
 // and hundreds of megabytes to render, letter after letter; such a glyph is left out.
-int32_t max_glyph_side(int32_t pixel_size) { return 8 * pixel_size + 16; }
+// Even at this bound, every kept glyph's pixels are copied twice and stored in the atlas.
+int32_t max_glyph_side(int32_t pixel_size) { return 4 * pixel_size + 16; }
 
 // An outline's size in whole pixels, checked before it is rendered.
 static bool outline_fits(FT_GlyphSlot slot, int32_t pixel_size) {
@@ -165,6 +169,20 @@ static Font* font_at_size(FT_Face face, int32_t pixel_size, bool smooth) {
     return f;
 }
 
+// A TrueType face's `maxp` table declares how much room its hinting programs need, and
+// FreeType sets that room aside, cleared, for every size of the face before its first
+// glyph: up to 65,535 function and instruction definitions, storage slots, twilight points
+// and stack elements. Real faces declare a few hundred at most (DejaVu and Liberation: 153
+// storage slots, 90 functions, 16 twilight points, 1,517 stack elements), so a face that
+// declares more than these bounds is damaged, and setting its room aside alone took one
+// such face of 1 KB 20 ms. There are only 256 instructions to define.
+static bool hinting_plausible(FT_Face face) {
+    const TT_MaxProfile* maxp = FT_IS_SFNT(face) ? (const TT_MaxProfile*)FT_Get_Sfnt_Table(face, FT_SFNT_MAXP) : nullptr;
+    if (!maxp || maxp->version < 0x10000) return true;   // no hinting tables declared: nothing set aside
+    return maxp->maxFunctionDefs <= 1024 && maxp->maxInstructionDefs <= 256 && maxp->maxStorage <= 4096 &&
+           maxp->maxTwilightPoints <= 1024 && maxp->maxStackElements <= 8192;
+}
+
 static bool ft_ready() {
     if (!gfont.ft && FT_Init_FreeType(&gfont.ft) != 0) gfont.ft = nullptr;
     return gfont.ft != nullptr;
@@ -200,7 +218,8 @@ std::vector<Font*> load_font_sizes(const std::string& path, const std::vector<Fo
     if (!any || !ft_ready() || !read_font_file(path, &bytes)) return fonts;
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(gfont.ft, bytes.data(), (FT_Long)bytes.size(), 0, &face) != 0) return fonts;
-    for (size_t i = 0; i < sizes.size(); i++) fonts[i] = font_at_size(face, sizes[i].pixel_size, sizes[i].smooth);
+    if (hinting_plausible(face))
+        for (size_t i = 0; i < sizes.size(); i++) fonts[i] = font_at_size(face, sizes[i].pixel_size, sizes[i].smooth);
     FT_Done_Face(face);   // before its bytes go
     return fonts;
 }
@@ -283,7 +302,7 @@ struct TextFace {
 TextFace* load_text_face(const std::string& path, int32_t pixel_size, float embolden) {
     if (!gfont.ft && FT_Init_FreeType(&gfont.ft) != 0) { gfont.ft = nullptr; return nullptr; }
     TextFace* f = new TextFace;
-    if (FT_New_Face(gfont.ft, path.c_str(), 0, &f->face) != 0 ||
+    if (FT_New_Face(gfont.ft, path.c_str(), 0, &f->face) != 0 || !hinting_plausible(f->face) ||
         FT_Set_Pixel_Sizes(f->face, 0, (FT_UInt)pixel_size) != 0) {
         free_text_face(f);
         return nullptr;
