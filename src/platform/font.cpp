@@ -172,9 +172,9 @@ static Font* font_at_size(FT_Face face, int32_t pixel_size, bool smooth) {
 // A TrueType face's `maxp` table declares how much room its hinting programs need, and
 // FreeType sets that room aside, cleared, for every size of the face before its first
 // glyph: up to 65,535 function and instruction definitions, storage slots, twilight points
-// and stack elements. Real faces declare a few hundred at most (DejaVu and Liberation: 153
-// storage slots, 90 functions, 16 twilight points, 1,517 stack elements), so a face that
-// declares more than these bounds is damaged, and setting its room aside alone took one
+// and stack elements. Real faces declare little (DejaVu, Liberation and Wine's faces at
+// most 90 functions, 153 storage slots, 16 twilight points and 1,517 stack elements), so
+// a face declaring several times that is damaged; setting the room aside alone took one
 // such face of 1 KB 20 ms. There are only 256 instructions to define.
 static bool hinting_plausible(FT_Face face) {
     const TT_MaxProfile* maxp = FT_IS_SFNT(face) ? (const TT_MaxProfile*)FT_Get_Sfnt_Table(face, FT_SFNT_MAXP) : nullptr;
