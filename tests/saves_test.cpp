@@ -27,6 +27,7 @@
 #include "puzzle/scatter.h"
 #include "saves/reload.h"
 #include "saves/saves.h"
+#include "shell/save_names.h"
 #include "shell/screen.h"
 #include "shell/state.h"
 #include "table/table.h"
@@ -481,6 +482,7 @@ TEST_F(SavedGameReaders, WorkingOnNamesThatLeaveTheFolderAreRefused) {
         {"escape", "q\x1b\r\n", false},
         {"delete", "q\x7f\r\n", false},
         {"nul", std::string("q\0q\r\n", 5), false},
+        {"longer than a file name holds with .time", std::string(MAX_SAVED_NAME_BYTES + 1, 'q') + "\r\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -511,6 +513,7 @@ TEST_F(SavedGameReaders, WorkingOnNamesThatLeaveTheFolderAreRefused) {
             EXPECT_EQ(gloop.gmessage, NOTHING_TO_FETCH);
         }
     }
+    EXPECT_TRUE(saved_game_name(std::string(MAX_SAVED_NAME_BYTES, 'q'))) << "the longest name NAME.time can have";
 }
 
 // ---- damaged, missing and odd files on the way to the table ----------------------------------
@@ -578,6 +581,7 @@ TEST_F(OddFiles, EachRouteToADamagedFileSaysWhatIsWrongAndLeavesOnePuzzleWhole) 
     std::string lines_3x4 = "3\r\n4\r\n0\r\n0\r\n";
     for (int32_t n = 1; n <= 12; n++) lines_3x4 += std::to_string(100 + 40 * ((n - 1) % 4)) + "\r\n" + std::to_string(100 + 30 * ((n - 1) / 4)) + "\r\n";
     const std::string DAMAGED = "The saved game of p is damaged and was not loaded";
+    const std::string long_name(MAX_SAVED_NAME_BYTES + 1, 'n');   // a folder may bear it, NAME.time may not
 
     const std::vector<Case> cases = {
         // The puzzle is gone (velmora-cut --remove, a kill by another copy) and its saved game stays.
@@ -632,6 +636,9 @@ TEST_F(OddFiles, EachRouteToADamagedFileSaysWhatIsWrongAndLeavesOnePuzzleWhole) 
         // Names that are the save folder's own files, and no save folder at all.
         {"a puzzle named prefer is never saved", [&] { puzzle("prefer", 1, 2); gpuzzle.gname = "prefer"; load_fixed("prefer"); },
          Route::SAVE_KEY, {"The jigsaw prefer can't be saved: its name is that of one of the game's own files"}, Left::Q_AS_IT_WAS},
+        {"a puzzle whose name NAME.time cannot hold is never saved",
+         [&] { puzzle(long_name, 1, 2); gpuzzle.gname = long_name; load_fixed(long_name); }, Route::SAVE_KEY,
+         {"The jigsaw " + long_name + " can't be saved: its name can't be a saved game's file name"}, Left::Q_AS_IT_WAS},
         {"killing a puzzle named working_on keeps working_on.txt", [&] { puzzle("working_on", 1, 2); }, Route::KILL, {}, Left::TITLE},
         {"no save folder", [&] { gshell.gsave_dir.clear(); }, Route::SAVE_KEY,
          {"There is no save folder, so nothing can be saved"}, Left::Q_AS_IT_WAS},
@@ -733,7 +740,7 @@ TEST_F(OddFiles, EachRouteToADamagedFileSaysWhatIsWrongAndLeavesOnePuzzleWhole) 
         std::vector<std::string> added;
         for (const std::string& n : names_in(saved("")))
             if (std::find(save_folder_before.begin(), save_folder_before.end(), n) == save_folder_before.end()) added.push_back(n);
-        if (gshell.gsave_dir.empty() || gpuzzle.gtot == 0 || gpuzzle.gname == "prefer") {
+        if (gshell.gsave_dir.empty() || gpuzzle.gtot == 0 || !saved_game_name(gpuzzle.gname)) {
             EXPECT_TRUE(added.empty()) << added[0];
             EXPECT_NE(gloop.gmessage, "jigsaw saved");
         } else if (gpuzzle.gname != "p") {

@@ -183,8 +183,10 @@ static std::string save_refusal() {
     if (!gshell.gno_save.empty()) return gshell.gno_save;   // a folder not the player's alone, or a second copy
     if (gshell.gsave_dir.empty()) return NO_SAVE_FOLDER;
     if (gpuzzle.gtot < 1 || gpuzzle.gname.empty()) return NOTHING_ON_THE_TABLE;
-    if (!saved_game_name(gpuzzle.gname))
+    if (save_folder_own_name(gpuzzle.gname))
         return "The jigsaw " + gpuzzle.gname + " can't be saved: its name is that of one of the game's own files";
+    if (!saved_game_name(gpuzzle.gname))
+        return "The jigsaw " + gpuzzle.gname + " can't be saved: its name can't be a saved game's file name";
     return "";
 }
 
