@@ -21,7 +21,8 @@ inline bool save_folder_own_name(const std::string& name) {
 constexpr size_t MAX_SAVED_NAME_BYTES = NAME_MAX - sizeof ".time" + 1;
 
 // A name a saved game can bear: one plain file name in the save folder, not hidden (work
-// in progress is), without control characters, and none of the folder's own files.
+// in progress is), without control characters, short enough for its files' names, and
+// none of the folder's own files.
 inline bool saved_game_name(const std::string& name) {
     if (name.empty() || name.size() > MAX_SAVED_NAME_BYTES || name[0] == '.' || save_folder_own_name(name)) return false;
     for (unsigned char c : name)
