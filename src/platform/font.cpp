@@ -116,8 +116,9 @@ static GlyphBits slot_bits(FT_GlyphSlot slot, uint32_t code, bool smooth) {
     return b;
 }
 
-// The widest and tallest glyph kept, in pixels, at a pixel size: twice the largest glyph
-// of any face on a Debian desktop (DejaVu's widest is about 2 em, its tallest 1.3 em).
+// The widest and tallest glyph kept, in pixels, at a pixel size: about twice the largest
+// glyph of the DejaVu, Liberation and Wine faces Debian installs (DejaVu's widest is about
+// 2 em, its tallest 1.3 em).
 // A damaged face can give outlines thousands of pixels across, which would take seconds
 // and hundreds of megabytes to render, letter after letter; such a glyph is left out.
 // Even at this bound, every kept glyph's pixels are copied twice and stored in the atlas.
